@@ -1,0 +1,32 @@
+// Small text helpers shared by every subsystem. Texts are UTF-8 std::string in the core.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// Cuts text at every delimiter; empty pieces are dropped ("Off;On;;Auto" -> Off, On, Auto).
+std::vector<std::string> SplitSkipEmpty(std::string_view text, char delimiter);
+
+// Leading spaces and tabs (and CR/LF) removed from both ends.
+std::string Trim(std::string_view text);
+
+// ASCII case-insensitive equality, as the ini files and the file system compare names.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// ASCII case-insensitive ordering (a < b).
+bool LessIgnoreCase(std::string_view a, std::string_view b);
+
+// Reads the leading decimal integer of text like C's atoi (sign, digits; anything else stops it;
+// no digits gives 0). Saturates instead of overflowing.
+long long LeadingInt(std::string_view text);
+
+// Reads the leading decimal number of text like C's atof restricted to plain decimals
+// ("12.5x" -> 12.5, "abc" -> 0).
+double LeadingDouble(std::string_view text);
+
+// printf into a std::string.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace velmora

@@ -1,0 +1,5 @@
+#include <cstdio>
+int main() {
+    std::puts("velmora-cli: not built yet");
+    return 0;
+}
