@@ -1,0 +1,58 @@
+#include "app/commands.h"
+
+#include "app/shared_flags.h"
+
+namespace velmora {
+
+bool CommandEnabled(int command, const CommandState& s) {
+    // While a transfer runs, nothing else may touch the line or the station tables.
+    const bool idle = !s.transferRunning;
+    const bool rootSelected = !s.stationSelected;
+    switch (command) {
+        case kCmdAddSlave:
+        case kCmdConnectAndUpload:
+        case kCmdImport:
+            return idle && !s.connected && rootSelected;
+        case kCmdDeleteSlave:
+            return idle && !s.connected && s.stationSelected;
+        case kCmdConnection:
+            return idle && !s.connected && !s.stationListEmpty && s.stationSelected;
+        case kCmdDisconnection:
+            return idle && s.connected;
+        case kCmdUpload:
+        case kCmdDownload:
+            return idle && s.stationOnline && !s.statusPageActive && s.stationSelected &&
+                   !s.converterRunning;
+        case kCmdFirmwareUpdate:
+            return idle && !s.connected;
+        case kCmdCompare:
+            return !s.statusPageActive;
+        case kCmdExport:
+            return idle && !s.connected && s.stationSelected && !s.statusPageActive;
+        case kCmdLanguage:
+            return false;
+        case kCmdManagement:
+        case kCmdHelpContents:
+        case kCmdAbout:
+        case kCmdToolbar:
+        case kCmdStatusBar:
+        case kCmdExit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+CommandState CurrentCommandState(bool stationSelected, bool stationListEmpty) {
+    CommandState s;
+    s.connected = NetworkConnected;
+    s.stationSelected = stationSelected;
+    s.stationListEmpty = stationListEmpty;
+    s.stationOnline = StationOnline;
+    s.converterRunning = ConverterRunning;
+    s.statusPageActive = StatusPageActive;
+    s.transferRunning = TransferRunning;
+    return s;
+}
+
+}  // namespace velmora

@@ -1,0 +1,45 @@
+// The main window's commands: their ids, and which of them may run in a given state.
+// Menu, toolbar, context menu and shortcuts all ask CommandEnabled, so a disabled command
+// cannot be started in any way.
+#pragma once
+
+namespace velmora {
+
+enum CommandId : int {
+    kCmdAddSlave = 32773,
+    kCmdDeleteSlave = 32774,
+    kCmdConnectAndUpload = 32827,
+    kCmdConnection = 32777,
+    kCmdDisconnection = 32789,
+    kCmdUpload = 32780,
+    kCmdDownload = 32797,
+    kCmdFirmwareUpdate = 32813,
+    kCmdManagement = 32799,
+    kCmdCompare = 32809,
+    kCmdImport = 32817,
+    kCmdExport = 32818,
+    kCmdLanguage = 32784,
+    kCmdHelpContents = 32815,
+    kCmdAbout = 57664,
+    kCmdToolbar = 59392,
+    kCmdStatusBar = 59393,
+    kCmdExit = 57665,
+};
+
+// What the enablement depends on, read afresh at every check.
+struct CommandState {
+    bool connected = false;         // the converter network is connected
+    bool stationSelected = false;   // a station, not the tree's root, is selected
+    bool stationListEmpty = true;   // no station exists
+    bool stationOnline = false;
+    bool converterRunning = false;
+    bool statusPageActive = false;
+    bool transferRunning = false;   // a transfer dialog is running
+};
+
+bool CommandEnabled(int command, const CommandState& state);
+
+// The state as the shared flags hold it now; the caller supplies what the views know.
+CommandState CurrentCommandState(bool stationSelected, bool stationListEmpty);
+
+}  // namespace velmora
