@@ -1,0 +1,53 @@
+// A converter simulator (velmora-sim) run as a child process for one test: started with the
+// given options, ready once it has printed "ready <path>", driven through its control lines on
+// stdin/stdout, and stopped (SIGTERM, then SIGKILL) when the object goes away.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+class SimProcess {
+  public:
+    // Starts <bin>/velmora-sim with these options and waits up to readyTimeoutMs for its ready
+    // line. Check ok() (and error()) before using it.
+    explicit SimProcess(std::vector<std::string> args = {}, int readyTimeoutMs = 10000);
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    bool ok() const { return ready_; }
+    const std::string& error() const { return error_; }
+
+    // The pseudo-terminal slave path, or "tcp://127.0.0.1:<port>" with --tcp.
+    const std::string& slavePath() const { return slavePath_; }
+    pid_t pid() const { return pid_; }
+
+    // Sends one control line and returns its one reply line ("ok ..." or "error ...");
+    // an empty string when no reply came within timeoutMs (error() says why).
+    std::string Command(const std::string& line, int timeoutMs = 5000);
+
+    // Next line of the simulator's stdout; false on time-out or end of output.
+    bool ReadLine(std::string& line, int timeoutMs);
+
+    // Stops the simulator now: SIGTERM, SIGKILL after graceMs. Returns the wait status
+    // (as from waitpid), or -1 when there was no process.
+    int Stop(int graceMs = 2000);
+
+    // Path of the simulator program used by default.
+    static std::string Program();
+
+  private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    bool ready_ = false;
+    std::string slavePath_;
+    std::string error_;
+    std::string pending_;  // bytes read past the last returned line
+};
+
+}  // namespace velmora::test
