@@ -12,7 +12,7 @@ class CMainFrame;
 
 class CVelmoraApp : public QApplication {
     Q_OBJECT
-public:
+  public:
     CVelmoraApp(int& argc, char** argv);
     ~CVelmoraApp() override;
 
@@ -20,7 +20,7 @@ public:
     bool InitInstance();
     CMainFrame* mainFrame() const { return frame_.get(); }
 
-private:
+  private:
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<CMainFrame> frame_;
 };

@@ -26,23 +26,23 @@ struct AppPaths {
 AppPaths MakePaths(const std::string& programDir);
 
 struct SelectedStation {
-    std::string node;        // station name shown in the tree
-    std::string table;       // NodeName, its parameter table; the root text when none selected
-    std::string address;     // NodeAddress as text
-    std::string version;     // NodeVersion
-    std::string power;       // NodePower
-    std::string comment;     // NodeComment
-    int versionPosition = 0; // position of version in the version list
+    std::string node;         // station name shown in the tree
+    std::string table;        // NodeName, its parameter table; the root text when none selected
+    std::string address;      // NodeAddress as text
+    std::string version;      // NodeVersion
+    std::string power;        // NodePower
+    std::string comment;      // NodeComment
+    int versionPosition = 0;  // position of version in the version list
 };
 
 struct ConnectedConverter {
-    std::string version;  // firmware version name found by the version check
-    std::string power;    // power capacity text found by the model check
-    int foundAddress = 0; // address found by the device search
+    std::string version;   // firmware version name found by the version check
+    std::string power;     // power capacity text found by the model check
+    int foundAddress = 0;  // address found by the device search
 };
 
 class AppState {
-public:
+  public:
     static AppState& Get();
 
     void SetPaths(AppPaths paths);
@@ -66,7 +66,7 @@ public:
     void SetSharedMessageText(std::string text);
     std::string SharedMessageText() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     AppPaths paths_;
     std::vector<std::string> versions_;

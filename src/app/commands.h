@@ -28,13 +28,13 @@ enum CommandId : int {
 
 // What the enablement depends on, read afresh at every check.
 struct CommandState {
-    bool connected = false;         // the converter network is connected
-    bool stationSelected = false;   // a station, not the tree's root, is selected
-    bool stationListEmpty = true;   // no station exists
+    bool connected = false;        // the converter network is connected
+    bool stationSelected = false;  // a station, not the tree's root, is selected
+    bool stationListEmpty = true;  // no station exists
     bool stationOnline = false;
     bool converterRunning = false;
     bool statusPageActive = false;
-    bool transferRunning = false;   // a transfer dialog is running
+    bool transferRunning = false;  // a transfer dialog is running
 };
 
 bool CommandEnabled(int command, const CommandState& state);

@@ -11,8 +11,12 @@ namespace {
 std::atomic<PromptSink*> g_sink{nullptr};
 }
 
-void SetPromptSink(PromptSink* sink) { g_sink.store(sink); }
-PromptSink* CurrentPromptSink() { return g_sink.load(); }
+void SetPromptSink(PromptSink* sink) {
+    g_sink.store(sink);
+}
+PromptSink* CurrentPromptSink() {
+    return g_sink.load();
+}
 
 void ShowMessage(int number) {
     MessageNumber = number;

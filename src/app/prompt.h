@@ -8,7 +8,7 @@
 namespace velmora {
 
 class PromptSink {
-public:
+  public:
     virtual ~PromptSink() = default;
     // Numbered message in the program's own OK box.
     virtual void Message(int number) = 0;

@@ -26,7 +26,15 @@ std::string ExecutableDirectory() {
     return dir;
 }
 
-static bool DirectoryWritable(const std::string& dir) { return access(dir.c_str(), W_OK) == 0; }
+// Tried rather than asked: access() says yes to root even where nothing can be created.
+static bool DirectoryWritable(const std::string& dir) {
+    std::string probe = dir + ".velmora-probe-XXXXXX";
+    int fd = mkstemp(probe.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
 
 // Copies what the executable's directory ships and the user's copy lacks.
 static Status SeedFrom(const fs::path& from, const fs::path& to) {
@@ -36,10 +44,11 @@ static Status SeedFrom(const fs::path& from, const fs::path& to) {
     for (const char* item : {"config", "Language", "help", "KVD7700_Module.ini"}) {
         fs::path source = from / item;
         if (!fs::exists(source, ec)) continue;
-        fs::copy(source, to / item,
-                 fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
-        if (ec) return Error{"Cannot copy " + source.string() + " to " + to.string() + ": " +
-                             ec.message()};
+        fs::copy(source, to / item, fs::copy_options::recursive | fs::copy_options::skip_existing,
+                 ec);
+        if (ec)
+            return Error{"Cannot copy " + source.string() + " to " + to.string() + ": " +
+                         ec.message()};
     }
     return Status::Ok();
 }

@@ -26,7 +26,7 @@ Result<bool> EnsureSettingsFile(const AppPaths& paths);
 // The single-instance rule: an exclusive lock on a file named after the application title in
 // the program directory. The lock lives as long as this object (or the process).
 class InstanceLock {
-public:
+  public:
     enum class State { Acquired, AlreadyRunning, Failed };
 
     explicit InstanceLock(const std::string& lockFile);
@@ -37,7 +37,7 @@ public:
     State state() const { return state_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     int fd_ = -1;
     State state_ = State::Failed;
     std::string error_;

@@ -15,7 +15,7 @@ struct Error {
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : v_(std::move(value)) {}
     Result(Error error) : v_(std::move(error)) {}
 
@@ -30,13 +30,13 @@ public:
     T* operator->() { return &value(); }
     const std::string& error() const { return std::get<Error>(v_).message; }
 
-private:
+  private:
     std::variant<T, Error> v_;
 };
 
 // For operations that return nothing but may fail.
 class [[nodiscard]] Status {
-public:
+  public:
     Status() = default;
     Status(Error error) : error_(std::move(error.message)) {}
     static Status Ok() { return {}; }
@@ -45,7 +45,7 @@ public:
     explicit operator bool() const { return ok(); }
     const std::string& error() const { return *error_; }
 
-private:
+  private:
     std::optional<std::string> error_;
 };
 

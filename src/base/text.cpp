@@ -23,12 +23,16 @@ std::vector<std::string> SplitSkipEmpty(std::string_view text, char delimiter) {
 std::string Trim(std::string_view text) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t b = 0, e = text.size();
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
     return std::string(text.substr(b, e - b));
 }
 
-static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+static char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -49,7 +53,8 @@ bool LessIgnoreCase(std::string_view a, std::string_view b) {
 
 long long LeadingInt(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     long long value = 0;
@@ -65,7 +70,8 @@ double LeadingDouble(std::string_view text) {
     // strtod on a bounded copy: the view need not be NUL-terminated.
     std::string copy(text);
     const char* p = copy.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     // Only plain decimals count: no hex, inf or nan spellings.
     const char* q = p;
     if (*q == '-' || *q == '+') ++q;

@@ -10,19 +10,19 @@ namespace velmora {
 
 // Attribute bits of a parameter.
 enum AttributeBit : int {
-    kAttrReadOnly = 0x01,         // the operator cannot change the value
+    kAttrReadOnly = 0x01,            // the operator cannot change the value
     kAttrLockedWhileRunning = 0x02,  // cannot be changed while the converter runs
-    kAttrMinIsCode = 0x04,        // Min_Value holds a parameter code
-    kAttrMaxIsCode = 0x08,        // Max_Value holds a parameter code
-    kAttrOption = 0x10,           // the value is an index into the option list
-    kAttrZeroIsOff = 0x20,        // a register value of 0 is shown as an off word
+    kAttrMinIsCode = 0x04,           // Min_Value holds a parameter code
+    kAttrMaxIsCode = 0x08,           // Max_Value holds a parameter code
+    kAttrOption = 0x10,              // the value is an index into the option list
+    kAttrZeroIsOff = 0x20,           // a register value of 0 is shown as an off word
 };
 
 // The fifteen fixed columns, in table order.
 inline constexpr const char* kParameterColumns[15] = {
-    "Index",    "Code",      "Min_Value", "Max_Value",  "Current_Value",
-    "Default_Value", "Coefficient", "Unit", "Attribute", "Name_CN",
-    "Options_CN", "Name_EN", "Options_EN", "Name_DE",  "Options_DE"};
+    "Index",         "Code",        "Min_Value",  "Max_Value", "Current_Value",
+    "Default_Value", "Coefficient", "Unit",       "Attribute", "Name_CN",
+    "Options_CN",    "Name_EN",     "Options_EN", "Name_DE",   "Options_DE"};
 inline constexpr int kFixedParameterColumnCount = 15;
 
 struct ParameterRecord {

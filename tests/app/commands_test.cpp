@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/commands.h"
+
+namespace velmora {
+namespace {
+
+const int kAllCommands[] = {kCmdAddSlave,   kCmdDeleteSlave,    kCmdConnectAndUpload,
+                            kCmdConnection, kCmdDisconnection,  kCmdUpload,
+                            kCmdDownload,   kCmdFirmwareUpdate, kCmdManagement,
+                            kCmdCompare,    kCmdImport,         kCmdExport,
+                            kCmdLanguage,   kCmdHelpContents,   kCmdAbout,
+                            kCmdToolbar,    kCmdStatusBar,      kCmdExit};
+
+std::set<int> Enabled(const CommandState& s) {
+    std::set<int> on;
+    for (int c : kAllCommands)
+        if (CommandEnabled(c, s)) on.insert(c);
+    return on;
+}
+
+const std::set<int> kAlways = {kCmdManagement, kCmdHelpContents, kCmdAbout,
+                               kCmdToolbar,    kCmdStatusBar,    kCmdExit};
+
+std::set<int> With(std::set<int> extra) {
+    extra.insert(kAlways.begin(), kAlways.end());
+    return extra;
+}
+
+TEST(CommandEnabled, FollowsTheStateTable) {
+    struct Case {
+        const char* name;
+        CommandState state;
+        std::set<int> enabled;
+    };
+    CommandState root;  // nothing connected, root selected, no station yet
+    CommandState rootWithStations = root;
+    rootWithStations.stationListEmpty = false;
+    CommandState station = rootWithStations;
+    station.stationSelected = true;
+    CommandState connected = station;
+    connected.connected = true;
+    CommandState online = connected;
+    online.stationOnline = true;
+    CommandState running = online;
+    running.converterRunning = true;
+    CommandState statusPage = online;
+    statusPage.statusPageActive = true;
+    CommandState transfer = online;
+    transfer.transferRunning = true;
+
+    const Case cases[] = {
+        {"root, offline", root,
+         With({kCmdAddSlave, kCmdConnectAndUpload, kCmdImport, kCmdFirmwareUpdate, kCmdCompare})},
+        {"root with stations", rootWithStations,
+         With({kCmdAddSlave, kCmdConnectAndUpload, kCmdImport, kCmdFirmwareUpdate, kCmdCompare})},
+        {"station selected, offline", station,
+         With({kCmdDeleteSlave, kCmdConnection, kCmdFirmwareUpdate, kCmdCompare, kCmdExport})},
+        {"connected, station not yet online", connected, With({kCmdDisconnection, kCmdCompare})},
+        {"online", online, With({kCmdDisconnection, kCmdUpload, kCmdDownload, kCmdCompare})},
+        {"online, converter running", running, With({kCmdDisconnection, kCmdCompare})},
+        {"online, status page active", statusPage, With({kCmdDisconnection})},
+        {"transfer running", transfer, With({kCmdCompare})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Enabled(c.state), c.enabled) << c.name;
+}
+
+}  // namespace
+}  // namespace velmora

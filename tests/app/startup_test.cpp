@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/app_state.h"
+#include "app/startup.h"
+#include "base/embedded.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        char tmpl[] = "/tmp/velmora-startup-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    std::string dir() const { return path_.string() + "/"; }
+
+  private:
+    fs::path path_;
+};
+
+// Restores an environment variable when the test ends.
+class EnvGuard {
+  public:
+    EnvGuard(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvGuard() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(ProgramDirectory, IsTheExecutablesDirectoryWhenWritable) {
+    TempDir exe;
+    EnvGuard home("VELMORA_HOME", nullptr);
+    Result<std::string> dir = ChooseProgramDirectory(exe.dir());
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    EXPECT_EQ(*dir, exe.dir());
+}
+
+TEST(ProgramDirectory, FallsBackToTheUsersDataDirectorySeededFromTheShippedData) {
+    // /proc/ stands for an installed program's directory: nothing can be created there.
+    TempDir data;
+    EnvGuard home("VELMORA_HOME", nullptr);
+    EnvGuard xdg("XDG_DATA_HOME", data.path().c_str());
+    Result<std::string> dir = ChooseProgramDirectory("/proc/");
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    EXPECT_EQ(*dir, data.dir() + "velmora/");
+    EXPECT_TRUE(fs::is_directory(*dir));
+}
+
+TEST(ProgramDirectory, SeedingKeepsWhatTheUserAlreadyHas) {
+    TempDir shipped, user;
+    fs::create_directories(shipped.path() / "config");
+    std::ofstream(shipped.path() / "config" / "User Database.db") << "shipped";
+    std::ofstream(shipped.path() / "KVD7700_Module.ini") << "shipped module";
+    fs::create_directories(user.path() / "config");
+    std::ofstream(user.path() / "config" / "User Database.db") << "mine";
+    EnvGuard home("VELMORA_HOME", user.path().c_str());
+
+    Result<std::string> dir = ChooseProgramDirectory(shipped.dir());
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    EXPECT_EQ(ReadAll(user.path() / "config" / "User Database.db"), "mine");
+    EXPECT_EQ(ReadAll(user.path() / "KVD7700_Module.ini"), "shipped module");
+}
+
+TEST(SettingsFile, IsCreatedByteForByteFromTheBuiltInDefaultOnlyWhenMissing) {
+    TempDir dir;
+    AppPaths paths = MakePaths(dir.dir());
+    Result<bool> wrote = EnsureSettingsFile(paths);
+    ASSERT_TRUE(wrote.ok());
+    EXPECT_TRUE(*wrote);
+    // "[Setting]" and "Language=" + the Chinese language name in GB18030, CR LF line ends.
+    EXPECT_EQ(ReadAll(paths.settingsFile), "[Setting]\r\nLanguage=\xD6\xD0\xCE\xC4\r\n");
+    EXPECT_EQ(ReadAll(paths.settingsFile), std::string(embedded::DefaultSettingIni()));
+
+    std::ofstream(paths.settingsFile, std::ios::trunc) << "[Setting]\r\nLanguage=Deutsch\r\n";
+    wrote = EnsureSettingsFile(paths);
+    ASSERT_TRUE(wrote.ok());
+    EXPECT_FALSE(*wrote);
+    EXPECT_EQ(ReadAll(paths.settingsFile), "[Setting]\r\nLanguage=Deutsch\r\n");
+}
+
+TEST(InstanceLock, ASecondInstanceIsRefusedUntilTheFirstEnds) {
+    TempDir dir;
+    AppPaths paths = MakePaths(dir.dir());
+    {
+        InstanceLock first(paths.lockFile);
+        ASSERT_EQ(first.state(), InstanceLock::State::Acquired);
+        InstanceLock second(paths.lockFile);
+        EXPECT_EQ(second.state(), InstanceLock::State::AlreadyRunning);
+        // The refused start leaves the first one's lock in force.
+        InstanceLock third(paths.lockFile);
+        EXPECT_EQ(third.state(), InstanceLock::State::AlreadyRunning);
+    }
+    InstanceLock after(paths.lockFile);
+    EXPECT_EQ(after.state(), InstanceLock::State::Acquired);
+}
+
+}  // namespace
+}  // namespace velmora
