@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,8 +24,14 @@ class IniFile {
     // Reads and parses a file; an unreadable or missing file gives an empty IniFile.
     static IniFile Load(const std::string& path);
 
-    // The value of the first matching key, or def. bufferSize mirrors a fixed text buffer of
-    // that many bytes: the text is cut to fit it (see the implementation for how it counts).
+    // The value of the first matching key, or def. bufferSize mirrors the fixed wide-character
+    // buffer the text is read into: it counts UTF-16 code units including the terminating NUL,
+    // so at most bufferSize - 1 code units come back (a character outside the Basic
+    // Multilingual Plane counts two and is never split). A caption read into a 1000-byte buffer
+    // of two-byte characters is bufferSize 500 (at most 499 characters); a module value read
+    // with a 100-character buffer is bufferSize 100 (at most 99). The default is cut the same
+    // way. A value enclosed in matching single or double quotes loses the quotes, so a text may
+    // keep leading or trailing blanks.
     std::string Get(std::string_view section, std::string_view key, std::string_view def = "",
                     std::size_t bufferSize = 1000) const;
     bool Has(std::string_view section, std::string_view key) const;
@@ -32,12 +40,20 @@ class IniFile {
     std::vector<std::string> Sections() const;
     std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
-  private:
+    // Every key line of the file, in file order (for tools that compare whole files).
     struct Entry {
         std::string section, key, value;
     };
+    const std::vector<Entry>& AllEntries() const { return entries_; }
+
+  private:
+    const Entry* Find(std::string_view section, std::string_view key) const;
+
     std::vector<Entry> entries_;
     std::vector<std::string> sections_;
+    // Lower-cased "section\nkey" -> position of its first entry, so look-ups stay cheap for
+    // the several hundred keys of a language file.
+    std::unordered_map<std::string, std::size_t> first_;
 };
 
 // Reads one key from a file (the file is read on every call, as the program reads its texts).
