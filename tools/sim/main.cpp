@@ -1,5 +1,79 @@
+// velmora-sim: a KVD7700 converter on a pseudo-terminal or a TCP port, for the demo, the
+// end-to-end tests and the benchmarks.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
-int main() {
-    std::puts("velmora-sim: not built yet");
-    return 0;
+#include <string>
+
+#include "options.h"
+#include "simulator.h"
+
+namespace {
+
+std::string ProgramDir() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    std::string p(path, static_cast<std::size_t>(n));
+    return p.substr(0, p.rfind('/'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace velmora::sim;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        }
+    }
+    velmora::Result<SimOptions> parsed = ParseOptions(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr, "velmora-sim: %s\n%s", parsed.error().c_str(), UsageText().c_str());
+        return 2;
+    }
+    SimOptions options = *parsed;
+    const bool dbGiven = !options.db.empty();
+    if (!dbGiven) options.db = ProgramDir() + "/config/Default Database.db";
+
+    std::optional<Factory> factory;
+    velmora::Result<Factory> opened = Factory::Open(options.db);
+    if (opened) {
+        factory = std::move(*opened);
+    } else if (dbGiven) {
+        std::fprintf(stderr, "velmora-sim: %s\n", opened.error().c_str());
+        return 1;
+    } else if (!options.quiet) {
+        std::fprintf(stderr, "velmora-sim: %s; only the identity registers are served\n",
+                     opened.error().c_str());
+    }
+    if (options.version.empty() && factory && !factory->versions().empty())
+        options.version = factory->versions().front();
+
+    LineFormat format{options.baud, options.format};
+    velmora::Result<std::unique_ptr<Line>> line =
+        options.tcpPort >= 0 ? OpenTcpLine(options.tcpPort) : OpenPtyLine(format, options.link);
+    if (!line) {
+        std::fprintf(stderr, "velmora-sim: %s\n", line.error().c_str());
+        return 1;
+    }
+
+    Simulator sim(options, std::move(*line), std::move(factory));
+    if (!options.version.empty()) {
+        velmora::Status s = sim.SelectVersion(options.version);
+        if (!s) {
+            std::fprintf(stderr, "velmora-sim: %s\n%s", s.error().c_str(), UsageText().c_str());
+            return 2;
+        }
+    }
+    if (!options.quiet) {
+        static const char* const kFormats[] = {"8N1", "8E1", "8O1", "8N2"};
+        std::fprintf(stderr, "velmora-sim: address %d, %d bit/s %s, model %d, version %s\n",
+                     options.address, options.baud, kFormats[options.format], options.model,
+                     options.version.empty() ? "(none)" : options.version.c_str());
+    }
+    return sim.Run();
 }

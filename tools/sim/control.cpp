@@ -1,0 +1,111 @@
+#include "control.h"
+
+#include "base/text.h"
+#include "options.h"
+#include "simulator.h"
+
+namespace velmora::sim {
+namespace {
+
+// TEMPORARY until comm/modbus.h lands: group position x 256 + number.
+unsigned CodeRegister(std::string_view code) {
+    static const char* const groups[] = {"b0", "b1", "S0", "S1", "S2", "S3",
+                                         "E0", "E1", "E2", "E3", "E4", "H0"};
+    unsigned index = 0;
+    for (unsigned i = 0; i < 12; ++i)
+        if (code.substr(0, 2) == groups[i]) index = i;
+    return index * 256 + static_cast<unsigned>(LeadingInt(code.substr(3, 2)));
+}
+
+bool IsCode(std::string_view text) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return text.size() == 5 && text[2] == '.' && digit(text[3]) && digit(text[4]);
+}
+
+std::string Ok(const std::string& text = "") {
+    return text.empty() ? "ok" : "ok " + text;
+}
+std::string Fail(const std::string& text) {
+    return "error " + text;
+}
+
+std::optional<int> Number(std::string_view text, long lo, long hi) {
+    long v = 0;
+    if (!ParseNumber(text, v) || v < lo || v > hi) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::optional<unsigned> ParseRegister(std::string_view text) {
+    if (IsCode(text)) return CodeRegister(text);
+    std::optional<int> n = Number(text, 0, 0xFFFF);
+    if (!n) return std::nullopt;
+    return static_cast<unsigned>(*n);
+}
+
+std::string ExecuteControl(std::string_view line, Simulator& sim) {
+    std::vector<std::string> w = SplitSkipEmpty(Trim(line), ' ');
+    if (w.empty()) return Fail("empty command");
+    const std::string& cmd = w[0];
+    const std::size_t args = w.size() - 1;
+
+    if (cmd == "get" && args == 1) {
+        std::optional<unsigned> reg = ParseRegister(w[1]);
+        if (!reg) return Fail("bad register '" + w[1] + "'");
+        std::optional<std::uint16_t> v =
+            sim.converter().registers().Get(static_cast<std::uint16_t>(*reg));
+        if (!v) return Fail(Format("no register 0x%04X", *reg));
+        return Ok(std::to_string(*v));
+    }
+    if (cmd == "set" && args == 2) {
+        std::optional<unsigned> reg = ParseRegister(w[1]);
+        if (!reg) return Fail("bad register '" + w[1] + "'");
+        std::optional<int> v = Number(w[2], 0, 0xFFFF);
+        if (!v) return Fail("bad value '" + w[2] + "' (0..65535)");
+        sim.converter().registers().Set(static_cast<std::uint16_t>(*reg),
+                                        static_cast<std::uint16_t>(*v));
+        return Ok();
+    }
+    if (cmd == "silent" && args == 1 && (w[1] == "on" || w[1] == "off")) {
+        sim.SetSilent(w[1] == "on");
+        return Ok();
+    }
+    if (cmd == "fault" && args == 2) {
+        if (w[1] == "late-ms") {
+            std::optional<int> ms = Number(w[2], 0, 60000);
+            if (!ms) return Fail("bad delay '" + w[2] + "'");
+            sim.SetLateMs(*ms);
+            return Ok();
+        }
+        std::optional<Fault> f = FaultOfName(w[1]);
+        if (!f) return Fail("unknown fault '" + w[1] + "'");
+        std::optional<int> n = Number(w[2], 0, 1000000);
+        if (!n) return Fail("bad count '" + w[2] + "'");
+        sim.faults().Set(*f, *n);
+        return Ok();
+    }
+    if (cmd == "model" && args == 1) {
+        std::optional<int> code = Number(w[1], 0, 0xFFFF);
+        if (!code) return Fail("bad model code '" + w[1] + "'");
+        sim.converter().SetModel(*code);
+        return Ok();
+    }
+    if (cmd == "version" && args == 1) {
+        Status s = sim.SelectVersion(w[1]);
+        if (!s) return Fail(s.error());
+        return Ok();
+    }
+    if (cmd == "stats" && args == 0) {
+        const Stats& s = sim.stats();
+        return Ok(Format("requests %ld answers %ld bad-crc %ld other-station %ld busy %ld",
+                         s.requests, s.answers, s.badCrc, s.otherStation, s.ignoredBusy));
+    }
+    if (cmd == "quit" && args == 0) {
+        sim.Quit();
+        return Ok("bye");
+    }
+    return Fail("unknown command '" + std::string(Trim(line)) + "'");
+}
+
+}  // namespace velmora::sim

@@ -1,0 +1,52 @@
+// The converter as a Modbus slave: its identity, its registers, and the answer to a request.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "register_bank.h"
+
+namespace velmora::sim {
+
+// Special registers outside the parameter groups.
+inline constexpr std::uint16_t kModelRegister = 0x0C01;
+inline constexpr std::uint16_t kVersionRegister = 0x0D11;
+inline constexpr std::uint16_t kStatusRegister = 0x5000;
+
+// Modbus exception codes the converter answers with.
+inline constexpr std::uint8_t kIllegalFunction = 0x01;
+inline constexpr std::uint8_t kIllegalDataAddress = 0x02;
+inline constexpr std::uint8_t kIllegalDataValue = 0x03;
+
+class Converter {
+  public:
+    Converter(int address, int model);
+
+    int address() const { return address_; }
+    const std::string& version() const { return version_; }
+    RegisterBank& registers() { return registers_; }
+
+    void SetModel(int model);
+    // A firmware version and the parameter registers of its factory table.
+    void SetVersion(const std::string& name, int number,
+                    const std::map<std::uint16_t, std::uint16_t>& parameters);
+
+    // The answer to a request frame with a good CRC addressed to this converter or broadcast
+    // (address 0). No answer to a broadcast.
+    std::optional<std::vector<std::uint8_t>> Handle(const std::vector<std::uint8_t>& request);
+
+  private:
+    std::vector<std::uint8_t> ReadHolding(std::uint16_t first, std::uint16_t count);
+    std::vector<std::uint8_t> WriteSingle(const std::vector<std::uint8_t>& request);
+    std::vector<std::uint8_t> Diagnostics(const std::vector<std::uint8_t>& request);
+    std::vector<std::uint8_t> Exception(std::uint8_t function, std::uint8_t code) const;
+
+    int address_;
+    std::string version_;
+    RegisterBank registers_;
+};
+
+}  // namespace velmora::sim

@@ -1,0 +1,100 @@
+#include "options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace velmora::sim {
+
+std::string UsageText() {
+    return "usage: velmora-sim [--address A] [--baud 9600|19200|38400] [--format 0..3]\n"
+           "                   [--model CODE] [--version NAME] [--turnaround MS]\n"
+           "                   [--link PATH] [--tcp PORT] [--drop N] [--corrupt N]\n"
+           "                   [--truncate N] [--late N] [--late-ms MS] [--wrong-address N]\n"
+           "                   [--db PATH] [--quiet]\n"
+           "  A KVD7700 converter on a pseudo-terminal (or a TCP port): prints\n"
+           "  'ready <path>' and then answers Modbus RTU requests at its own line settings.\n"
+           "  Formats: 0 8N1, 1 8E1, 2 8O1, 3 8N2. Fault options act on every N-th answer.\n"
+           "  Control lines on stdin: get REG, set REG VALUE, silent on|off,\n"
+           "  fault drop|corrupt|truncate|late|wrong-address N, fault late-ms MS,\n"
+           "  model CODE, version NAME, stats, quit.\n";
+}
+
+bool ParseNumber(std::string_view text, long& value) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+    return ec == std::errc() && ptr == end;
+}
+
+namespace {
+
+Status NumberInRange(std::string_view option, std::string_view text, long lo, long hi, int& out) {
+    long v = 0;
+    if (!ParseNumber(text, v) || v < lo || v > hi)
+        return Error{std::string(option) + " wants a number from " + std::to_string(lo) + " to " +
+                     std::to_string(hi) + ", not '" + std::string(text) + "'"};
+    out = static_cast<int>(v);
+    return {};
+}
+
+}  // namespace
+
+Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
+    SimOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view opt = argv[i];
+        if (opt == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
+        if (i + 1 >= argc) return Error{"missing value after " + std::string(opt)};
+        std::string_view val = argv[++i];
+        Status s;
+        if (opt == "--address") {
+            s = NumberInRange(opt, val, 1, 247, o.address);
+        } else if (opt == "--baud") {
+            s = NumberInRange(opt, val, 0, 1000000, o.baud);
+            if (s && o.baud != 9600 && o.baud != 19200 && o.baud != 38400)
+                s = Error{"--baud wants 9600, 19200 or 38400"};
+        } else if (opt == "--format") {
+            s = NumberInRange(opt, val, 0, 3, o.format);
+        } else if (opt == "--model") {
+            s = NumberInRange(opt, val, 0, 0xFFFF, o.model);
+        } else if (opt == "--version") {
+            if (val.size() != 5) s = Error{"--version wants a five-character version name"};
+            o.version = val;
+        } else if (opt == "--turnaround") {
+            s = NumberInRange(opt, val, 0, 60000, o.turnaroundMs);
+        } else if (opt == "--link") {
+            if (val.empty()) s = Error{"--link wants a path"};
+            o.link = val;
+        } else if (opt == "--tcp") {
+            s = NumberInRange(opt, val, 0, 65535, o.tcpPort);
+        } else if (opt == "--drop") {
+            s = NumberInRange(opt, val, 0, 1000000, o.faults.drop);
+        } else if (opt == "--corrupt") {
+            s = NumberInRange(opt, val, 0, 1000000, o.faults.corrupt);
+        } else if (opt == "--truncate") {
+            s = NumberInRange(opt, val, 0, 1000000, o.faults.truncate);
+        } else if (opt == "--late") {
+            s = NumberInRange(opt, val, 0, 1000000, o.faults.late);
+        } else if (opt == "--wrong-address") {
+            s = NumberInRange(opt, val, 0, 1000000, o.faults.wrongAddress);
+        } else if (opt == "--late-ms") {
+            s = NumberInRange(opt, val, 0, 60000, o.lateMs);
+        } else if (opt == "--db") {
+            o.db = val;
+        } else {
+            return Error{"unknown option " + std::string(opt)};
+        }
+        if (!s) return Error{s.error()};
+    }
+    return o;
+}
+
+}  // namespace velmora::sim

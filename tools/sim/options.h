@@ -1,0 +1,43 @@
+// Command line of the converter simulator.
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+
+namespace velmora::sim {
+
+// Every N-th answer (counting from 1) is spoilt in one way; 0 = never.
+struct FaultCounts {
+    int drop = 0;
+    int corrupt = 0;
+    int truncate = 0;
+    int late = 0;
+    int wrongAddress = 0;
+};
+
+struct SimOptions {
+    int address = 1;
+    int baud = 9600;
+    int format = 0;  // 0 8N1, 1 8E1, 2 8O1, 3 8N2
+    int model = 440;
+    std::string version;  // empty: the first version of the factory database
+    int turnaroundMs = 2;
+    std::string link;
+    int tcpPort = -1;  // -1: pseudo-terminal
+    FaultCounts faults;
+    int lateMs = 300;
+    std::string db;  // empty: config/Default Database.db beside the program
+    bool quiet = false;
+};
+
+// The usage text printed on a usage error.
+std::string UsageText();
+
+// Parses argv[1..]; an Error carries the reason of a usage error.
+Result<SimOptions> ParseOptions(int argc, const char* const* argv);
+
+// A whole decimal or 0x-hexadecimal number; false when text is anything else.
+bool ParseNumber(std::string_view text, long& value);
+
+}  // namespace velmora::sim

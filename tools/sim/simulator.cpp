@@ -1,0 +1,172 @@
+#include "simulator.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "control.h"
+
+namespace velmora::sim {
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) {
+    g_stop = 1;
+}
+
+timespec ToTimespec(Nanos d) {
+    if (d.count() < 0) d = Nanos(0);
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(d.count() / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(d.count() % 1'000'000'000);
+    return ts;
+}
+
+}  // namespace
+
+Simulator::Simulator(const SimOptions& options, std::unique_ptr<Line> line,
+                     std::optional<Factory> factory)
+    : options_(options),
+      format_{options.baud, options.format},
+      line_(std::move(line)),
+      factory_(std::move(factory)),
+      converter_(options.address, options.model),
+      receiver_(format_),
+      transmitter_(format_),
+      lateMs_(options.lateMs) {
+    faults_.Set(Fault::Drop, options.faults.drop);
+    faults_.Set(Fault::Corrupt, options.faults.corrupt);
+    faults_.Set(Fault::Truncate, options.faults.truncate);
+    faults_.Set(Fault::Late, options.faults.late);
+    faults_.Set(Fault::WrongAddress, options.faults.wrongAddress);
+}
+
+Status Simulator::SelectVersion(const std::string& name) {
+    if (name.size() != 5) return Error{"a version name has five characters"};
+    if (!factory_) {
+        // Without factory data the converter still reports the version, with no parameters.
+        converter_.SetVersion(name, VersionNumber(name), {});
+        return {};
+    }
+    if (!factory_->Has(name)) return Error{"unknown version " + name};
+    auto parameters = factory_->Parameters(name, converter_.address());
+    if (!parameters) return Error{parameters.error()};
+    converter_.SetVersion(name, VersionNumber(name), *parameters);
+    return {};
+}
+
+void Simulator::OnFrame(const ReceivedFrame& frame) {
+    if (!frame.crcOk) {
+        ++stats_.badCrc;
+        return;
+    }
+    const int to = frame.bytes[0];
+    if (to != 0 && to != converter_.address()) {
+        ++stats_.otherStation;
+        return;
+    }
+    ++stats_.requests;
+    if (silent_) return;
+    // Half duplex: a converter still holding or sending an answer does not take a request.
+    if (transmitter_.Busy()) {
+        ++stats_.ignoredBusy;
+        return;
+    }
+    std::optional<std::vector<std::uint8_t>> answer = converter_.Handle(frame.bytes);
+    if (!answer) return;
+    Spoilt spoilt = faults_.Apply(*answer);
+    if (spoilt.drop) return;
+    Clock::time_point start = frame.wireEnd + std::chrono::milliseconds(options_.turnaroundMs);
+    if (spoilt.late) start += std::chrono::milliseconds(lateMs_);
+    transmitter_.Schedule(std::move(*answer), start);
+    ++stats_.answers;
+}
+
+void Simulator::OnLineInput() {
+    std::vector<std::uint8_t> bytes;
+    if (!line_->Receive(bytes)) {
+        std::fprintf(stderr, "velmora-sim: the line broke: %s\n", std::strerror(errno));
+        quit_ = true;
+        return;
+    }
+    if (bytes.empty()) return;
+    Clock::time_point arrival = Clock::now();
+    // Bytes sent at other settings are noise to a real converter.
+    if (!line_->SettingsMatch(format_)) {
+        receiver_.Noise(bytes.size(), arrival);
+        return;
+    }
+    std::vector<ReceivedFrame> frames;
+    receiver_.Feed(bytes.data(), bytes.size(), arrival, frames);
+    for (const ReceivedFrame& f : frames)
+        OnFrame(f);
+}
+
+bool Simulator::OnControlInput() {
+    char buf[1024];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    controlPending_.append(buf, static_cast<std::size_t>(n));
+    std::size_t nl;
+    while (!quit_ && (nl = controlPending_.find('\n')) != std::string::npos) {
+        std::string line = controlPending_.substr(0, nl);
+        controlPending_.erase(0, nl + 1);
+        std::string reply = ExecuteControl(line, *this);
+        std::fprintf(stdout, "%s\n", reply.c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+int Simulator::Run() {
+    // The stop signals are only let through while waiting, so none is lost between a check of
+    // the flag and the wait.
+    sigset_t stopSignals, waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGINT);
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::fprintf(stdout, "ready %s\n", line_->Path().c_str());
+    std::fflush(stdout);
+
+    // At end of input the simulator goes on: it may run in the background without a console.
+    bool controlOpen = true;
+    while (!quit_ && !g_stop) {
+        Clock::time_point now = Clock::now();
+        if (!transmitter_.Pump(*line_, now)) {
+            std::fprintf(stderr, "velmora-sim: cannot write to the line: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        pollfd fds[2] = {{line_->Fd(), POLLIN, 0}, {controlOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        std::optional<Clock::time_point> due = transmitter_.NextDue();
+        timespec timeout{};
+        if (due) timeout = ToTimespec(*due - now);
+        int r = ppoll(fds, 2, due ? &timeout : nullptr, &waitMask);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "velmora-sim: ppoll: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) OnLineInput();
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) controlOpen = OnControlInput();
+    }
+    return 0;
+}
+
+}  // namespace velmora::sim
