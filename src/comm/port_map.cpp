@@ -1,0 +1,124 @@
+#include "comm/port_map.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "app/app_state.h"
+#include "base/text.h"
+#include "data/ini_file.h"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDeviceKinds[] = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA"};
+constexpr const char* kSysClassTty = "/sys/class/tty";
+
+// The kind prefix of a device name ("ttyUSB" of "ttyUSB3"); empty when it is none of ours.
+std::string_view KindOf(std::string_view name) {
+    std::string_view best;
+    for (std::string_view kind : kDeviceKinds) {
+        if (name.size() > kind.size() && name.substr(0, kind.size()) == kind &&
+            name[kind.size()] >= '0' && name[kind.size()] <= '9' && kind.size() > best.size())
+            best = kind;
+    }
+    return best;
+}
+
+// Natural order: by kind, then by the number after it (ttyS2 before ttyS10).
+bool NaturalLess(const std::string& a, const std::string& b) {
+    std::string_view ka = KindOf(a), kb = KindOf(b);
+    if (ka != kb) return ka < kb;
+    long long na = LeadingInt(std::string_view(a).substr(ka.size()));
+    long long nb = LeadingInt(std::string_view(b).substr(kb.size()));
+    if (na != nb) return na < nb;
+    return a < b;
+}
+
+bool HasNoUart(const fs::path& entry) {
+    std::ifstream in(entry / "type");
+    std::string type;
+    return in && std::getline(in, type) && Trim(type) == "0";
+}
+
+std::vector<std::string> PresentDevices(const std::string& sysClassTty) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(sysClassTty, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::string_view kind = KindOf(name);
+        if (kind.empty()) continue;
+        std::error_code e2;
+        if (!fs::exists(it->path() / "device", e2)) continue;
+        if (kind == "ttyS" && HasNoUart(it->path())) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), NaturalLess);
+    return names;
+}
+
+std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+}  // namespace
+
+int PortNumberOfName(std::string_view name) {
+    if (name.size() < 4 || !EqualsIgnoreCase(name.substr(0, 3), "COM")) return 0;
+    std::string_view digits = name.substr(3);
+    for (char c : digits)
+        if (c < '0' || c > '9') return 0;
+    long long n = LeadingInt(digits);
+    return n >= 1 && n <= 1000000 ? static_cast<int>(n) : 0;
+}
+
+std::vector<PortEntry> ListPorts(const std::string& portsFile, const std::string& sysClassTty) {
+    std::vector<PortEntry> ports;
+    std::set<int> used;
+    std::set<std::string> mapped;
+    IniFile map = IniFile::Load(portsFile);
+    for (const auto& [key, value] : map.Entries("Ports")) {
+        int number = PortNumberOfName(Trim(key));
+        std::string device = Trim(value);
+        if (number == 0 || device.empty() || used.count(number)) continue;  // first one wins
+        used.insert(number);
+        mapped.insert(device);
+        mapped.insert(Canonical(device));
+        ports.push_back({number, Format("COM%d", number), device});
+    }
+    int next = 1;
+    for (const std::string& name : PresentDevices(sysClassTty)) {
+        std::string device = "/dev/" + name;
+        if (mapped.count(device) || mapped.count(Canonical(device))) continue;
+        while (used.count(next))
+            ++next;
+        used.insert(next);
+        ports.push_back({next, Format("COM%d", next), device});
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+    return ports;
+}
+
+std::vector<PortEntry> ListPorts() {
+    return ListPorts(AppState::Get().Paths().portsFile, kSysClassTty);
+}
+
+std::string PortDevice(int number) {
+    for (const PortEntry& p : ListPorts())
+        if (p.number == number) return p.device;
+    return {};
+}
+
+std::string ResolvePort(std::string_view port) {
+    if (int number = PortNumberOfName(port)) return PortDevice(number);
+    return std::string(port);
+}
+
+}  // namespace velmora

@@ -1,0 +1,136 @@
+#include "comm/serial_port.h"
+
+#include "app/prompt.h"
+#include "base/text.h"
+#include "comm/line_state.h"
+#include "comm/line_timing.h"
+#include "comm/port_map.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kWriteLimitMs = 5000;
+constexpr int kMessageCannotOpenPort = 27;
+
+std::recursive_mutex& LineMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::mutex g_errorMutex;
+PortOpenError g_lastError;
+
+void RecordOpenError(PortOpenError error) {
+    std::lock_guard lock(g_errorMutex);
+    g_lastError = std::move(error);
+}
+
+}  // namespace
+
+LineState& CurrentLine() {
+    static LineState line;
+    return line;
+}
+
+std::unique_lock<std::recursive_mutex> LockLine() {
+    return std::unique_lock<std::recursive_mutex>(LineMutex());
+}
+
+bool SerialPort::Open(int port, int baudRate) {
+    std::string device = PortDevice(port);
+    if (device.empty()) {
+        RecordOpenError({PortOpenFailure::kNotFound, Format("COM%d is not a known port.", port)});
+        return false;
+    }
+    return OpenDevice(device, baudRate, CharFormat.load());
+}
+
+bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format) {
+    LineOpenResult opened = OpenLine(device, baudRate, format);
+    if (!opened.line) {
+        PortOpenFailure failure = opened.error.failure;
+        RecordOpenError(std::move(opened.error));
+        // Not under the line lock: the operator's box may stay up for a while.
+        if (failure == PortOpenFailure::kConfigure && PortOpen.load() == 0)
+            ShowMessage(kMessageCannotOpenPort);
+        return false;
+    }
+    {
+        auto lock = LockLine();
+        LineState& line = CurrentLine();
+        line.backend = std::move(opened.line);  // a line open before is closed here
+        line.baudRate = baudRate;
+        line.format = format;
+        line.lastActivity = {};
+    }
+    RecordOpenError({});
+    openFlag_ = 1;
+    return true;
+}
+
+bool SerialPort::Close() {
+    auto lock = LockLine();
+    CurrentLine().backend.reset();
+    openFlag_ = 0;
+    return true;
+}
+
+int SerialPort::Write(const std::uint8_t* bytes, int count) {
+    auto lock = LockLine();
+    LineState& line = CurrentLine();
+    if (!line.backend || count <= 0) return 0;
+    auto start = std::chrono::steady_clock::now();
+    int written = line.backend->Write(bytes, count, kWriteLimitMs);
+    if (written <= 0) return 0;
+    if (line.backend->HasCharacterTiming())
+        line.lastActivity = start + WireTime(written, line.baudRate, line.format);
+    return written;
+}
+
+int SerialPort::QueuedBytes() {
+    auto lock = LockLine();
+    LineState& line = CurrentLine();
+    if (!line.backend) return 0;
+    int n = line.backend->Queued();
+    return n > 0 ? n : 0;
+}
+
+int SerialPort::Read(std::uint8_t* buffer, int maxCount) {
+    auto lock = LockLine();
+    LineState& line = CurrentLine();
+    if (!line.backend || maxCount <= 0) return 0;
+    int queued = line.backend->Queued();
+    if (queued <= 0) return 0;
+    int n = line.backend->Read(buffer, queued < maxCount ? queued : maxCount);
+    if (n <= 0) return 0;
+    line.lastActivity = std::chrono::steady_clock::now();
+    return n;
+}
+
+bool SerialPort::Configure(int baudRate, int format) {
+    auto lock = LockLine();
+    LineState& line = CurrentLine();
+    if (!line.backend || !line.backend->Configure(baudRate, format)) return false;
+    line.baudRate = baudRate;
+    line.format = format;
+    return true;
+}
+
+void SerialPort::DiscardInput() {
+    auto lock = LockLine();
+    LineState& line = CurrentLine();
+    if (line.backend) line.backend->DiscardInput();
+}
+
+bool SerialPort::IsOpen() {
+    auto lock = LockLine();
+    return CurrentLine().backend != nullptr;
+}
+
+PortOpenError SerialPort::LastOpenError() {
+    std::lock_guard lock(g_errorMutex);
+    return g_lastError;
+}
+
+}  // namespace velmora
