@@ -158,6 +158,11 @@ std::string SimProcess::Command(const std::string& line, int timeoutMs) {
     return reply;
 }
 
+void SimProcess::CloseInput() {
+    if (toChild_ >= 0) close(toChild_);
+    toChild_ = -1;
+}
+
 int SimProcess::Stop(int graceMs) {
     if (pid_ <= 0) return -1;
     int status = 0;

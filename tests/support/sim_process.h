@@ -30,6 +30,9 @@ class SimProcess {
     // an empty string when no reply came within timeoutMs (error() says why).
     std::string Command(const std::string& line, int timeoutMs = 5000);
 
+    // Closes the simulator's stdin (end of input must not stop it).
+    void CloseInput();
+
     // Next line of the simulator's stdout; false on time-out or end of output.
     bool ReadLine(std::string& line, int timeoutMs);
 
