@@ -1,21 +1,12 @@
 #include "control.h"
 
 #include "base/text.h"
+#include "comm/modbus.h"
 #include "options.h"
 #include "simulator.h"
 
 namespace velmora::sim {
 namespace {
-
-// TEMPORARY until comm/modbus.h lands: group position x 256 + number.
-unsigned CodeRegister(std::string_view code) {
-    static const char* const groups[] = {"b0", "b1", "S0", "S1", "S2", "S3",
-                                         "E0", "E1", "E2", "E3", "E4", "H0"};
-    unsigned index = 0;
-    for (unsigned i = 0; i < 12; ++i)
-        if (code.substr(0, 2) == groups[i]) index = i;
-    return index * 256 + static_cast<unsigned>(LeadingInt(code.substr(3, 2)));
-}
 
 bool IsCode(std::string_view text) {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -38,7 +29,7 @@ std::optional<int> Number(std::string_view text, long lo, long hi) {
 }  // namespace
 
 std::optional<unsigned> ParseRegister(std::string_view text) {
-    if (IsCode(text)) return CodeRegister(text);
+    if (IsCode(text)) return static_cast<unsigned>(RegisterOfCode(text));
     std::optional<int> n = Number(text, 0, 0xFFFF);
     if (!n) return std::nullopt;
     return static_cast<unsigned>(*n);

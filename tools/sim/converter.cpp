@@ -1,6 +1,7 @@
 #include "converter.h"
 
 #include "comm/crc16.h"
+#include "comm/modbus.h"
 
 namespace velmora::sim {
 namespace {
@@ -18,18 +19,18 @@ void Finish(std::vector<std::uint8_t>& frame) {
 
 Converter::Converter(int address, int model) : address_(address) {
     SetModel(model);
-    registers_.Set(kVersionRegister, 0);
-    registers_.Set(kStatusRegister, 0);  // stopped, forward
+    registers_.Set(kRegFirmwareVersion, 0);
+    registers_.Set(kRegStatusWord, 0);  // stopped, forward
 }
 
 void Converter::SetModel(int model) {
-    registers_.Set(kModelRegister, static_cast<std::uint16_t>(model));
+    registers_.Set(kRegModelCode, static_cast<std::uint16_t>(model));
 }
 
 void Converter::SetVersion(const std::string& name, int number,
                            const std::map<std::uint16_t, std::uint16_t>& parameters) {
     version_ = name;
-    registers_.Set(kVersionRegister, static_cast<std::uint16_t>(number));
+    registers_.Set(kRegFirmwareVersion, static_cast<std::uint16_t>(number));
     registers_.LoadParameters(parameters);
 }
 
@@ -38,14 +39,14 @@ std::optional<std::vector<std::uint8_t>> Converter::Handle(
     const bool broadcast = request[0] == 0;
     std::vector<std::uint8_t> answer;
     switch (request[1]) {
-        case 0x03:
+        case kFunctionRead:
             if (broadcast) return std::nullopt;  // nobody may answer a broadcast
             answer = ReadHolding(Word(request, 2), Word(request, 4));
             break;
-        case 0x06:
+        case kFunctionWrite:
             answer = WriteSingle(request);
             break;
-        case 0x08:
+        case kFunctionEcho:
             if (broadcast) return std::nullopt;
             answer = Diagnostics(request);
             break;
@@ -58,14 +59,14 @@ std::optional<std::vector<std::uint8_t>> Converter::Handle(
 }
 
 std::vector<std::uint8_t> Converter::ReadHolding(std::uint16_t first, std::uint16_t count) {
-    if (count < 1 || count > 125) return Exception(0x03, kIllegalDataValue);
-    std::vector<std::uint8_t> a{static_cast<std::uint8_t>(address_), 0x03,
+    if (count < 1 || count > 125) return Exception(kFunctionRead, kIllegalDataValue);
+    std::vector<std::uint8_t> a{static_cast<std::uint8_t>(address_), kFunctionRead,
                                 static_cast<std::uint8_t>(count * 2)};
     for (unsigned i = 0; i < count; ++i) {
         unsigned reg = first + i;
         std::optional<std::uint16_t> v;
         if (reg <= 0xFFFF) v = registers_.Get(static_cast<std::uint16_t>(reg));
-        if (!v) return Exception(0x03, kIllegalDataAddress);
+        if (!v) return Exception(kFunctionRead, kIllegalDataAddress);
         a.push_back(static_cast<std::uint8_t>(*v >> 8));
         a.push_back(static_cast<std::uint8_t>(*v & 0xFF));
     }
@@ -75,7 +76,7 @@ std::vector<std::uint8_t> Converter::ReadHolding(std::uint16_t first, std::uint1
 
 std::vector<std::uint8_t> Converter::WriteSingle(const std::vector<std::uint8_t>& request) {
     if (!registers_.Write(Word(request, 2), Word(request, 4)))
-        return Exception(0x06, kIllegalDataAddress);
+        return Exception(kFunctionWrite, kIllegalDataAddress);
     // The answer repeats the request, with our own address.
     std::vector<std::uint8_t> a(request.begin(), request.end() - 2);
     a[0] = static_cast<std::uint8_t>(address_);
@@ -85,13 +86,13 @@ std::vector<std::uint8_t> Converter::WriteSingle(const std::vector<std::uint8_t>
 
 std::vector<std::uint8_t> Converter::Diagnostics(const std::vector<std::uint8_t>& request) {
     // Only "return query data" is known: the request comes back as it was.
-    if (Word(request, 2) != 0x0000) return Exception(0x08, kIllegalFunction);
+    if (Word(request, 2) != kEchoSubFunction) return Exception(kFunctionEcho, kIllegalFunction);
     return request;
 }
 
 std::vector<std::uint8_t> Converter::Exception(std::uint8_t function, std::uint8_t code) const {
     std::vector<std::uint8_t> a{static_cast<std::uint8_t>(address_),
-                                static_cast<std::uint8_t>(function | 0x80), code};
+                                static_cast<std::uint8_t>(function | kExceptionBit), code};
     Finish(a);
     return a;
 }

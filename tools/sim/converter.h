@@ -11,11 +11,6 @@
 
 namespace velmora::sim {
 
-// Special registers outside the parameter groups.
-inline constexpr std::uint16_t kModelRegister = 0x0C01;
-inline constexpr std::uint16_t kVersionRegister = 0x0D11;
-inline constexpr std::uint16_t kStatusRegister = 0x5000;
-
 // Modbus exception codes the converter answers with.
 inline constexpr std::uint8_t kIllegalFunction = 0x01;
 inline constexpr std::uint8_t kIllegalDataAddress = 0x02;

@@ -6,11 +6,6 @@
 
 namespace velmora::sim {
 
-int VersionNumber(const std::string& name) {
-    if (name.size() < 4) return 0;
-    return static_cast<int>(LeadingInt(name.substr(0, 2) + name.substr(name.size() - 2)));
-}
-
 Result<Factory> Factory::Open(const std::string& path) {
     // TEMPORARY: the store has not landed yet.
     return Error{"cannot read the factory database " + path};

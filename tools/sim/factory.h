@@ -11,10 +11,6 @@
 
 namespace velmora::sim {
 
-// The number a converter reports for a five-character version name: its first two digits
-// followed by its last two ("01V03" -> 103).
-int VersionNumber(const std::string& name);
-
 class Factory {
   public:
     // Reads the version list of the database at path.

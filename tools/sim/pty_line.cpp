@@ -7,23 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "comm/line.h"
 #include "line.h"
 
 namespace velmora::sim {
 namespace {
-
-speed_t SpeedOf(int baud) {
-    switch (baud) {
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        default:
-            return B0;
-    }
-}
 
 std::string ErrnoText(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -67,7 +55,8 @@ class PtyLine : public Line {
     bool SettingsMatch(const LineFormat& own) const override {
         termios t{};
         if (tcgetattr(master_, &t) != 0) return false;
-        speed_t want = SpeedOf(own.baud);
+        speed_t want = B0;
+        if (!BaudRateToSpeed(own.baud, want)) return false;
         speed_t in = cfgetispeed(&t);
         if (cfgetospeed(&t) != want || (in != B0 && in != want)) return false;
         // The pseudo-terminal forces 8 data bits and clears the parity enable bit, but it
@@ -131,7 +120,9 @@ Result<std::unique_ptr<Line>> OpenPtyLine(const LineFormat& own, const std::stri
     if (own.format == 3) t.c_cflag |= CSTOPB;
     if (own.format == 1 || own.format == 2) t.c_cflag |= PARENB;
     if (own.format == 2) t.c_cflag |= PARODD;
-    cfsetspeed(&t, SpeedOf(own.baud));
+    speed_t speed = B0;
+    BaudRateToSpeed(own.baud, speed);
+    cfsetspeed(&t, speed);
     if (tcsetattr(slave, TCSANOW, &t) != 0) {
         Error e{ErrnoText("tcsetattr")};
         close(slave);

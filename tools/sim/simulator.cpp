@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comm/modbus.h"
 #include "control.h"
 
 namespace velmora::sim {
@@ -50,13 +51,13 @@ Status Simulator::SelectVersion(const std::string& name) {
     if (name.size() != 5) return Error{"a version name has five characters"};
     if (!factory_) {
         // Without factory data the converter still reports the version, with no parameters.
-        converter_.SetVersion(name, VersionNumber(name), {});
+        converter_.SetVersion(name, VersionNumberOfName(name), {});
         return {};
     }
     if (!factory_->Has(name)) return Error{"unknown version " + name};
     auto parameters = factory_->Parameters(name, converter_.address());
     if (!parameters) return Error{parameters.error()};
-    converter_.SetVersion(name, VersionNumber(name), *parameters);
+    converter_.SetVersion(name, VersionNumberOfName(name), *parameters);
     return {};
 }
 

@@ -14,10 +14,10 @@ std::optional<Clock::time_point> Transmitter::NextDue() const {
 }
 
 bool Transmitter::Pump(Line& line, Clock::time_point now) {
-    if (!Busy() || now < start_) return true;
-    std::size_t due = static_cast<std::size_t>((now - start_) / format_.CharTime());
-    if (due > bytes_.size()) due = bytes_.size();
-    if (due <= sent_) return true;
+    std::size_t due = sent_;
+    while (due < bytes_.size() && start_ + format_.WireTime(due + 1) <= now)
+        ++due;
+    if (due == sent_) return true;
     long n = line.Send(bytes_.data() + sent_, due - sent_);
     if (n < 0) return false;
     if (n == 0) {
