@@ -1,0 +1,46 @@
+#include "data/identifier.h"
+
+#include "base/text.h"
+
+namespace velmora {
+
+// The name as it can be shown in a message: control characters written as \xNN.
+static std::string Printable(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            out += Format("\\x%02X", u);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+Status CheckIdentifier(std::string_view name) {
+    if (name.empty()) return Error{"A table or column name cannot be empty."};
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return Error{"The name \"" + Printable(name) +
+                         "\" cannot be used for a table or column: it holds a control character."};
+        if (c == '[' || c == ']' || c == '.' || c == '!' || c == '`')
+            return Error{"The name \"" + std::string(name) +
+                         "\" cannot be used for a table or column: it holds the character \"" +
+                         std::string(1, c) + "\"."};
+    }
+    return Status::Ok();
+}
+
+Result<std::string> QuoteIdentifier(std::string_view name) {
+    if (Status s = CheckIdentifier(name); !s) return Error{s.error()};
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+}  // namespace velmora

@@ -1,0 +1,20 @@
+// The one way a table or column name reaches SQL. Station names become table names and come
+// from dialogs and from parameter files that anybody can write, so a name is checked before
+// any SQL is built from it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace velmora {
+
+// Refuses an empty name and a name holding "[", "]", ".", "!", "`" or a control character,
+// with a message that shows the name and says what is wrong.
+Status CheckIdentifier(std::string_view name);
+
+// The name in double quotes, any double quote in it doubled; refused as CheckIdentifier does.
+Result<std::string> QuoteIdentifier(std::string_view name);
+
+}  // namespace velmora
