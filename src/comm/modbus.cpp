@@ -111,11 +111,11 @@ ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* m
                     answer.count = need;
                     return answer;
                 }
-                // Not our answer (corrupted, another slave, a stale frame): drop it and go
-                // on listening while the answer may still come.
-                std::memmove(frame.data(), frame.data() + need,
-                             static_cast<std::size_t>(count - need));
-                count -= need;
+                // Not our answer (corrupted, another slave, a stale frame of another
+                // length): slide on by one byte, so that an answer right behind it is still
+                // found, and go on listening while it may come.
+                std::memmove(frame.data(), frame.data() + 1, static_cast<std::size_t>(count - 1));
+                --count;
                 continue;
             }
         } else if (!modbus && expected > 0 && count >= expected) {

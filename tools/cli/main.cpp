@@ -1,5 +1,199 @@
+// velmora-cli: single converter exchanges from the command line, for scripts and checks.
+//   velmora-cli --port COMn|/dev/...|tcp://host:port [--baud B] [--format F] [--delay-ms D]
+//               echo ADDR | read ADDR REG|CODE [COUNT] | write ADDR REG|CODE VALUE
+// Exit status: 0 success, 1 the port or the exchange failed, 2 usage error.
+#include <charconv>
 #include <cstdio>
-int main() {
-    std::puts("velmora-cli: not built yet");
-    return 0;
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/prompt.h"
+#include "app/startup.h"
+#include "comm/modbus.h"
+#include "comm/port_map.h"
+#include "comm/serial_port.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kMessageTransmissionError = 23;
+
+constexpr const char* kUsage =
+    "usage: velmora-cli --port COMn|/dev/...|tcp://host:port [--baud B] [--format F]\n"
+    "                   [--delay-ms D] COMMAND\n"
+    "commands:\n"
+    "  echo ADDR                   is a converter at address ADDR (1..247)?\n"
+    "  read ADDR REG|CODE [COUNT]  read COUNT (1..125, default 1) registers, one value a line\n"
+    "  write ADDR REG|CODE VALUE   write one register (VALUE 0..65535)\n"
+    "REG is decimal or 0x-hexadecimal, CODE a parameter code such as b0.20.\n"
+    "Defaults: --baud 9600, --format 0 (0 8N1, 1 8E1, 2 8O1, 3 8N2), --delay-ms 100.\n"
+    "COMn is looked up in ports.ini of the program directory, then among the serial devices.\n"
+    "Exit status: 0 success, 1 the port or the exchange failed, 2 usage error.\n";
+
+struct Command {
+    std::string port;
+    int baud = 9600;
+    int format = 0;
+    int delayMs = 100;
+    std::string operation;  // echo, read, write
+    int address = 0;
+    int reg = 0;
+    int count = 1;
+    int value = 0;
+};
+
+// A whole decimal or 0x-hexadecimal number within [lo, hi].
+bool ParseNumber(std::string_view text, long lo, long hi, int& out) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    long v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v, base);
+    if (text.empty() || ec != std::errc() || ptr != end || v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// A parameter code: a group of the table, a point and two digits ("b0.20").
+bool IsParameterCode(std::string_view text) {
+    if (text.size() != 5 || text[2] != '.' || text[3] < '0' || text[3] > '9' || text[4] < '0' ||
+        text[4] > '9')
+        return false;
+    for (std::string_view group : GroupTable)
+        if (text.substr(0, 2) == group) return true;
+    return false;
+}
+
+bool ParseRegister(std::string_view text, int& reg) {
+    if (IsParameterCode(text)) {
+        reg = RegisterOfCode(text);
+        return true;
+    }
+    return ParseNumber(text, 0, 0xFFFF, reg);
+}
+
+// Fills cmd from the arguments; returns the reason of a usage error, empty when fine.
+std::string Parse(const std::vector<std::string_view>& args, Command& cmd) {
+    std::size_t i = 0;
+    for (; i < args.size() && args[i].substr(0, 2) == "--"; i += 2) {
+        std::string_view option = args[i];
+        if (i + 1 >= args.size()) return "missing value after " + std::string(option);
+        std::string_view value = args[i + 1];
+        if (option == "--port") {
+            if (value.empty()) return "--port wants a port";
+            cmd.port = value;
+        } else if (option == "--baud") {
+            speed_t speed{};
+            if (!ParseNumber(value, 1, 4000000, cmd.baud) || !BaudRateToSpeed(cmd.baud, speed))
+                return "unsupported baud rate '" + std::string(value) + "'";
+        } else if (option == "--format") {
+            if (!ParseNumber(value, 0, 3, cmd.format)) return "--format wants 0, 1, 2 or 3";
+        } else if (option == "--delay-ms") {
+            if (!ParseNumber(value, 0, 60000, cmd.delayMs))
+                return "--delay-ms wants milliseconds from 0 to 60000";
+        } else {
+            return "unknown option " + std::string(option);
+        }
+    }
+    if (cmd.port.empty()) return "--port is required";
+    if (i >= args.size()) return "a command is required";
+    cmd.operation = args[i++];
+    std::vector<std::string_view> rest(args.begin() + static_cast<long>(i), args.end());
+    std::size_t least = cmd.operation == "echo" ? 1 : 2;
+    std::size_t most = cmd.operation == "echo" ? 1 : 3;
+    if (cmd.operation != "echo" && cmd.operation != "read" && cmd.operation != "write")
+        return "unknown command '" + cmd.operation + "'";
+    if (cmd.operation == "write") least = 3;
+    if (rest.size() < least || rest.size() > most)
+        return "wrong number of arguments for " + cmd.operation;
+    if (!ParseNumber(rest[0], 1, 247, cmd.address))
+        return "ADDR wants a slave address from 1 to 247";
+    if (cmd.operation == "echo") return {};
+    if (!ParseRegister(rest[1], cmd.reg))
+        return "'" + std::string(rest[1]) + "' is neither a register nor a parameter code";
+    if (cmd.operation == "read" && rest.size() == 3 && !ParseNumber(rest[2], 1, 125, cmd.count))
+        return "COUNT wants a number from 1 to 125";
+    if (cmd.operation == "write" && !ParseNumber(rest[2], 0, 0xFFFF, cmd.value))
+        return "VALUE wants a number from 0 to 65535";
+    return {};
+}
+
+// The answer, or the system's message when the exchange failed.
+bool Check(const ModbusAnswer& answer, const ModbusRequest& request) {
+    if (answer.ok(request)) return true;
+    ShowMessage(kMessageTransmissionError);
+    if (answer.exception())
+        std::fprintf(stderr, "The converter answered with exception code %d.\n",
+                     answer.exception());
+    return false;
+}
+
+int Execute(const Command& cmd) {
+    ModbusRequest request;
+    if (cmd.operation == "echo")
+        request = ModbusRequest::Echo(cmd.address);
+    else if (cmd.operation == "read")
+        request = ModbusRequest::Read(cmd.address, cmd.reg, cmd.count);
+    else
+        request = ModbusRequest::Write(cmd.address, cmd.reg, cmd.value);
+    ModbusAnswer answer = Exchange(request);
+    if (!Check(answer, request)) return kExitFailed;
+    if (cmd.operation == "read") {
+        for (int k = 0; k < cmd.count; ++k)
+            std::printf("%d\n", answer.Register(k));
+    }
+    return kExitOk;
+}
+
+int Run(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    Command cmd;
+    if (std::string problem = Parse(args, cmd); !problem.empty()) {
+        std::fprintf(stderr, "velmora-cli: %s\n%s", problem.c_str(), kUsage);
+        return kExitUsage;
+    }
+
+    Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
+    if (!dir) {
+        std::fprintf(stderr, "velmora-cli: %s\n", dir.error().c_str());
+        return kExitFailed;
+    }
+    AppState::Get().SetPaths(MakePaths(*dir));
+
+    BaudRate = cmd.baud;
+    CharFormat = cmd.format;
+    ResponseDelayMs = cmd.delayMs;
+    std::string device = ResolvePort(cmd.port);
+    SerialPort port;
+    if (device.empty() || !port.OpenDevice(device, cmd.baud, cmd.format)) {
+        ShowError(kCantOpenPortText);
+        PortOpenError why = SerialPort::LastOpenError();
+        if (why.failure == PortOpenFailure::kPermission)
+            std::fprintf(stderr, "%s\n", why.text.c_str());
+        return kExitFailed;
+    }
+    PortOpen = 1;
+    int status = Execute(cmd);
+    port.Close();
+    PortOpen = 0;
+    return status;
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char** argv) {
+    return velmora::Run(argc, argv);
 }

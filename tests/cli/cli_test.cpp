@@ -1,0 +1,221 @@
+// velmora-cli as a script uses it: exit status, values on stdout, messages on stderr.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/sim_process.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SimProcess;
+
+struct Outcome {
+    int exit = -1;
+    std::string out, err;
+};
+
+// Runs velmora-cli with the program directory `home`, optionally as another user.
+Outcome RunCli(const std::vector<std::string>& args, const std::string& home, int uid = -1) {
+    Outcome o;
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return o;
+    std::string program = std::string(VELMORA_BIN_DIR) + "/velmora-cli";
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        setenv("VELMORA_HOME", home.c_str(), 1);
+        if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
+                         setuid(static_cast<uid_t>(uid)) != 0))
+            _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    pollfd p[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0 && poll(p, 2, 20000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].fd < 0 || !(p[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[512];
+            ssize_t n = read(p[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? o.out : o.err).append(buf, static_cast<std::size_t>(n));
+            } else {
+                close(p[i].fd);
+                p[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) o.exit = WEXITSTATUS(status);
+    return o;
+}
+
+constexpr const char* kTransmissionError = "Error occurs in data transmission.";
+constexpr const char* kCantOpen =
+    "Can't open the port. The port number was wrong or occupied by other application.";
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() /
+               ("velmora-cli-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home);
+        fs::create_directories(home);
+    }
+    void TearDown() override { fs::remove_all(home); }
+
+    void StartSim(std::vector<std::string> args = {}) {
+        sim = std::make_unique<SimProcess>(std::move(args));
+        ASSERT_TRUE(sim->ok()) << sim->error();
+    }
+    Outcome Cli(std::vector<std::string> args) { return RunCli(args, home.string()); }
+
+    fs::path home;
+    std::unique_ptr<SimProcess> sim;
+};
+
+TEST_F(CliTest, ReadsPrintOneDecimalValueALine) {
+    StartSim({"--model", "422"});
+    ASSERT_EQ(sim->Command("set 0x0D00 11"), "ok");
+    ASSERT_EQ(sim->Command("set 0x0D01 65535"), "ok");
+    ASSERT_EQ(sim->Command("set 0x0D02 0"), "ok");
+    ASSERT_EQ(sim->Command("set b0.20 77"), "ok");
+    const std::string port = sim->slavePath();
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--port", port, "echo", "1"}, ""},
+        {{"--port", port, "read", "1", "0x0C01"}, "422\n"},
+        {{"--port", port, "read", "1", "3328", "3"}, "11\n65535\n0\n"},  // 3328 = 0x0D00
+        {{"--port", port, "--delay-ms", "300", "read", "1", "0x0D00", "3"}, "11\n65535\n0\n"},
+        {{"--port", port, "read", "1", "b0.20"}, "77\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Cli(c.args);
+        EXPECT_EQ(o.exit, 0) << c.args.back() << ": " << o.err;
+        EXPECT_EQ(o.out, c.out) << c.args.back();
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+TEST_F(CliTest, WriteStoresTheValue) {
+    StartSim();
+    std::string before = sim->Command("get b0.20");
+    if (before.rfind("ok", 0) != 0) GTEST_SKIP() << "the simulator has no b0.20: " << before;
+    Outcome o = Cli({"--port", sim->slavePath(), "write", "1", "b0.20", "0x9"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(sim->Command("get b0.20"), "ok 9");
+}
+
+TEST_F(CliTest, ComNumbersComeFromThePortMap) {
+    StartSim();
+    std::ofstream(home / "ports.ini") << "[Ports]\r\nCOM9=" << sim->slavePath() << "\r\n";
+    Outcome o = Cli({"--port", "COM9", "read", "1", "0x0C01"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "440\n");
+}
+
+TEST_F(CliTest, FailedExchangesExitOneWithTheMessage) {
+    StartSim({"--baud", "19200"});
+    const std::string port = sim->slavePath();
+    const std::vector<std::string> cases[] = {
+        {"--port", port, "--baud", "19200", "echo", "2"},                   // nobody there
+        {"--port", port, "--baud", "19200", "read", "1", "0x7777"},         // exception answer
+        {"--port", port, "read", "1", "0x0C01"},                            // wrong baud rate
+        {"--port", port, "--baud", "19200", "--format", "2", "echo", "1"},  // wrong parity
+    };
+    for (const auto& args : cases) {
+        Outcome o = Cli(args);
+        EXPECT_EQ(o.exit, 1) << args.back();
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(kTransmissionError), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(Cli({"--port", port, "--baud", "19200", "echo", "1"}).exit, 0);
+}
+
+TEST_F(CliTest, PortThatCannotBeOpenedExitsOne) {
+    for (const char* port : {"COM57", "/dev/velmora-no-such-line", "tcp://127.0.0.1:1"}) {
+        Outcome o = Cli({"--port", port, "echo", "1"});
+        EXPECT_EQ(o.exit, 1) << port;
+        EXPECT_NE(o.err.find(kCantOpen), std::string::npos) << port << ": " << o.err;
+    }
+}
+
+TEST_F(CliTest, PermissionProblemNamesTheGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    fs::permissions(home, fs::perms::all);
+    fs::path device = home / "ttyLOCKED0";
+    std::ofstream(device).put('x');
+    group* g = getgrnam("dialout");
+    if (!g) GTEST_SKIP() << "no group dialout here";
+    ASSERT_EQ(chown(device.c_str(), 0, g->gr_gid), 0);
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+    Outcome o = RunCli({"--port", device.string(), "echo", "1"}, home.string(), 65534);
+    EXPECT_EQ(o.exit, 1) << o.err;
+    EXPECT_NE(o.err.find(kCantOpen), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(device.string()), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\"dialout\""), std::string::npos) << o.err;
+}
+
+TEST_F(CliTest, UsageErrorsExitTwo) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"echo", "1"},                    // no port
+        {"--port", "COM1"},               // no command
+        {"--port", "COM1", "ping", "1"},  // unknown command
+        {"--port", "COM1", "echo", "0"},  // address out of range
+        {"--port", "COM1", "echo", "248"},
+        {"--port", "COM1", "echo", "1", "2"},      // too many arguments
+        {"--port", "COM1", "read", "1"},           // no register
+        {"--port", "COM1", "read", "1", "X9.12"},  // no such group
+        {"--port", "COM1", "read", "1", "0x10000"},
+        {"--port", "COM1", "read", "1", "0x0C01", "126"},
+        {"--port", "COM1", "read", "1", "0x0C01", "0"},
+        {"--port", "COM1", "write", "1", "b0.20"},  // no value
+        {"--port", "COM1", "write", "1", "b0.20", "65536"},
+        {"--port", "COM1", "--format", "4", "echo", "1"},
+        {"--port", "COM1", "--baud", "12345", "echo", "1"},
+        {"--port", "COM1", "--delay-ms", "-1", "echo", "1"},
+        {"--port", "COM1", "--parity", "odd", "echo", "1"},
+        {"--port"},
+    };
+    for (const auto& args : cases) {
+        Outcome o = Cli(args);
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        EXPECT_EQ(o.exit, 2) << shown;
+        EXPECT_NE(o.err.find("usage: velmora-cli"), std::string::npos) << shown;
+        EXPECT_EQ(o.out, "") << shown;
+    }
+    Outcome help = Cli({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_NE(help.out.find("usage: velmora-cli"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora

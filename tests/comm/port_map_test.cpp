@@ -1,0 +1,117 @@
+// COM numbers from ports.ini and the tty devices present.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "comm/port_map.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PortMapTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("velmora-ports-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "tty");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // A device as /sys/class/tty shows it; type is the UART type of a ttyS (0: none).
+    void Device(const std::string& name, bool hasDevice = true, const char* type = nullptr) {
+        fs::create_directories(root / "tty" / name);
+        if (hasDevice) fs::create_directories(root / "tty" / name / "device");
+        if (type) std::ofstream(root / "tty" / name / "type") << type << "\n";
+    }
+    std::string Map(const std::string& content) {
+        std::string path = (root / "ports.ini").string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    fs::path root;
+};
+
+TEST_F(PortMapTest, MappedPortsFirstThenFreeNumbersInNaturalOrder) {
+    Device("ttyS0", true, "4");
+    Device("ttyS1", true, "0");  // no UART behind it
+    Device("ttyS2", true, "4");
+    Device("ttyS10", true, "4");
+    Device("ttyUSB0");         // mapped below as COM1
+    Device("ttyUSB1", false);  // no device link: a virtual terminal, not a port
+    Device("ttyACM0");
+    Device("ttyAMA0");
+    Device("tty0");
+    Device("console");
+    std::string map =
+        Map("[Ports]\r\n"
+            "COM1=/dev/ttyUSB0\r\n"
+            "com3 = tcp://gateway.local:4001\r\n"
+            "COM5=/home/op/sim-line\r\n"
+            "COM3=/dev/ttyS9\r\n"  // a second COM3: the first one wins
+            "COM0=/dev/ttyS7\r\n"
+            "Printer=/dev/lp0\r\n");
+
+    struct Expected {
+        int number;
+        const char* device;
+    };
+    const Expected expected[] = {
+        {1, "/dev/ttyUSB0"}, {2, "/dev/ttyACM0"},      {3, "tcp://gateway.local:4001"},
+        {4, "/dev/ttyAMA0"}, {5, "/home/op/sim-line"}, {6, "/dev/ttyS0"},
+        {7, "/dev/ttyS2"},   {8, "/dev/ttyS10"},
+    };
+    std::vector<PortEntry> ports = ListPorts(map, (root / "tty").string());
+    ASSERT_EQ(ports.size(), std::size(expected));
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        EXPECT_EQ(ports[i].number, expected[i].number) << i;
+        EXPECT_EQ(ports[i].name, "COM" + std::to_string(expected[i].number)) << i;
+        EXPECT_EQ(ports[i].device, expected[i].device) << i;
+    }
+}
+
+TEST_F(PortMapTest, WithoutAMapFileDevicesAreNumberedFromOne) {
+    Device("ttyUSB0");
+    Device("ttyS0", true, "4");
+    std::vector<PortEntry> ports =
+        ListPorts((root / "missing.ini").string(), (root / "tty").string());
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].device, "/dev/ttyS0");
+    EXPECT_EQ(ports[0].name, "COM1");
+    EXPECT_EQ(ports[1].device, "/dev/ttyUSB0");
+    EXPECT_EQ(ports[1].name, "COM2");
+}
+
+TEST_F(PortMapTest, ProgramDirectoryMapResolvesComNames) {
+    AppPaths saved = AppState::Get().Paths();
+    AppState::Get().SetPaths(MakePaths(root.string()));
+    Map("[Ports]\nCOM47=/tmp/velmora-line\n");
+    EXPECT_EQ(PortDevice(47), "/tmp/velmora-line");
+    EXPECT_EQ(ResolvePort("com47"), "/tmp/velmora-line");
+    EXPECT_EQ(ResolvePort("/dev/ttyUSB3"), "/dev/ttyUSB3");
+    EXPECT_EQ(ResolvePort("tcp://host:502"), "tcp://host:502");
+    EXPECT_EQ(PortDevice(999), "");
+    AppState::Get().SetPaths(saved);
+}
+
+TEST(PortNumberOfName, Table) {
+    struct Case {
+        const char* name;
+        int number;
+    };
+    const Case cases[] = {{"COM3", 3},  {"com12", 12}, {"COM0", 0},       {"COM", 0},
+                          {"COM1x", 0}, {"COM-1", 0},  {"/dev/ttyS0", 0}, {"LPT1", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PortNumberOfName(c.name), c.number) << c.name;
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,121 @@
+// Exchanges against a scripted other end on a pseudo-terminal: boot-loader frames, answers
+// longer than the buffer, and a device that goes away.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "comm/crc16.h"
+#include "comm/modbus.h"
+#include "comm/serial_port.h"
+#include "pty_pair.h"
+
+namespace velmora {
+namespace {
+
+using test::PtyPair;
+using Bytes = std::vector<std::uint8_t>;
+
+class TransactLineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        ASSERT_TRUE(SerialPort().OpenDevice(pty.slavePath(), 38400, 0));
+        ResponseDelayMs = 100;
+    }
+    void TearDown() override {
+        if (responder.joinable()) responder.join();
+        SerialPort().Close();
+        ResponseDelayMs = 0;
+    }
+
+    // The other end: waits for a request of requestLength bytes, then sends `answer`.
+    void AnswerNext(std::size_t requestLength, Bytes answer) {
+        responder = std::thread([this, requestLength, answer] {
+            Bytes request = pty.Receive(requestLength, 2000);
+            if (request.size() == requestLength) pty.Send(answer);
+        });
+    }
+
+    PtyPair pty;
+    std::thread responder;
+};
+
+Bytes Numbered(std::size_t n) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    return b;
+}
+
+TEST_F(TransactLineTest, RawFrameEndsAtTheExpectedLengthWithoutChecks) {
+    const std::uint8_t connect[] = {0x02, 0x6F, 0x03, 0x03, 0x08, 0x00,
+                                    0x7F, 0x80, 0x00, 0x80, 0x02};
+    Bytes answer = Numbered(20);  // no CRC, no address: a boot loader's own format
+    AnswerNext(sizeof connect, answer);
+    ASSERT_EQ(TransactRaw(connect, sizeof connect, 12), 12);
+    EXPECT_EQ(Bytes(ResponseBuffer.begin(), ResponseBuffer.begin() + 12),
+              Bytes(answer.begin(), answer.begin() + 12));
+    responder.join();
+
+    // The 8 bytes beyond the expected length are not taken as the next answer.
+    ModbusRequest echo = ModbusRequest::Echo(1);
+    AnswerNext(8, Bytes(echo.bytes.begin(), echo.bytes.end()));
+    EXPECT_TRUE(EchoTest(1));
+}
+
+TEST_F(TransactLineTest, BytesBeyondTheBufferAreDropped) {
+    const std::uint8_t frame[] = {0x02, 0x00, 0x00};
+    Bytes flood = Numbered(300);
+    AnswerNext(sizeof frame, flood);
+    ResponseBuffer.fill(0);
+    ModbusAnswer answer = ExchangeRaw(frame, sizeof frame, 0);  // take all that comes
+    ASSERT_EQ(answer.count, 256);
+    EXPECT_EQ(Bytes(answer.bytes.begin(), answer.bytes.end()),
+              Bytes(flood.begin(), flood.begin() + 256));
+}
+
+TEST_F(TransactLineTest, StaleFrameBeforeTheAnswerIsSkipped) {
+    // Another answer to a read of one register, then ours: both well formed, only the second
+    // carries the byte count of a two-register read.
+    Bytes stale = {0x01, 0x03, 0x02, 0x12, 0x34, 0, 0};
+    PutCrc16(stale.data(), 5);
+    Bytes ours = {0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x06, 0, 0};
+    PutCrc16(ours.data(), 7);
+    Bytes both = stale;
+    both.insert(both.end(), ours.begin(), ours.end());
+    AnswerNext(8, both);
+    ModbusRequest request = ModbusRequest::Read(1, 0x0D00, 2);
+    ModbusAnswer answer = Exchange(request);
+    ASSERT_TRUE(answer.ok(request)) << answer.count;
+    EXPECT_EQ(answer.Register(0), 5);
+    EXPECT_EQ(answer.Register(1), 6);
+}
+
+TEST_F(TransactLineTest, WriteAnswerMustEchoTheRequest) {
+    ModbusRequest write = ModbusRequest::Write(1, kRegControlCommand, kControlRunForward);
+    Bytes wrong(write.bytes.begin(), write.bytes.end());
+    wrong[5] = kControlStopForward & 0xFF;  // well formed, but another value
+    PutCrc16(wrong.data(), 6);
+    AnswerNext(8, wrong);
+    EXPECT_EQ(Transact(write), 0);
+}
+
+TEST_F(TransactLineTest, VanishedDeviceFailsTheExchangeAndNothingElse) {
+    ResponseDelayMs = 2000;
+    responder = std::thread([this] {
+        pty.Receive(8, 2000);  // the request went out; then the adapter is pulled
+        pty.CloseMaster();
+    });
+    EXPECT_EQ(Transact(ModbusRequest::Read(1, kRegModelCode, 1)), 0);
+    responder.join();
+
+    // The line stays unusable but harmless until it is closed.
+    EXPECT_FALSE(EchoTest(1));
+    std::uint8_t buf[8];
+    EXPECT_EQ(SerialPort().Read(buf, 8), 0);
+    EXPECT_TRUE(SerialPort().Close());
+    EXPECT_EQ(Transact(ModbusRequest::Echo(1)), 0);  // closed: fails at once
+}
+
+}  // namespace
+}  // namespace velmora
