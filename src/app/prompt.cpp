@@ -2,14 +2,31 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
+#include "app/app_state.h"
+#include "app/language.h"
+#include "app/message_catalogue.h"
 #include "app/shared_flags.h"
 
 namespace velmora {
 
 namespace {
+
 std::atomic<PromptSink*> g_sink{nullptr};
+
+// Without a window the text goes to standard error: the language in use, or the built-in
+// English text when that file lacks the key, so that a tool's user still reads the message.
+std::string FallbackText(int number, const std::optional<MessageEntry>& entry) {
+    if (!entry || !entry->key) {
+        std::string shared = AppState::Get().SharedMessageText();
+        if (!shared.empty()) return shared;
+        return "message " + std::to_string(number);
+    }
+    return LanguageHasKey(entry->key) ? LoadText(entry->key) : BuiltinEnglishText(entry->key);
 }
+
+}  // namespace
 
 void SetPromptSink(PromptSink* sink) {
     g_sink.store(sink);
@@ -24,13 +41,14 @@ void ShowMessage(int number) {
         sink->Message(number);
         return;
     }
-    std::fprintf(stderr, "message %d\n", number);
+    std::fprintf(stderr, "%s\n", FallbackText(number, OkMessage(number)).c_str());
 }
 
 bool AskQuestion(int number) {
     MessageNumber = number;
     if (PromptSink* sink = g_sink.load()) return sink->Question(number);
-    std::fprintf(stderr, "question %d: no operator to answer, taken as No\n", number);
+    std::fprintf(stderr, "%s (no operator to answer: taken as No)\n",
+                 FallbackText(number, YesNoMessage(number)).c_str());
     return false;
 }
 

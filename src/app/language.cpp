@@ -1,0 +1,180 @@
+#include "app/language.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/shared_flags.h"
+#include "base/embedded.h"
+#include "base/text.h"
+#include "data/ini_file.h"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kStringSection[] = "String";
+constexpr char kBuiltinFileName[] = "Multi_eng.ini";
+
+const IniFile& BuiltinEnglish() {
+    static const IniFile ini = IniFile::Parse(embedded::BuiltinEnglishIni());
+    return ini;
+}
+
+// The parsed language file in use. LoadText runs for every caption, column heading and status
+// text, so the file is parsed once and parsed again only when it changes on disk; what the
+// operator sees is the same as reading the file each time.
+struct CachedFile {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    std::shared_ptr<const IniFile> ini;
+};
+
+std::mutex g_cacheMutex;
+CachedFile g_cache;
+
+std::shared_ptr<const IniFile> CurrentFile() {
+    std::string path = AppState::Get().LanguageFile();
+    if (path.empty()) return nullptr;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    std::lock_guard lock(g_cacheMutex);
+    if (g_cache.ini && g_cache.path == path && g_cache.device == st.st_dev &&
+        g_cache.inode == st.st_ino && g_cache.size == st.st_size &&
+        g_cache.modified.tv_sec == st.st_mtim.tv_sec &&
+        g_cache.modified.tv_nsec == st.st_mtim.tv_nsec)
+        return g_cache.ini;
+    g_cache = {path,       st.st_dev,  st.st_ino,
+               st.st_size, st.st_mtim, std::make_shared<const IniFile>(IniFile::Load(path))};
+    return g_cache.ini;
+}
+
+// Reads a key from the file in use, or from the built-in English file when there is none.
+std::string Read(std::string_view key, std::string_view def, std::size_t bufferSize) {
+    std::shared_ptr<const IniFile> file = CurrentFile();
+    const IniFile& ini = file ? *file : BuiltinEnglish();
+    return ini.Get(kStringSection, key, def, bufferSize);
+}
+
+std::string WithLineBreaks(std::string text) {
+    std::size_t at = 0;
+    while ((at = text.find("\\n", at)) != std::string::npos) {
+        text.replace(at, 2, "\n");
+        ++at;
+    }
+    return text;
+}
+
+// The order in which the Windows file system lists names: compared as if upper-cased, so that
+// '_' (0x5F) sorts after the letters, as it does there.
+bool ListingOrderLess(const std::string& a, const std::string& b) {
+    auto upper = [](char c) {
+        return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    };
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (upper(a[i]) != upper(b[i])) return upper(a[i]) < upper(b[i]);
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;  // names that differ only in case: a fixed order all the same
+}
+
+// The language files of the folder in listing order; an unreadable folder lists nothing.
+std::vector<std::string> LanguageFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        std::string name = it->path().filename().string();
+        if (name.size() >= 4 &&
+            EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".ini"))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), ListingOrderLess);
+    return names;
+}
+
+Status WriteBuiltinEnglish(const std::string& folder, const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string_view content = embedded::BuiltinEnglishIni();
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) return Error{"Cannot write the language file " + path + "."};
+    return Status::Ok();
+}
+
+}  // namespace
+
+int LanguageIndexOf(std::string_view name) {
+    if (name == "中文") return 0;
+    if (name == "English") return 1;
+    if (name == "Deutsch") return 2;
+    return -1;
+}
+
+Status SetLanguage(const std::string& requested, const AppPaths& paths) {
+    std::string name = requested;
+    if (name.empty())
+        name = IniRead(paths.settingsFile, "Setting", "Language", "English", kTextBufferSize);
+
+    std::string chosen;
+    for (const std::string& file : LanguageFiles(paths.languageDir)) {
+        std::string path = paths.languageDir + file;
+        if (IniRead(path, "Setting", "Language", "", kTextBufferSize) == name) {
+            chosen = path;
+            break;
+        }
+    }
+
+    Status result = Status::Ok();
+    if (chosen.empty()) {
+        chosen = paths.languageDir + kBuiltinFileName;
+        result = WriteBuiltinEnglish(paths.languageDir, chosen);
+        name = "English";
+    }
+    AppState::Get().SetLanguageFile(chosen);
+    if (int index = LanguageIndexOf(name); index >= 0) LanguageIndex = index;
+
+    Status stored = IniWrite(paths.settingsFile, "Setting", "Language", name);
+    if (result && !stored) result = stored;
+    return result;
+}
+
+Status SetLanguage(const std::string& name) {
+    return SetLanguage(name, AppState::Get().Paths());
+}
+
+std::string LoadText(std::string_view key) {
+    return WithLineBreaks(Read(key, kNotFound, kTextBufferSize));
+}
+
+std::string LoadDialogTitle(int dialog) {
+    return Read(Format("IDD%d_Title", dialog), "", kCaptionBufferSize);
+}
+
+std::string LoadControlCaption(int dialog, int control) {
+    return Read(Format("IDD%d_%d", dialog, control), "", kCaptionBufferSize);
+}
+
+std::string BuiltinEnglishText(std::string_view key) {
+    return WithLineBreaks(BuiltinEnglish().Get(kStringSection, key, kNotFound, kTextBufferSize));
+}
+
+bool LanguageHasKey(std::string_view key) {
+    std::shared_ptr<const IniFile> file = CurrentFile();
+    return (file ? *file : BuiltinEnglish()).Has(kStringSection, key);
+}
+
+}  // namespace velmora
