@@ -322,11 +322,12 @@ Result<FactoryData> ReadFactoryFolder(const std::string& dir) {
             return Error{(folder / file).string() +
                          ": unknown version file; versions.txt does not list " + stem + "."};
     }
-    for (const std::string& name : names) {
-        const fs::path file = folder / (name + ".tsv");
+    for (const std::string& name : names)
         if (!tsvFiles.count(name + ".tsv"))
             return Error{versionsFile.string() + ": the version " + name + " has no file " +
-                         file.string() + "."};
+                         (folder / (name + ".tsv")).string() + "."};
+    for (const std::string& name : names) {
+        const fs::path file = folder / (name + ".tsv");
         Result<std::string> text = ReadFile(file);
         if (!text) return Error{text.error()};
         auto rows = ParseParameterText(*text, file.string());
