@@ -740,8 +740,8 @@ Status Database::DropColumn(std::string_view table, std::string_view column) {
     const std::string qr = *QuoteIdentifier(rebuilt);
     if (Status s = Execute("CREATE TABLE " + qr + " (" + definition + ")", doing); !s) return s;
     // Rows keep their rowids, and so their order.
-    if (Status s = Execute("INSERT INTO " + qr + " (rowid, " + list + ") SELECT " + *rowid + ", " +
-                               list + " FROM " + *q + " ORDER BY " + *rowid,
+    if (Status s = Execute("INSERT INTO " + qr + " (" + *rowid + ", " + list + ") SELECT " +
+                               *rowid + ", " + list + " FROM " + *q + " ORDER BY " + *rowid,
                            doing);
         !s)
         return s;

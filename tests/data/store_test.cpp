@@ -27,8 +27,9 @@ std::vector<long long> Rowids(const TableData& data) {
 }
 
 // Rows come back in insertion order through every kind of change, and a column drop keeps
-// order, rowids, the other values and the declared types. A group column called "oid" hides
-// one name of the rowid; its values run against the row order to show a wrong sort.
+// order, rowids, the other values and the declared types. Group columns called "oid" and
+// "rowid" hide two names of the row number; their values run against the row order to show a
+// wrong sort.
 TEST_F(StoreTest, InsertionOrderSurvivesEditsAndColumnChanges) {
     Database db = NewDatabase();
     VELMORA_ASSERT_OK(db.CreateTable(
@@ -45,6 +46,7 @@ TEST_F(StoreTest, InsertionOrderSurvivesEditsAndColumnChanges) {
 
     VELMORA_ASSERT_OK(db.AddLongColumn("Pump_01V03", "A"));
     VELMORA_ASSERT_OK(db.AddLongColumn("Pump_01V03", "oid"));
+    VELMORA_ASSERT_OK(db.AddLongColumn("Pump_01V03", "rowid"));
     VELMORA_ASSERT_OK(db.AddLongColumn("Pump_01V03", "e0"));
     auto grown = db.ReadTable("Pump_01V03");
     VELMORA_ASSERT_OK(grown);
@@ -52,8 +54,9 @@ TEST_F(StoreTest, InsertionOrderSurvivesEditsAndColumnChanges) {
     EXPECT_EQ(TextColumn(*grown, "Code"), order);
     long long oid = 100;
     for (const Row& row : grown->rows)
-        VELMORA_ASSERT_OK(db.UpdateRow("Pump_01V03", row.rowid,
-                                       {{"A", Cell::Text("1")}, {"oid", Cell::Int(--oid)}}));
+        VELMORA_ASSERT_OK(db.UpdateRow(
+            "Pump_01V03", row.rowid,
+            {{"A", Cell::Text("1")}, {"oid", Cell::Int(--oid)}, {"rowid", Cell::Int(oid)}}));
 
     VELMORA_ASSERT_OK(db.DropColumn("Pump_01V03", "A"));
     auto shrunk = db.ReadTable("Pump_01V03");
@@ -61,11 +64,13 @@ TEST_F(StoreTest, InsertionOrderSurvivesEditsAndColumnChanges) {
     EXPECT_EQ(TextColumn(*shrunk, "Code"), order);
     EXPECT_EQ(Rowids(*shrunk), Rowids(*grown));
     EXPECT_EQ(shrunk->ColumnIndex("A"), -1);
-    ASSERT_EQ(shrunk->columns.size(), 5u);
+    ASSERT_EQ(shrunk->columns.size(), 6u);
     EXPECT_EQ(shrunk->columns[1].declared, "VARCHAR(50)");
     EXPECT_EQ(shrunk->columns[2].type, ColumnType::Memo);
     EXPECT_EQ(shrunk->rows[0].cells[0].integer, 7);
     EXPECT_EQ(shrunk->rows[3].cells[static_cast<std::size_t>(shrunk->ColumnIndex("oid"))].integer,
+              96);
+    EXPECT_EQ(shrunk->rows[3].cells[static_cast<std::size_t>(shrunk->ColumnIndex("rowid"))].integer,
               96);
 }
 
