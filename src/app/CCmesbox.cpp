@@ -1,0 +1,92 @@
+#include "app/CCmesbox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "app/WindowTexts.h"
+#include "app/shared_flags.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr DialogCaptions kCaptions{CCmesbox::kDialogNumber, false, {CCmesbox::kOkId}};
+
+constexpr char kTitle[] = "Velmora KVD7700";
+// The box as it is built, before a message sizes it.
+constexpr int kResourceWidth = 250;
+constexpr char kResourceText[] = "Message";
+
+}  // namespace
+
+BoxRect MainWindowRect(const QWidget* mainWindow) {
+    QRect r;
+    if (!mainWindow) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    } else if (mainWindow->isWindow()) {
+        r = mainWindow->frameGeometry();
+    } else {
+        r = QRect(mainWindow->mapToGlobal(QPoint(0, 0)), mainWindow->size());
+    }
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+CCmesbox::CCmesbox(QWidget* mainWindow)
+    : QDialog(mainWindow),
+      mainWindow_(mainWindow),
+      icon_(new QLabel(this)),
+      text_(new QLabel(kResourceText, this)),
+      ok_(new QPushButton("OK", this)) {
+    setWindowTitle(kTitle);
+    setModal(true);
+    icon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    icon_->setGeometry(10, 6, 32, 32);
+    text_->setWordWrap(true);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    text_->setTextFormat(Qt::PlainText);
+    SetControlId(text_, kTextId);
+    SetControlId(ok_, kOkId);
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    Place(kResourceWidth);
+}
+
+void CCmesbox::Place(int width) {
+    BoxRect r = MessageBoxPlacement(MainWindowRect(mainWindow_), width);
+    setFixedSize(r.width, r.height);
+    setGeometry(r.left, r.top, r.width, r.height);
+    text_->setGeometry(46, 6, std::max(0, width - 52), 36);
+    ok_->setGeometry((width - 37) / 2, 44, 48, 20);
+}
+
+void CCmesbox::Prepare(int number) {
+    // A box is reused for every message of its owner: start from its own layout each time.
+    setWindowTitle(kTitle);
+    ok_->setText("OK");
+    text_->setText(kResourceText);
+    Relabel(this, kCaptions.dialog);
+
+    std::optional<MessageEntry> entry = OkMessage(number);
+    if (!entry) {
+        Place(kResourceWidth);
+        return;
+    }
+    text_->setText(QString::fromStdString(OkMessageText(number)));
+    Place(MessageWidth(*entry, LanguageIndex));
+}
+
+void CCmesbox::Run(int number) {
+    Prepare(number);
+    QDialog::exec();
+}
+
+int CCmesbox::exec() {
+    Prepare(MessageNumber);
+    return QDialog::exec();
+}
+
+}  // namespace velmora

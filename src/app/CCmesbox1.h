@@ -1,0 +1,45 @@
+// The program's own Yes/No box for numbered questions (dialog 153).
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace velmora {
+
+class CCmesbox1 : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kDialogNumber = 153;
+    static constexpr int kTextId = 1104;
+    static constexpr int kYesId = 1;
+    static constexpr int kNoId = 2;
+
+    // mainWindow: the window the box centres over and stays in front of (may be nullptr).
+    explicit CCmesbox1(QWidget* mainWindow);
+
+    // Sets the box up for question `number`: 38 to 40 take their text and width from the
+    // catalogue; any other number shows the shared message text in the box's own layout.
+    void Prepare(int number);
+    // Asks question `number` modally; true only when the operator chose "Yes".
+    bool Ask(int number);
+    // Asks the question whose number the caller put into MessageNumber: Accepted for "Yes",
+    // Rejected for "No" or closing the box.
+    int exec() override;
+
+    QLabel* textLabel() const { return text_; }
+    QPushButton* yesButton() const { return yes_; }
+    QPushButton* noButton() const { return no_; }
+
+  private:
+    void Place(int width);
+
+    QWidget* mainWindow_;
+    QLabel* icon_;
+    QLabel* text_;
+    QPushButton* yes_;
+    QPushButton* no_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,71 @@
+#include "app/GuiPromptSink.h"
+
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+#include "app/CCmesbox.h"
+#include "app/CCmesbox1.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr char kTitle[] = "Velmora KVD7700";
+
+// Runs f on the thread of `context` and waits for its result.
+template <class F>
+auto OnThreadOf(QObject* context, F f) -> decltype(f()) {
+    using R = decltype(f());
+    if (QThread::currentThread() == context->thread()) return f();
+    if constexpr (std::is_void_v<R>) {
+        QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
+    } else {
+        R result{};
+        QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection, &result);
+        return result;
+    }
+}
+
+void SystemBox(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
+    QMessageBox box(icon, kTitle, QString::fromStdString(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+}  // namespace
+
+GuiPromptSink::GuiPromptSink(QWidget* mainWindow) : mainWindow_(mainWindow) {}
+
+GuiPromptSink::~GuiPromptSink() {
+    if (CurrentPromptSink() == this) SetPromptSink(nullptr);
+}
+
+void GuiPromptSink::SetMainWindow(QWidget* mainWindow) {
+    OnThreadOf(this, [this, mainWindow] { mainWindow_ = mainWindow; });
+}
+
+// Each message gets a box of its own: a worker's message can arrive while another box is
+// open, and a shared box would be reconfigured under the operator's eyes.
+void GuiPromptSink::Message(int number) {
+    OnThreadOf(this, [this, number] {
+        CCmesbox box(mainWindow_);
+        box.Run(number);
+    });
+}
+
+bool GuiPromptSink::Question(int number) {
+    return OnThreadOf(this, [this, number] {
+        CCmesbox1 box(mainWindow_);
+        return box.Ask(number);
+    });
+}
+
+void GuiPromptSink::Error(const std::string& text) {
+    OnThreadOf(this, [this, text] { SystemBox(mainWindow_, QMessageBox::Critical, text); });
+}
+
+void GuiPromptSink::Info(const std::string& text) {
+    OnThreadOf(this, [this, text] { SystemBox(mainWindow_, QMessageBox::Information, text); });
+}
+
+}  // namespace velmora

@@ -1,0 +1,38 @@
+// Operator messages of the core shown in the program's windows.
+//
+// The sink is created on the window thread. A message raised there is shown at once; a message
+// raised on a worker thread (serial layer, transfer, search) is handed to the window thread
+// with a blocking queued call, so the box is always a child of the window thread and the
+// worker waits until the operator has closed it. The window thread must therefore never wait
+// for a worker that may raise a message (joining it, or a blocking call into it) without
+// processing events.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/prompt.h"
+
+namespace velmora {
+
+class GuiPromptSink : public QObject, public PromptSink {
+    Q_OBJECT
+  public:
+    // mainWindow: the window the boxes centre over (may be nullptr, e.g. before the main
+    // window exists; may also be set later).
+    explicit GuiPromptSink(QWidget* mainWindow = nullptr);
+    ~GuiPromptSink() override;
+
+    void SetMainWindow(QWidget* mainWindow);
+
+    void Message(int number) override;             // CCmesbox
+    bool Question(int number) override;            // CCmesbox1; true only for "Yes"
+    void Error(const std::string& text) override;  // system box, error icon
+    void Info(const std::string& text) override;   // system box, information icon
+
+  private:
+    QPointer<QWidget> mainWindow_;
+};
+
+}  // namespace velmora
