@@ -1,5 +1,6 @@
 // Exchanges against a scripted other end on a pseudo-terminal: boot-loader frames, answers
 // longer than the buffer, and a device that goes away.
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,51 @@ TEST_F(TransactLineTest, StaleFrameBeforeTheAnswerIsSkipped) {
     ASSERT_TRUE(answer.ok(request)) << answer.count;
     EXPECT_EQ(answer.Register(0), 5);
     EXPECT_EQ(answer.Register(1), 6);
+}
+
+// The answer to a read of twelve registers 1..12 from address 1.
+Bytes TwelveRegisters() {
+    Bytes a = {0x01, 0x03, 24};
+    for (int k = 1; k <= 12; ++k) {
+        a.push_back(0);
+        a.push_back(static_cast<std::uint8_t>(k));
+    }
+    a.resize(a.size() + 2);
+    PutCrc16(a.data(), a.size() - 2);
+    return a;
+}
+
+// At 1200 bit/s a frame ends after 29 ms of silence, which leaves the scripted other end
+// plenty of room. With no delay the wait ends as soon as the request has left the wire.
+TEST_F(TransactLineTest, AnswerStillArrivingAfterTheDelayIsCollectedWhole) {
+    ASSERT_TRUE(SerialPort::Configure(1200, 0));
+    ResponseDelayMs = 0;
+    Bytes answer = TwelveRegisters();
+    responder = std::thread([this, answer] {
+        if (pty.Receive(8, 2000).size() != 8) return;
+        for (std::uint8_t b : answer) {  // a byte every 5 ms: 145 ms for the frame
+            pty.Send({b});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    ModbusRequest request = ModbusRequest::Read(1, kRegMonitorFirst, 12);
+    ModbusAnswer got = Exchange(request);
+    ASSERT_EQ(got.count, 29);
+    EXPECT_EQ(got.Register(0), 1);
+    EXPECT_EQ(got.Register(11), 12);
+}
+
+TEST_F(TransactLineTest, SilenceAfterTheDelayEndsTheAnswer) {
+    ASSERT_TRUE(SerialPort::Configure(1200, 0));
+    ResponseDelayMs = 0;
+    Bytes answer = TwelveRegisters();
+    responder = std::thread([this, answer] {
+        if (pty.Receive(8, 2000).size() != 8) return;
+        pty.Send(Bytes(answer.begin(), answer.begin() + 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // ten frame silences
+        pty.Send(Bytes(answer.begin() + 10, answer.end()));
+    });
+    EXPECT_EQ(Exchange(ModbusRequest::Read(1, kRegMonitorFirst, 12)).count, 0);
 }
 
 TEST_F(TransactLineTest, WriteAnswerMustEchoTheRequest) {

@@ -137,18 +137,6 @@ TEST_F(TransactSimTest, LateAnswerIsCollectedWholeOrNotAtAll) {
     EXPECT_EQ(ReadOne(kRegFirmwareVersion), 305);
 }
 
-TEST_F(TransactSimTest, AnswerLongerThanTheDelayIsNotCut) {
-    Start({});  // 29 bytes take 30 ms at 9600 bit/s
-    for (int k = 0; k < 12; ++k)
-        Control("set " + std::to_string(kRegMonitorFirst + k) + " " + std::to_string(k + 1));
-    ResponseDelayMs = 5;
-    ModbusRequest block = ModbusRequest::Read(1, kRegMonitorFirst, 12);
-    ModbusAnswer answer = Exchange(block);
-    ASSERT_EQ(answer.count, 29);
-    EXPECT_EQ(answer.Register(11), 12);
-    EXPECT_EQ(ReadOne(kRegModelCode), kModel);  // and nothing of it is left for the next
-}
-
 TEST_F(TransactSimTest, OtherLineSettingsGetNoAnswer) {
     Start({"--baud", "19200", "--format", "0"}, 9600, 0);
     EXPECT_FALSE(EchoTest(1));  // wrong baud rate
