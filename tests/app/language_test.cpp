@@ -86,6 +86,38 @@ TEST_F(LanguageTest, FirstStartWithoutChineseFileWritesAndUsesEnglish) {
     EXPECT_EQ(AppState::Get().LanguageFile(), english.string());
 }
 
+TEST_F(LanguageTest, EachShippedLanguageShowsItsOwnTexts) {
+    // The program directory as shipped: the Chinese and German files; English is built in.
+    fs::create_directories(paths_.languageDir);
+    for (const char* file : {"Multi_ch.ini", "Multi_de.ini"})
+        fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data/language" / file,
+                      fs::path(paths_.languageDir) / file);
+    struct Case {
+        const char* stored;  // Language in setting.ini
+        const char* file;
+        int index;
+        const char* root;     // ID_LeftView_Slave
+        const char* message;  // message 23
+        const char* column;   // ID_ParaName
+    };
+    const Case cases[] = {
+        {"中文", "Multi_ch.ini", 0, "从站信息", "数据传输出错。", "Name_CN"},
+        {"Deutsch", "Multi_de.ini", 2, "Slave-Info", "Fehler bei der Datenübertragung.", "Name_DE"},
+        {"English", "Multi_eng.ini", 1, "Slave Info", "Error occurs in data transmission.",
+         "Name_EN"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(IniWrite(paths_.settingsFile, "Setting", "Language", c.stored));
+        ASSERT_TRUE(SetLanguage("", paths_)) << c.stored;
+        EXPECT_EQ(fs::path(AppState::Get().LanguageFile()).filename(), c.file);
+        EXPECT_EQ(LanguageIndex, c.index);
+        EXPECT_EQ(LoadText("ID_LeftView_Slave"), c.root);
+        EXPECT_EQ(OkMessageText(kMsgTransmissionError), c.message);
+        EXPECT_EQ(LoadText("ID_ParaName"), c.column);
+        EXPECT_EQ(IniRead(paths_.settingsFile, "Setting", "Language"), c.stored);
+    }
+}
+
 TEST_F(LanguageTest, ChoosesTheFirstFileInListingOrder) {
     struct File {
         const char* name;
