@@ -1,5 +1,6 @@
 #include "comm/serial_port.h"
 
+#include "app/message_catalogue.h"
 #include "app/prompt.h"
 #include "base/text.h"
 #include "comm/line_state.h"
@@ -11,7 +12,6 @@ namespace velmora {
 namespace {
 
 constexpr int kWriteLimitMs = 5000;
-constexpr int kMessageCannotOpenPort = 27;
 
 std::recursive_mutex& LineMutex() {
     static std::recursive_mutex mutex;
@@ -53,7 +53,7 @@ bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format)
         RecordOpenError(std::move(opened.error));
         // Not under the line lock: the operator's box may stay up for a while.
         if (failure == PortOpenFailure::kConfigure && PortOpen.load() == 0)
-            ShowMessage(kMessageCannotOpenPort);
+            ShowMessage(kMsgCannotOpenPort);
         return false;
     }
     {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/message_catalogue.h"
 #include "app/prompt.h"
 #include "app/startup.h"
 #include "comm/modbus.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kMessageTransmissionError = 23;
 
 constexpr const char* kUsage =
     "usage: velmora-cli --port COMn|/dev/...|tcp://host:port [--baud B] [--format F]\n"
@@ -129,7 +129,7 @@ std::string Parse(const std::vector<std::string_view>& args, Command& cmd) {
 // The answer, or the system's message when the exchange failed.
 bool Check(const ModbusAnswer& answer, const ModbusRequest& request) {
     if (answer.ok(request)) return true;
-    ShowMessage(kMessageTransmissionError);
+    ShowMessage(kMsgTransmissionError);
     if (answer.exception())
         std::fprintf(stderr, "The converter answered with exception code %d.\n",
                      answer.exception());
