@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
 #include "app/prompt.h"
 #include "comm/line.h"
 #include "comm/serial_port.h"
@@ -86,6 +87,26 @@ TEST_F(SerialPortTest, EachBaudRateAndFormatReachesTheLine) {
         ExpectLine(pty.LineSettings(), c);
         port.Close();
     }
+}
+
+TEST_F(SerialPortTest, OpenByComNumberUsesThePortMapAndCharFormat) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("velmora-open-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "ports.ini") << "[Ports]\r\nCOM47=" << pty.slavePath() << "\r\n";
+    AppPaths saved = AppState::Get().Paths();
+    AppState::Get().SetPaths(MakePaths(dir.string()));
+    CharFormat = 2;
+
+    EXPECT_TRUE(SerialPort().Open(47, 19200));
+    ExpectLine(pty.LineSettings(), {19200, 2, false, true});
+    SerialPort().Close();
+    EXPECT_FALSE(SerialPort().Open(48, 19200));
+    EXPECT_EQ(SerialPort::LastOpenError().failure, PortOpenFailure::kNotFound);
+
+    CharFormat = 0;
+    AppState::Get().SetPaths(saved);
+    fs::remove_all(dir);
 }
 
 TEST_F(SerialPortTest, ReconfiguringTheOpenLineReachesItToo) {
