@@ -83,17 +83,30 @@ TEST(SimControl, LinkFollowsTheSlaveAndGoesAtExit) {
     EXPECT_NE(lstat(link.c_str(), &st), 0) << "link left behind";
 }
 
-TEST(SimControl, UsageErrorsExitWithTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--baud", "4800"},   {"--format", "4"},     {"--address", "0"},
-        {"--address", "248"}, {"--model", "12x"},    {"--version", "01V0"},
-        {"--drop"},           {"--frobnicate", "1"}, {"--tcp", "70000"},
+TEST(SimControl, StartFailuresExitWithTheirCode) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;  // 2: usage error, 1: cannot run
     };
-    for (const auto& args : cases) {
-        SimProcess sim(args);
-        EXPECT_FALSE(sim.ok()) << args[0];
+    const Case cases[] = {
+        {{"--baud", "4800"}, 2},
+        {{"--format", "4"}, 2},
+        {{"--address", "0"}, 2},
+        {{"--address", "248"}, 2},
+        {{"--model", "12x"}, 2},
+        {{"--version", "01V0"}, 2},
+        {{"--version", "99V99"}, 2},
+        {{"--drop"}, 2},
+        {{"--frobnicate", "1"}, 2},
+        {{"--tcp", "70000"}, 2},
+        {{"--db", "/nonexistent/Default Database.db"}, 1},
+    };
+    for (const Case& c : cases) {
+        SimProcess sim(c.args);
+        EXPECT_FALSE(sim.ok()) << c.args[0];
         int status = sim.Stop();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args[0] << " " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code)
+            << c.args[0] << " " << status;
     }
 }
 

@@ -119,7 +119,7 @@ TEST_F(SimLine, HoldsEachAnswerForItsWireTime) {
 // A long answer reaches the master byte by byte at wire speed, not in one piece.
 TEST_F(SimLine, LongAnswerTricklesAtWireSpeed) {
     Start({});
-    const unsigned first = 0x0B00;
+    const unsigned first = 0x0E00;
     const int count = 100;
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(sim().Command(Format("set %u %d", first + i, 1000 + i)), "ok");
@@ -152,7 +152,7 @@ TEST_F(SimLine, LongAnswerTricklesAtWireSpeed) {
 TEST_F(SimLine, ReadsEchoesAndExceptionAnswers) {
     Start({"--address", "9", "--model", "222"});
     for (int i = 0; i < 12; ++i)
-        ASSERT_EQ(sim().Command(Format("set %d %d", 0x0B00 + i, 0x0101 * i)), "ok");
+        ASSERT_EQ(sim().Command(Format("set %d %d", 0x0E00 + i, 0x0101 * i)), "ok");
 
     struct Case {
         const char* what;
@@ -164,19 +164,19 @@ TEST_F(SimLine, ReadsEchoesAndExceptionAnswers) {
         {"model code", ModbusRequest::Read(9, kRegModelCode, 1), 0, {222}},
         {"status word", ModbusRequest::Read(9, kRegStatusWord, 1), 0, {0}},
         {"twelve registers",
-         ModbusRequest::Read(9, 0x0B00, 12),
+         ModbusRequest::Read(9, 0x0E00, 12),
          0,
          {0, 0x101, 0x202, 0x303, 0x404, 0x505, 0x606, 0x707, 0x808, 0x909, 0xA0A, 0xB0B}},
         {"echo", ModbusRequest::Echo(9), 0, {}},
         {"missing register", ModbusRequest::Read(9, 0x7777, 1), 2, {}},
-        {"range running past the last one", ModbusRequest::Read(9, 0x0B0A, 3), 2, {}},
-        {"range starting before the first one", ModbusRequest::Read(9, 0x0AFF, 2), 2, {}},
+        {"range running past the last one", ModbusRequest::Read(9, 0x0E0A, 3), 2, {}},
+        {"range starting before the first one", ModbusRequest::Read(9, 0x0DFF, 2), 2, {}},
         {"count 0", ModbusRequest::Read(9, kRegModelCode, 0), 3, {}},
-        {"count 126", ModbusRequest::Read(9, 0x0B00, 126), 3, {}},
+        {"count 126", ModbusRequest::Read(9, 0x0E00, 126), 3, {}},
         {"write to a missing register", ModbusRequest::Write(9, 0x7777, 1), 2, {}},
         {"write to the model code", ModbusRequest::Write(9, kRegModelCode, 1), 2, {}},
         {"diagnostics other than echo", RawRequest(9, kFunctionEcho, 0x0001, 0), 1, {}},
-        {"function 0x04", RawRequest(9, 0x04, 0x0B00, 1), 1, {}},
+        {"function 0x04", RawRequest(9, 0x04, 0x0E00, 1), 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

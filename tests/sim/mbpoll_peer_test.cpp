@@ -41,8 +41,8 @@ TEST(SimPeer, MbpollReadsTheSimulatorsRegisters) {
     if (access(kMbpoll, X_OK) != 0) GTEST_SKIP() << "mbpoll is not installed";
     SimProcess sim({"--address", "7", "--model", "407"});
     ASSERT_TRUE(sim.ok()) << sim.error();
-    // A block of registers with values that show byte order and the full 16 bits.
-    const unsigned block = 0x0B70;
+    // Registers outside the parameter groups, with values that show byte order and all 16 bits.
+    const unsigned block = 0x0E00;
     const unsigned blockValues[] = {0x0000, 0x0001, 0x1234, 0x8000, 0xFFFF};
     for (unsigned i = 0; i < 5; ++i)
         ASSERT_EQ(sim.Command(Format("set %u %u", block + i, blockValues[i])), "ok");
@@ -51,7 +51,9 @@ TEST(SimPeer, MbpollReadsTheSimulatorsRegisters) {
         unsigned first;
         int count;
     };
-    const Case cases[] = {{0x0C01, 1}, {0x0D11, 1}, {0x5000, 1}, {block, 5}, {block + 3, 2}};
+    // Identity, status, parameters of the factory table (b1.04..b1.08), and the block.
+    const Case cases[] = {{0x0C01, 1}, {0x0D11, 1}, {0x5000, 1},
+                          {0x0104, 5}, {block, 5},  {block + 3, 2}};
     for (const Case& c : cases) {
         std::string out;
         std::map<unsigned, unsigned> got =

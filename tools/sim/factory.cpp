@@ -2,13 +2,19 @@
 
 #include <algorithm>
 
-#include "base/text.h"
+#include "data/parameter_table.h"
+#include "register_bank.h"
 
 namespace velmora::sim {
 
 Result<Factory> Factory::Open(const std::string& path) {
-    // TEMPORARY: the store has not landed yet.
-    return Error{"cannot read the factory database " + path};
+    Result<Database> db = Database::Open(path, DatabaseKind::Default);
+    if (!db) return Error{db.error()};
+    Factory f(std::move(*db));
+    Result<std::vector<std::string>> versions = LoadVersionList(*f.db_);
+    if (!versions) return Error{versions.error()};
+    f.versions_ = std::move(*versions);
+    return f;
 }
 
 bool Factory::Has(const std::string& version) const {
@@ -16,8 +22,10 @@ bool Factory::Has(const std::string& version) const {
 }
 
 Result<std::map<std::uint16_t, std::uint16_t>> Factory::Parameters(const std::string& version,
-                                                                   int) const {
-    return Error{"no parameters for " + version};
+                                                                   int address) {
+    Result<std::vector<ParameterRecord>> table = ReadParameterTable(*db_, version);
+    if (!table) return Error{table.error()};
+    return BuildParameterRegisters(*table, address);
 }
 
 }  // namespace velmora::sim

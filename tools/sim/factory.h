@@ -4,26 +4,30 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "data/store.h"
 
 namespace velmora::sim {
 
 class Factory {
   public:
-    // Reads the version list of the database at path.
+    // Opens the Default Database at path and reads its version list.
     static Result<Factory> Open(const std::string& path);
 
     const std::vector<std::string>& versions() const { return versions_; }
     bool Has(const std::string& version) const;
     // The parameter registers of a version at their factory defaults; H0.03 holds `address`.
     Result<std::map<std::uint16_t, std::uint16_t>> Parameters(const std::string& version,
-                                                              int address) const;
+                                                              int address);
 
   private:
-    std::string path_;
+    explicit Factory(Database db) : db_(std::make_unique<Database>(std::move(db))) {}
+
+    std::unique_ptr<Database> db_;
     std::vector<std::string> versions_;
 };
 

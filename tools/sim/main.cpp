@@ -36,21 +36,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     SimOptions options = *parsed;
-    const bool dbGiven = !options.db.empty();
-    if (!dbGiven) options.db = ProgramDir() + "/config/Default Database.db";
+    if (options.db.empty()) options.db = ProgramDir() + "/config/Default Database.db";
 
-    std::optional<Factory> factory;
-    velmora::Result<Factory> opened = Factory::Open(options.db);
-    if (opened) {
-        factory = std::move(*opened);
-    } else if (dbGiven) {
-        std::fprintf(stderr, "velmora-sim: %s\n", opened.error().c_str());
+    velmora::Result<Factory> factory = Factory::Open(options.db);
+    if (!factory) {
+        std::fprintf(stderr, "velmora-sim: %s\n", factory.error().c_str());
         return 1;
-    } else if (!options.quiet) {
-        std::fprintf(stderr, "velmora-sim: %s; only the identity registers are served\n",
-                     opened.error().c_str());
     }
-    if (options.version.empty() && factory && !factory->versions().empty())
+    if (options.version.empty() && !factory->versions().empty())
         options.version = factory->versions().front();
 
     LineFormat format{options.baud, options.format};
@@ -61,7 +54,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Simulator sim(options, std::move(*line), std::move(factory));
+    Simulator sim(options, std::move(*line), std::move(*factory));
     if (!options.version.empty()) {
         velmora::Status s = sim.SelectVersion(options.version);
         if (!s) {

@@ -1,5 +1,8 @@
 #include "register_bank.h"
 
+#include "comm/modbus.h"
+#include "data/param_value.h"
+
 namespace velmora::sim {
 
 std::optional<std::uint16_t> RegisterBank::Get(std::uint16_t reg) const {
@@ -22,6 +25,20 @@ void RegisterBank::LoadParameters(const std::map<std::uint16_t, std::uint16_t>& 
         values_[reg] = value;
         parameters_.insert(reg);
     }
+}
+
+Result<std::map<std::uint16_t, std::uint16_t>> BuildParameterRegisters(
+    const std::vector<ParameterRecord>& table, int address) {
+    std::map<std::uint16_t, std::uint16_t> registers;
+    for (const ParameterRecord& r : table) {
+        Result<std::uint16_t> value =
+            TextToRegister(r.code, r.coefficient, r.attribute, r.defaultValue);
+        if (!value) return Error{r.code + ": " + value.error()};
+        registers.emplace(static_cast<std::uint16_t>(RegisterOfCode(r.code)), *value);
+    }
+    registers[static_cast<std::uint16_t>(RegisterOfCode("H0.03"))] =
+        static_cast<std::uint16_t>(address);
+    return registers;
 }
 
 }  // namespace velmora::sim

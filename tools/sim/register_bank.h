@@ -8,6 +8,9 @@
 #include <set>
 #include <vector>
 
+#include "base/result.h"
+#include "data/parameter_record.h"
+
 namespace velmora::sim {
 
 class RegisterBank {
@@ -26,5 +29,11 @@ class RegisterBank {
     std::map<std::uint16_t, std::uint16_t> values_;
     std::set<std::uint16_t> parameters_;
 };
+
+// The parameter registers of a factory table at their default values, encoded as the converter
+// holds them (scaled, sign and magnitude, option index). The first row of a code counts. H0.03,
+// the station address, holds `address`.
+Result<std::map<std::uint16_t, std::uint16_t>> BuildParameterRegisters(
+    const std::vector<ParameterRecord>& table, int address);
 
 }  // namespace velmora::sim

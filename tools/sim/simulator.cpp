@@ -30,8 +30,7 @@ timespec ToTimespec(Nanos d) {
 
 }  // namespace
 
-Simulator::Simulator(const SimOptions& options, std::unique_ptr<Line> line,
-                     std::optional<Factory> factory)
+Simulator::Simulator(const SimOptions& options, std::unique_ptr<Line> line, Factory factory)
     : options_(options),
       format_{options.baud, options.format},
       line_(std::move(line)),
@@ -49,13 +48,8 @@ Simulator::Simulator(const SimOptions& options, std::unique_ptr<Line> line,
 
 Status Simulator::SelectVersion(const std::string& name) {
     if (name.size() != 5) return Error{"a version name has five characters"};
-    if (!factory_) {
-        // Without factory data the converter still reports the version, with no parameters.
-        converter_.SetVersion(name, VersionNumberOfName(name), {});
-        return {};
-    }
-    if (!factory_->Has(name)) return Error{"unknown version " + name};
-    auto parameters = factory_->Parameters(name, converter_.address());
+    if (!factory_.Has(name)) return Error{"unknown version " + name};
+    auto parameters = factory_.Parameters(name, converter_.address());
     if (!parameters) return Error{parameters.error()};
     converter_.SetVersion(name, VersionNumberOfName(name), *parameters);
     return {};

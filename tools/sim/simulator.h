@@ -26,8 +26,7 @@ struct Stats {
 
 class Simulator {
   public:
-    Simulator(const SimOptions& options, std::unique_ptr<Line> line,
-              std::optional<Factory> factory);
+    Simulator(const SimOptions& options, std::unique_ptr<Line> line, Factory factory);
 
     // Runs until quit or SIGTERM/SIGINT; returns the exit code.
     int Run();
@@ -51,7 +50,7 @@ class Simulator {
     SimOptions options_;
     LineFormat format_;
     std::unique_ptr<Line> line_;
-    std::optional<Factory> factory_;
+    Factory factory_;
     Converter converter_;
     FaultPlan faults_;
     RtuReceiver receiver_;
