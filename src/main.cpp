@@ -1,7 +1,11 @@
+#include <QApplication>
+
 #include "app/CVelmoraApp.h"
 
 int main(int argc, char** argv) {
-    velmora::CVelmoraApp app(argc, argv);
+    QApplication qt(argc, argv);
+    qt.setApplicationName("Velmora KVD7700");
+    velmora::CVelmoraApp app;
     if (!app.InitInstance()) return 1;
-    return app.exec();
+    return qt.exec();
 }

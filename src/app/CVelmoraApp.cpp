@@ -1,43 +1,69 @@
 #include "app/CVelmoraApp.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include "app/CMainFrame.h"
+#include "app/GuiPromptSink.h"
 #include "app/app_state.h"
+#include "app/databases.h"
+#include "app/language.h"
+#include "app/message_catalogue.h"
+#include "app/prompt.h"
 
 namespace velmora {
 
-CVelmoraApp::CVelmoraApp(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName("Velmora KVD7700");
+CVelmoraApp::CVelmoraApp() {
+    prompts_ = std::make_unique<GuiPromptSink>();
+    SetPromptSink(prompts_.get());
 }
 
-CVelmoraApp::~CVelmoraApp() = default;
+CVelmoraApp::~CVelmoraApp() {
+    if (CurrentPromptSink() == prompts_.get()) SetPromptSink(nullptr);
+    frame_.reset();
+    CloseDatabases();
+}
+
+void CVelmoraApp::Fail(const std::string& text) {
+    QMessageBox::critical(nullptr, "Velmora KVD7700", QString::fromStdString(text));
+}
 
 bool CVelmoraApp::InitInstance() {
+    // Every path comes from the program directory.
     Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
     if (!dir) {
-        QMessageBox::critical(nullptr, "Velmora KVD7700", QString::fromStdString(dir.error()));
+        Fail(dir.error());
         return false;
     }
     AppPaths paths = MakePaths(*dir);
     AppState::Get().SetPaths(paths);
 
     if (Result<bool> wrote = EnsureSettingsFile(paths); !wrote) {
-        QMessageBox::critical(nullptr, "Velmora KVD7700", QString::fromStdString(wrote.error()));
+        Fail(wrote.error());
         return false;
     }
+    // A language file that cannot be written is reported; the built-in texts stand in.
+    if (Status language = SetLanguage(""); !language) Fail(language.error());
+
+    frame_ = std::make_unique<CMainFrame>();
+    prompts_->SetMainWindow(frame_.get());
 
     lock_ = std::make_unique<InstanceLock>(paths.lockFile);
     if (lock_->state() == InstanceLock::State::Failed) {
-        QMessageBox::critical(nullptr, "Velmora KVD7700", QString::fromStdString(lock_->error()));
+        Fail(lock_->error());
         return false;
     }
     if (lock_->state() == InstanceLock::State::AlreadyRunning) {
-        QMessageBox::information(nullptr, "Velmora KVD7700", "The programm has been running.");
+        frame_->hide();
+        ShowMessage(kMsgProgramRunning);
         return false;
     }
 
-    frame_ = std::make_unique<CMainFrame>();
+    if (Status opened = OpenDatabases(paths); !opened) {
+        Fail(opened.error());
+        return false;
+    }
+
     frame_->showMaximized();
     return true;
 }

@@ -1,26 +1,33 @@
 // The application object: start-up of the program and the state it owns.
 #pragma once
 
-#include <QApplication>
 #include <memory>
+#include <string>
 
 #include "app/startup.h"
 
 namespace velmora {
 
 class CMainFrame;
+class GuiPromptSink;
 
-class CVelmoraApp : public QApplication {
-    Q_OBJECT
+// Lives inside the program's QApplication, which main() creates first.
+class CVelmoraApp {
   public:
-    CVelmoraApp(int& argc, char** argv);
-    ~CVelmoraApp() override;
+    CVelmoraApp();
+    ~CVelmoraApp();
+    CVelmoraApp(const CVelmoraApp&) = delete;
+    CVelmoraApp& operator=(const CVelmoraApp&) = delete;
 
     // Start-up in the order the program needs it; false ends the program at once.
     bool InitInstance();
     CMainFrame* mainFrame() const { return frame_.get(); }
 
   private:
+    // A failure before the main window exists, in the system box with the error icon.
+    static void Fail(const std::string& text);
+
+    std::unique_ptr<GuiPromptSink> prompts_;
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<CMainFrame> frame_;
 };

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/CMainFrame.h"
+#include "app/CVelmoraApp.h"
+#include "app/databases.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A program directory of its own, seeded from the shipped data, in English.
+class ProgramHome : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-home-XXXXXX";
+        home_ = mkdtemp(tmpl);
+        fs::copy(fs::path(VELMORA_BIN_DIR) / "config", home_ / "config",
+                 fs::copy_options::recursive);
+        fs::copy_file(fs::path(VELMORA_BIN_DIR) / "KVD7700_Module.ini",
+                      home_ / "KVD7700_Module.ini");
+        std::ofstream(home_ / "setting.ini", std::ios::binary)
+            << "[Setting]\r\nLanguage=English\r\n";
+        setenv("VELMORA_HOME", home_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VELMORA_HOME");
+        CloseDatabases();
+        fs::remove_all(home_);
+    }
+
+    // Answers the next modal box with its default button and keeps its text.
+    void CloseNextBox() {
+        QTimer::singleShot(0, [this] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) {
+                CloseNextBox();
+                return;
+            }
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (!label->text().isEmpty()) boxText_ += label->text().toStdString();
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->accept();
+            else
+                box->close();
+        });
+    }
+
+    fs::path home_;
+    std::string boxText_;
+};
+
+TEST_F(ProgramHome, ASecondStartShowsTheRunningMessageAndLeavesTheFirstAlone) {
+    CVelmoraApp first;
+    ASSERT_TRUE(first.InitInstance());
+    ASSERT_NE(first.mainFrame(), nullptr);
+    EXPECT_TRUE(first.mainFrame()->isVisible());
+    const std::string settings = ReadAll(home_ / "setting.ini");
+    const std::string userDb = ReadAll(home_ / "config" / "User Database.db");
+
+    CloseNextBox();
+    CVelmoraApp second;
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_EQ(boxText_, "The programm has been running.");
+
+    EXPECT_TRUE(first.mainFrame()->isVisible());
+    EXPECT_EQ(ReadAll(home_ / "setting.ini"), settings);
+    EXPECT_EQ(ReadAll(home_ / "config" / "User Database.db"), userDb);
+}
+
+TEST_F(ProgramHome, AMissingDatabaseIsNamedAndNeverRecreated) {
+    fs::remove(home_ / "config" / "User Database.db");
+    CloseNextBox();
+    CVelmoraApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_NE(boxText_.find("User Database.db"), std::string::npos) << boxText_;
+    EXPECT_FALSE(fs::exists(home_ / "config" / "User Database.db"));
+}
+
+TEST_F(ProgramHome, ADatabaseOfAnotherKindIsRefusedAndLeftAsItWas) {
+    std::ofstream(home_ / "config" / "Default Database.db", std::ios::binary | std::ios::trunc)
+        << "not a database of ours";
+    CloseNextBox();
+    CVelmoraApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_NE(boxText_.find("Default Database.db"), std::string::npos) << boxText_;
+    EXPECT_EQ(ReadAll(home_ / "config" / "Default Database.db"), "not a database of ours");
+}
+
+}  // namespace
+}  // namespace velmora
