@@ -434,10 +434,21 @@ Result<Database> Database::OpenFile(const std::string& path, bool create, const 
 
 Status Database::Configure() {
     // Write-ahead logging keeps every change atomic while a single update stays far below a
-    // millisecond; NORMAL synchronisation can lose the last change on power loss, never
-    // consistency.
-    if (Status s = Execute("PRAGMA journal_mode=WAL", "choosing its journal"); !s) return s;
-    return Execute("PRAGMA synchronous=NORMAL", "choosing its synchronisation");
+    // millisecond; with it, NORMAL synchronisation can lose the last change on power loss but
+    // never consistency. When another program holds the file and the journal cannot be
+    // switched, the rollback journal stays, with full synchronisation.
+    bool wal = false;
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* mode = sqlite3_column_text(st, 0);
+            wal = mode && EqualsIgnoreCase(reinterpret_cast<const char*>(mode), "wal");
+        }
+        sqlite3_finalize(st);
+    }
+    return Execute(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL",
+                   "choosing its synchronisation");
 }
 
 Result<Database> Database::Open(const std::string& path, DatabaseKind kind,
