@@ -116,37 +116,43 @@ TEST_F(SimLine, HoldsEachAnswerForItsWireTime) {
     }
 }
 
-// A long answer reaches the master byte by byte at wire speed, not in one piece.
-TEST_F(SimLine, LongAnswerTricklesAtWireSpeed) {
-    Start({});
+// A long answer leaves byte by byte at wire speed: whenever the master looks, it has at most the
+// bytes whose wire time has passed. (The master may look late; that only loosens the bound.)
+TEST_F(SimLine, AnswerBytesNeverComeBeforeTheirWireTime) {
+    const int turnaroundMs = 2;
+    Start({"--turnaround", std::to_string(turnaroundMs)});
     const unsigned first = 0x0E00;
     const int count = 100;
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(sim().Command(Format("set %u %d", first + i, 1000 + i)), "ok");
     ModbusRequest request = ModbusRequest::Read(1, first, count);
     const int length = ExpectedAnswerLength(request);
+    // Bytes of the answer that can have arrived by time t.
+    auto allowed = [&](Clock::time_point sent, Clock::time_point t) {
+        int n = 0;
+        while (n < length && sent + WireTime(8 + n + 1, 9600, 0) + milliseconds(turnaroundMs) <= t)
+            ++n;
+        return n;
+    };
 
     SerialPort port;
+    auto sent = Clock::now();
     ASSERT_EQ(port.Write(request.bytes.data(), 8), 8);
     Bytes got;
-    Clock::time_point firstByte{}, lastByte{};
     auto giveUp = Clock::now() + std::chrono::seconds(5);
     while (static_cast<int>(got.size()) < length && Clock::now() < giveUp) {
         std::uint8_t buf[256];
         int n = port.Read(buf, sizeof buf);
         if (n > 0) {
-            if (got.empty()) firstByte = Clock::now();
-            lastByte = Clock::now();
             got.insert(got.end(), buf, buf + n);
+            ASSERT_LE(static_cast<int>(got.size()), allowed(sent, Clock::now()));
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     ASSERT_EQ(static_cast<int>(got.size()), length);
-    EXPECT_EQ(got[3], 1000 >> 8);
-    EXPECT_EQ(got[4], 1000 & 0xFF);
-    // The first byte is there when it is complete; the last one (length - 1) characters later.
-    EXPECT_GE(lastByte - firstByte, WireTime(length - 1, 9600, 0) - milliseconds(1));
+    EXPECT_EQ((got[3] << 8) | got[4], 1000);
+    EXPECT_EQ((got[length - 4] << 8) | got[length - 3], 1000 + count - 1);
 }
 
 TEST_F(SimLine, ReadsEchoesAndExceptionAnswers) {

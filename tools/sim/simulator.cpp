@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -135,6 +136,9 @@ int Simulator::Run() {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Bytes are due every few hundred microseconds at 38400 bit/s: wake on time, not up to
+    // 50 us later as the default timer slack allows.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     std::fprintf(stdout, "ready %s\n", line_->Path().c_str());
     std::fflush(stdout);
