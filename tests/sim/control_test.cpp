@@ -99,6 +99,7 @@ TEST(SimControl, StartFailuresExitWithTheirCode) {
         {{"--drop"}, 2},
         {{"--frobnicate", "1"}, 2},
         {{"--tcp", "70000"}, 2},
+        {{"--tcp", "0", "--link", "/tmp/x"}, 2},
         {{"--db", "/nonexistent/Default Database.db"}, 1},
     };
     for (const Case& c : cases) {

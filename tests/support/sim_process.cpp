@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +35,11 @@ void IgnoreSigpipeOnce() {
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void ExecChild(int stdinFd, int stdoutFd, const char* program, char* const* argv) {
+[[noreturn]] void ExecChild(int stdinFd, int stdoutFd, const char* program, char* const* argv,
+                            pid_t parent) {
+    // A test that crashes or is killed by a time-out takes its simulator with it (the
+    // simulator itself outlives the end of its input on purpose).
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
     if (dup2(stdinFd, STDIN_FILENO) < 0 || dup2(stdoutFd, STDOUT_FILENO) < 0) _exit(127);
     // Keep stderr so the simulator's complaints reach the test log; nothing else leaks in.
     if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
@@ -81,8 +86,9 @@ SimProcess::SimProcess(std::vector<std::string> args, int readyTimeoutMs) {
         close(in[1]);
         return;
     }
+    const pid_t parent = getpid();
     pid_ = fork();
-    if (pid_ == 0) ExecChild(in[0], out[1], program.c_str(), argv.data());
+    if (pid_ == 0) ExecChild(in[0], out[1], program.c_str(), argv.data(), parent);
     close(in[0]);
     close(out[1]);
     toChild_ = in[1];

@@ -13,7 +13,8 @@ namespace velmora::test {
 class SimProcess {
   public:
     // Starts <bin>/velmora-sim with these options and waits up to readyTimeoutMs for its ready
-    // line. Check ok() (and error()) before using it.
+    // line. Check ok() (and error()) before using it. The simulator is also stopped when the
+    // thread that started it ends, so start it from a thread that outlives it.
     explicit SimProcess(std::vector<std::string> args = {}, int readyTimeoutMs = 10000);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;

@@ -94,6 +94,8 @@ Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
         }
         if (!s) return Error{s.error()};
     }
+    if (o.tcpPort >= 0 && !o.link.empty())
+        return Error{"--link needs a pseudo-terminal, not --tcp"};
     return o;
 }
 
