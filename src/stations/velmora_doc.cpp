@@ -175,8 +175,8 @@ Status CVelmoraDoc::ValidateNewStation(const NewStation& s) {
         return Error{"\"" + s.power + "\" is not a power capacity; the power capacities are " +
                      known + "."};
     }
-    bool digits = !s.address.empty() && s.address.size() <= 3 &&
-                  s.address.find_first_not_of("0123456789") == std::string::npos;
+    bool digits =
+        !s.address.empty() && s.address.find_first_not_of("0123456789") == std::string::npos;
     long long address = digits ? LeadingInt(s.address) : 0;
     if (!digits || address < kLowestAddress || address > kHighestAddress)
         return Error{Format("The Modbus address \"%s\" is not a number from %d to %d.",

@@ -1,0 +1,122 @@
+// A program directory of the test's own: copies of the shipped databases, a module file whose
+// every value tells its section and key apart, and a prompt sink that records what the
+// operator would have seen.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/prompt.h"
+#include "base/text.h"
+#include "data/parameter_table.h"
+#include "data/store.h"
+#include "data/store_fixture.h"  // VELMORA_ASSERT_OK
+#include "stations/velmora_doc.h"
+
+namespace velmora::test {
+
+class RecordingPrompt : public PromptSink {
+  public:
+    void Message(int number) override { messages.push_back(number); }
+    bool Question(int number) override {
+        questions.push_back(number);
+        return answer;
+    }
+    void Error(const std::string& text) override { errors.push_back(text); }
+    void Info(const std::string& text) override { infos.push_back(text); }
+
+    bool answer = true;
+    std::vector<int> messages, questions;
+    std::vector<std::string> errors, infos;
+};
+
+// The module value of a power text and a code: the power's position and the code's, so a
+// value read from the wrong section or key shows.
+inline std::string ModuleValueFor(std::size_t power, std::size_t code) {
+    return Format("%zu.%02zu", power + 1, code);
+}
+
+class StationDbTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmora-stations-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::filesystem::create_directories(dir_ / "config");
+        for (const char* db : {"Default Database.db", "User Database.db"})
+            std::filesystem::copy_file(std::filesystem::path(VELMORA_BIN_DIR) / "config" / db,
+                                       dir_ / "config" / db);
+        WriteModuleFile();
+        AppPaths paths = MakePaths(dir_.string());
+        AppState::Get().SetPaths(paths);
+
+        Result<Database> def = Database::Open(paths.defaultDb, DatabaseKind::Default);
+        ASSERT_TRUE(def.ok()) << def.error();
+        default_.emplace(std::move(*def));
+        Result<Database> user = Database::Open(paths.userDb, DatabaseKind::User);
+        ASSERT_TRUE(user.ok()) << user.error();
+        user_.emplace(std::move(*user));
+        Result<std::vector<std::string>> versions = LoadVersionList(*default_);
+        ASSERT_TRUE(versions.ok()) << versions.error();
+        ASSERT_GE(versions->size(), 2u);
+        versions_ = *versions;
+        AppState::Get().SetVersions(versions_);
+        doc_.emplace(*user_, *default_);
+        SetPromptSink(&prompt_);
+    }
+    void TearDown() override {
+        SetPromptSink(nullptr);
+        AppState::Get().SetSelected({});
+        doc_.reset();
+        user_.reset();
+        default_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    void WriteModuleFile() {
+        std::ofstream out(dir_ / "KVD7700_Module.ini", std::ios::binary);
+        for (std::size_t p = 0; p < kPowerCapacities.size(); ++p) {
+            out << "[" << kPowerCapacities[p] << "]\r\n";
+            for (std::size_t c = 0; c < kPowerDependentCodes.size(); ++c)
+                out << kPowerDependentCodes[c] << "=" << ModuleValueFor(p, c) << "\r\n";
+        }
+    }
+
+    static NewStation Station(std::string name, std::string version,
+                              std::string power = "three phase_4.0kW", std::string address = "5") {
+        NewStation s;
+        s.name = std::move(name);
+        s.version = std::move(version);
+        s.power = std::move(power);
+        s.address = std::move(address);
+        return s;
+    }
+
+    // Adds a station and fails the test when it is refused.
+    void Add(const NewStation& s) {
+        Status added = doc_->AddStation(s);
+        ASSERT_TRUE(added.ok()) << s.name << ": " << added.error();
+    }
+
+    std::vector<std::string> Tables() {
+        Result<std::vector<std::string>> names = user_->TableNames();
+        EXPECT_TRUE(names.ok()) << names.error();
+        return names.ok() ? *names : std::vector<std::string>{};
+    }
+
+    std::filesystem::path dir_;
+    std::optional<Database> default_, user_;
+    std::optional<CVelmoraDoc> doc_;
+    std::vector<std::string> versions_;
+    RecordingPrompt prompt_;
+};
+
+}  // namespace velmora::test
