@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
     }
     if (options.version.empty() && !factory->versions().empty())
         options.version = factory->versions().front();
+    if (!options.version.empty() && !factory->Has(options.version)) {
+        std::fprintf(stderr, "velmora-sim: unknown version %s\n%s", options.version.c_str(),
+                     UsageText().c_str());
+        return 2;
+    }
 
     LineFormat format{options.baud, options.format};
     velmora::Result<std::unique_ptr<Line>> line =
@@ -58,8 +63,8 @@ int main(int argc, char** argv) {
     if (!options.version.empty()) {
         velmora::Status s = sim.SelectVersion(options.version);
         if (!s) {
-            std::fprintf(stderr, "velmora-sim: %s\n%s", s.error().c_str(), UsageText().c_str());
-            return 2;
+            std::fprintf(stderr, "velmora-sim: %s\n", s.error().c_str());
+            return 1;
         }
     }
     if (!options.quiet) {
