@@ -217,5 +217,79 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
     EXPECT_NE(help.out.find("usage: velmora-cli"), std::string::npos);
 }
 
+// ---- stations ----------------------------------------------------------------------------
+
+TEST_F(CliTest, StationsAreAddedListedAndDeleted) {
+    const std::vector<std::string> adds[] = {
+        {"station", "add", "Pump", "01V03", "three phase_4.0kW", "5", "by the gate"},
+        {"station", "add", "Fan", "01V05", "single phase_0.4kW", "12"},
+        {"station", "add", "Mill", "01V03", "three phase_1.5kW", "5"},  // addresses may repeat
+    };
+    for (const auto& args : adds) {
+        Outcome o = Cli(args);
+        EXPECT_EQ(o.exit, 0) << args[2] << ": " << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    Outcome list = Cli({"station", "list"});
+    EXPECT_EQ(list.exit, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "Pump\t5\t01V03\tthree phase_4.0kW\tby the gate\n"
+              "Fan\t12\t01V05\tsingle phase_0.4kW\t\n"
+              "Mill\t5\t01V03\tthree phase_1.5kW\t\n");
+
+    Outcome del = Cli({"station", "delete", "Pump"});
+    EXPECT_EQ(del.exit, 0) << del.err;
+    Outcome again = Cli({"station", "delete", "Pump"});
+    EXPECT_EQ(again.exit, 1);
+    EXPECT_NE(again.err.find("no slave named \"Pump\""), std::string::npos) << again.err;
+    EXPECT_EQ(Cli({"station", "list"}).out,
+              "Fan\t12\t01V05\tsingle phase_0.4kW\t\n"
+              "Mill\t5\t01V03\tthree phase_1.5kW\t\n");
+    // The name is free again.
+    EXPECT_EQ(Cli({"station", "add", "Pump", "02V01", "three phase_4.0kW", "7"}).exit, 0);
+}
+
+TEST_F(CliTest, RefusedStationsExitOneAndSayWhy) {
+    ASSERT_EQ(Cli({"station", "add", "Pump", "01V03", "three phase_4.0kW", "5"}).exit, 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"Pump", "02V01", "three phase_4.0kW", "6"}, "The name of this slave has been occupied."},
+        {{"Fan", "01V04", "three phase_4.0kW", "6"}, "01V04\" is not supported"},
+        {{"Fan", "01V03", "three phase 4.0kW", "6"}, "is not a power capacity"},
+        {{"Fan", "01V03", "three phase_4.0kW", "248"}, "not a number from 1 to 247"},
+        {{"Fan", "01V03", "three phase_4.0kW", "x"}, "not a number from 1 to 247"},
+        {{"Fan.2", "01V03", "three phase_4.0kW", "6"}, "holds the character \".\""},
+        {{"Fan", "01V03", "three phase_4.0kW", "6", std::string(121, 'c')}, "longer than 120"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"station", "add"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome o = Cli(args);
+        EXPECT_EQ(o.exit, 1) << c.says;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(Cli({"station", "list"}).out, "Pump\t5\t01V03\tthree phase_4.0kW\t\n");
+}
+
+TEST_F(CliTest, StationUsageErrorsExitTwo) {
+    const std::vector<std::string> cases[] = {
+        {"station"},
+        {"station", "rename", "Pump"},
+        {"station", "add", "Pump", "01V03", "three phase_4.0kW"},
+        {"station", "add", "Pump", "01V03", "three phase_4.0kW", "5", "comment", "more"},
+        {"station", "list", "all"},
+        {"station", "delete"},
+        {"station", "delete", "Pump", "Fan"},
+    };
+    for (const auto& args : cases) {
+        Outcome o = Cli(args);
+        EXPECT_EQ(o.exit, 2) << args.back();
+        EXPECT_NE(o.err.find("usage: velmora-cli"), std::string::npos) << args.back();
+    }
+}
+
 }  // namespace
 }  // namespace velmora

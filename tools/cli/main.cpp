@@ -1,7 +1,10 @@
-// velmora-cli: single converter exchanges from the command line, for scripts and checks.
+// velmora-cli: single converter exchanges from the command line, for scripts and checks, and
+// the stations of the program directory's User Database.
 //   velmora-cli --port COMn|/dev/...|tcp://host:port [--baud B] [--format F] [--delay-ms D]
 //               echo ADDR | read ADDR REG|CODE [COUNT] | write ADDR REG|CODE VALUE
-// Exit status: 0 success, 1 the port or the exchange failed, 2 usage error.
+//   velmora-cli station add NAME VERSION POWER ADDRESS [COMMENT] | station list |
+//               station delete NAME
+// Exit status: 0 success, 1 the port, the exchange or the station change failed, 2 usage error.
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -9,12 +12,14 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/databases.h"
 #include "app/message_catalogue.h"
 #include "app/prompt.h"
 #include "app/startup.h"
 #include "comm/modbus.h"
 #include "comm/port_map.h"
 #include "comm/serial_port.h"
+#include "stations/velmora_doc.h"
 
 namespace velmora {
 namespace {
@@ -26,6 +31,7 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "usage: velmora-cli --port COMn|/dev/...|tcp://host:port [--baud B] [--format F]\n"
     "                   [--delay-ms D] COMMAND\n"
+    "       velmora-cli station STATION-COMMAND\n"
     "commands:\n"
     "  echo ADDR                   is a converter at address ADDR (1..247)?\n"
     "  read ADDR REG|CODE [COUNT]  read COUNT (1..125, default 1) registers, one value a line\n"
@@ -33,7 +39,15 @@ constexpr const char* kUsage =
     "REG is decimal or 0x-hexadecimal, CODE a parameter code such as b0.20.\n"
     "Defaults: --baud 9600, --format 0 (0 8N1, 1 8E1, 2 8O1, 3 8N2), --delay-ms 100.\n"
     "COMn is looked up in ports.ini of the program directory, then among the serial devices.\n"
-    "Exit status: 0 success, 1 the port or the exchange failed, 2 usage error.\n";
+    "station commands (the User Database of the program directory):\n"
+    "  add NAME VERSION POWER ADDRESS [COMMENT]\n"
+    "                              a new station with the factory values of VERSION, e.g.\n"
+    "                              station add Pump 01V03 \"three phase_4.0kW\" 5\n"
+    "  list                        one station a line: name, address, version, power,\n"
+    "                              comment, separated by tabs\n"
+    "  delete NAME                 the station and its parameter table\n"
+    "Exit status: 0 success, 1 the port, the exchange or the station change failed,\n"
+    "2 usage error.\n";
 
 struct Command {
     std::string port;
@@ -153,12 +167,88 @@ int Execute(const Command& cmd) {
     return kExitOk;
 }
 
+// The station commands; args start after "station".
+int RunStation(const std::vector<std::string_view>& args) {
+    const std::string_view op = args.empty() ? std::string_view() : args[0];
+    const std::size_t rest = args.empty() ? 0 : args.size() - 1;
+    std::string problem;
+    if (op == "add") {
+        if (rest < 4 || rest > 5)
+            problem = "station add wants NAME VERSION POWER ADDRESS [COMMENT]";
+    } else if (op == "list") {
+        if (rest != 0) problem = "station list takes no arguments";
+    } else if (op == "delete") {
+        if (rest != 1) problem = "station delete wants NAME";
+    } else {
+        problem = op.empty() ? "a station command is required"
+                             : "unknown station command '" + std::string(op) + "'";
+    }
+    if (!problem.empty()) {
+        std::fprintf(stderr, "velmora-cli: %s\n%s", problem.c_str(), kUsage);
+        return kExitUsage;
+    }
+
+    Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
+    if (!dir) {
+        std::fprintf(stderr, "velmora-cli: %s\n", dir.error().c_str());
+        return kExitFailed;
+    }
+    AppPaths paths = MakePaths(*dir);
+    AppState::Get().SetPaths(paths);
+    if (Status opened = OpenDatabases(paths); !opened) {
+        std::fprintf(stderr, "velmora-cli: %s\n", opened.error().c_str());
+        return kExitFailed;
+    }
+    CVelmoraDoc doc(UserDb(), DefaultDb());
+    int status = kExitOk;
+    if (op == "add") {
+        NewStation station;
+        station.name = args[1];
+        station.version = args[2];
+        station.power = args[3];
+        station.address = args[4];
+        if (rest == 5) station.comment = args[5];
+        if (!doc.CheckStationLimit()) {
+            status = kExitFailed;  // the message has been shown
+        } else if (Status added = doc.AddStation(station); !added) {
+            std::fprintf(stderr, "velmora-cli: station add %s: %s\n", station.name.c_str(),
+                         added.error().c_str());
+            status = kExitFailed;
+        }
+    } else if (op == "list") {
+        Result<std::vector<StationRow>> stations = doc.Stations();
+        if (!stations) {
+            std::fprintf(stderr, "velmora-cli: %s\n", stations.error().c_str());
+            status = kExitFailed;
+        } else {
+            for (const StationRow& s : *stations)
+                std::printf("%s\t%s\t%s\t%s\t%s\n", s.node.c_str(), s.address.c_str(),
+                            s.version.c_str(), s.power.c_str(), s.comment.c_str());
+        }
+    } else {
+        const std::string name(args[1]);
+        if (!doc.SelectStation(name)) {
+            std::fprintf(stderr, "velmora-cli: station delete: there is no slave named \"%s\".\n",
+                         name.c_str());
+            status = kExitFailed;
+        } else if (Status deleted = doc.DeleteStation(AppState::Get().Selected().table); !deleted) {
+            std::fprintf(stderr, "velmora-cli: station delete %s: %s\n", name.c_str(),
+                         deleted.error().c_str());
+            status = kExitFailed;
+        }
+    }
+    CloseDatabases();
+    return status;
+}
+
 int Run(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
+    if (!args.empty() && args[0] == "station")
+        return RunStation(std::vector<std::string_view>(args.begin() + 1, args.end()));
     Command cmd;
     if (std::string problem = Parse(args, cmd); !problem.empty()) {
         std::fprintf(stderr, "velmora-cli: %s\n%s", problem.c_str(), kUsage);
