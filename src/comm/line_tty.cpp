@@ -60,7 +60,16 @@ class TtyLine final : public LineBackend {
         if (tcgetattr(fd_, &current) != 0) return false;
         termios wanted{};
         if (!MakeLineTermios(current, baudRate, format, wanted)) return false;
-        return tcsetattr(fd_, TCSANOW, &wanted) == 0;
+        if (tcsetattr(fd_, TCSANOW, &wanted) == 0) return true;
+        // A pseudo-terminal keeps no parity-enable bit, and asking again for parity it already
+        // "has" is refused with EINVAL although nothing would change: judge by what took effect.
+        if (errno != EINVAL) return false;
+        termios applied{};
+        if (tcgetattr(fd_, &applied) != 0) return false;
+        const tcflag_t kept = CSIZE | CSTOPB | PARODD;
+        return cfgetospeed(&applied) == cfgetospeed(&wanted) &&
+               cfgetispeed(&applied) == cfgetispeed(&wanted) &&
+               (applied.c_cflag & kept) == (wanted.c_cflag & kept);
     }
 
     int Write(const std::uint8_t* bytes, int count, int timeoutMs) override {

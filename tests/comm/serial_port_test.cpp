@@ -119,6 +119,19 @@ TEST_F(SerialPortTest, ReconfiguringTheOpenLineReachesItToo) {
     ExpectLine(pty.LineSettings(), kLineCases[std::size(kLineCases) - 1]);
 }
 
+TEST_F(SerialPortTest, AskingAgainForTheParityInForceSucceeds) {
+    // A pseudo-terminal drops the parity-enable bit, so the second request for the same parity
+    // differs from what the line reports: reopening a simulator line at 8O1 must still work.
+    for (int format : {1, 2}) {
+        for (int round = 0; round < 2; ++round) {
+            SerialPort port;
+            ASSERT_TRUE(port.OpenDevice(pty.slavePath(), 19200, format)) << format << "/" << round;
+            EXPECT_TRUE(SerialPort::Configure(19200, format)) << format << "/" << round;
+            port.Close();
+        }
+    }
+}
+
 TEST_F(SerialPortTest, TermiosFlagsOfTheFourFormats) {
     int fd = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
