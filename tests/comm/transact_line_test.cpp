@@ -104,17 +104,20 @@ Bytes TwelveRegisters() {
     return a;
 }
 
-// At 1200 bit/s a frame ends after 29 ms of silence, which leaves the scripted other end
-// plenty of room. With no delay the wait ends as soon as the request has left the wire.
+// At 300 bit/s a frame ends after 117 ms of silence, which leaves the scripted other end
+// plenty of room even on a loaded machine. With no delay the wait ends as soon as the request has
+// left the wire.
 TEST_F(TransactLineTest, AnswerStillArrivingAfterTheDelayIsCollectedWhole) {
-    ASSERT_TRUE(SerialPort::Configure(1200, 0));
+    ASSERT_TRUE(SerialPort::Configure(300, 0));
     ResponseDelayMs = 0;
     Bytes answer = TwelveRegisters();
     responder = std::thread([this, answer] {
         if (pty.Receive(8, 2000).size() != 8) return;
-        for (std::uint8_t b : answer) {  // a byte every 5 ms: 145 ms for the frame
+        // A byte every 12 ms: the frame takes 348 ms and so runs on well past the 267 ms the
+        // request needs on the wire, while no gap comes near a frame silence.
+        for (std::uint8_t b : answer) {
             pty.Send({b});
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(12));
         }
     });
     ModbusRequest request = ModbusRequest::Read(1, kRegMonitorFirst, 12);
@@ -125,13 +128,13 @@ TEST_F(TransactLineTest, AnswerStillArrivingAfterTheDelayIsCollectedWhole) {
 }
 
 TEST_F(TransactLineTest, SilenceAfterTheDelayEndsTheAnswer) {
-    ASSERT_TRUE(SerialPort::Configure(1200, 0));
+    ASSERT_TRUE(SerialPort::Configure(300, 0));
     ResponseDelayMs = 0;
     Bytes answer = TwelveRegisters();
     responder = std::thread([this, answer] {
         if (pty.Receive(8, 2000).size() != 8) return;
         pty.Send(Bytes(answer.begin(), answer.begin() + 10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // ten frame silences
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // five frame silences
         pty.Send(Bytes(answer.begin() + 10, answer.end()));
     });
     EXPECT_EQ(Exchange(ModbusRequest::Read(1, kRegMonitorFirst, 12)).count, 0);
