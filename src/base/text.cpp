@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -87,6 +88,20 @@ double LeadingDouble(std::string_view text) {
             break;
     }
     return std::strtod(plain.c_str(), nullptr);
+}
+
+std::optional<long long> ParseWholeNumber(std::string_view text, long long lo, long long hi) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty()) return std::nullopt;
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v, base);
+    if (ec != std::errc() || ptr != end || v < lo || v > hi) return std::nullopt;
+    return v;
 }
 
 std::string Format(const char* fmt, ...) {

@@ -1,6 +1,7 @@
 // Small text helpers shared by every subsystem. Texts are UTF-8 std::string in the core.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ long long LeadingInt(std::string_view text);
 // Reads the leading decimal number of text like C's atof restricted to plain decimals
 // ("12.5x" -> 12.5, "abc" -> 0).
 double LeadingDouble(std::string_view text);
+
+// A whole decimal or 0x-hexadecimal number filling all of text, within [lo, hi]; nothing for
+// anything else (the strict reading of numbers typed on a command line or control line).
+std::optional<long long> ParseWholeNumber(std::string_view text, long long lo, long long hi);
 
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -214,6 +214,20 @@ bool EchoTest(int address) {
     return Exchange(request).ok(request);
 }
 
+bool IsParameterCode(std::string_view text) {
+    if (text.size() != 5 || text[2] != '.' || text[3] < '0' || text[3] > '9' || text[4] < '0' ||
+        text[4] > '9')
+        return false;
+    return std::find(GroupTable.begin(), GroupTable.end(), text.substr(0, 2)) != GroupTable.end();
+}
+
+std::optional<int> ParseRegister(std::string_view text) {
+    if (IsParameterCode(text)) return RegisterOfCode(text);
+    std::optional<long long> n = ParseWholeNumber(text, 0, 0xFFFF);
+    if (!n) return std::nullopt;
+    return static_cast<int>(*n);
+}
+
 int RegisterOfCode(std::string_view code) {
     int group = 0;
     if (code.size() >= 2) {

@@ -101,6 +101,12 @@ inline constexpr std::array<std::string_view, 12> GroupTable = {"b0", "b1", "S0"
 // characters ("E2.49" -> 0x0831). A group not in the table counts as "b0".
 int RegisterOfCode(std::string_view code);
 
+// True for a well-formed parameter code: a group of GroupTable, a point and two digits.
+bool IsParameterCode(std::string_view text);
+// A register typed by an operator: a parameter code ("b0.20") or a whole decimal or
+// 0x-hexadecimal number 0..0xFFFF.
+std::optional<int> ParseRegister(std::string_view text);
+
 inline constexpr int kEchoSubFunction = 0x0000;
 inline constexpr int kEchoData = 0x37DA;
 

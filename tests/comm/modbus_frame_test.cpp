@@ -38,18 +38,27 @@ TEST(RegisterOfCode, Table) {
         int reg;
     };
     const Case cases[] = {
-        {"E2.49", 0x0831},
-        {"S0.08", 0x0208},
-        {"X9.12", 0x000C},
-        {"b1.05", 0x0105},
-        {"H0.14", 0x0B0E},
-        {"b0.20", 0x0014},
-        {"e2.49", 0x0031},  // groups are
-                            // case-sensitive
+        {"E2.49", 0x0831},          {"S0.08", 0x0208}, {"X9.12", 0x000C}, {"b1.05", 0x0105},
+        {"H0.14", 0x0B0E},          {"b0.20", 0x0014}, {"e2.49", 0x0031},  // groups are
+                                                                           // case-sensitive
         {"E4.20", kRegFaultRecord},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RegisterOfCode(c.code), c.reg) << c.code;
+}
+
+TEST(ParseRegister, CodesAndWholeNumbersOnly) {
+    struct Case {
+        const char* text;
+        std::optional<int> reg;
+    };
+    const Case cases[] = {
+        {"b0.20", 0x0014}, {"H0.03", 0x0B03}, {"20", 20},    {"0x0D11", 0x0D11},
+        {"65535", 0xFFFF}, {"65536", {}},     {"X9.12", {}}, {"b0.2", {}},
+        {"12abc", {}},     {"", {}},          {"-1", {}},    {"0x", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseRegister(c.text), c.reg) << c.text;
 }
 
 TEST(Identity, ModelCodesBothWays) {

@@ -8,11 +8,6 @@
 namespace velmora::sim {
 namespace {
 
-bool IsCode(std::string_view text) {
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return text.size() == 5 && text[2] == '.' && digit(text[3]) && digit(text[4]);
-}
-
 std::string Ok(const std::string& text = "") {
     return text.empty() ? "ok" : "ok " + text;
 }
@@ -21,19 +16,12 @@ std::string Fail(const std::string& text) {
 }
 
 std::optional<int> Number(std::string_view text, long lo, long hi) {
-    long v = 0;
-    if (!ParseNumber(text, v) || v < lo || v > hi) return std::nullopt;
-    return static_cast<int>(v);
+    std::optional<long long> v = ParseWholeNumber(text, lo, hi);
+    if (!v) return std::nullopt;
+    return static_cast<int>(*v);
 }
 
 }  // namespace
-
-std::optional<unsigned> ParseRegister(std::string_view text) {
-    if (IsCode(text)) return static_cast<unsigned>(RegisterOfCode(text));
-    std::optional<int> n = Number(text, 0, 0xFFFF);
-    if (!n) return std::nullopt;
-    return static_cast<unsigned>(*n);
-}
 
 std::string ExecuteControl(std::string_view line, Simulator& sim) {
     std::vector<std::string> w = SplitSkipEmpty(Trim(line), ' ');
@@ -42,7 +30,7 @@ std::string ExecuteControl(std::string_view line, Simulator& sim) {
     const std::size_t args = w.size() - 1;
 
     if (cmd == "get" && args == 1) {
-        std::optional<unsigned> reg = ParseRegister(w[1]);
+        std::optional<int> reg = velmora::ParseRegister(w[1]);
         if (!reg) return Fail("bad register '" + w[1] + "'");
         std::optional<std::uint16_t> v =
             sim.converter().registers().Get(static_cast<std::uint16_t>(*reg));
@@ -50,7 +38,7 @@ std::string ExecuteControl(std::string_view line, Simulator& sim) {
         return Ok(std::to_string(*v));
     }
     if (cmd == "set" && args == 2) {
-        std::optional<unsigned> reg = ParseRegister(w[1]);
+        std::optional<int> reg = velmora::ParseRegister(w[1]);
         if (!reg) return Fail("bad register '" + w[1] + "'");
         std::optional<int> v = Number(w[2], 0, 0xFFFF);
         if (!v) return Fail("bad value '" + w[2] + "' (0..65535)");

@@ -1,7 +1,7 @@
 #include "options.h"
 
-#include <charconv>
 #include <string_view>
+#include "base/text.h"
 
 namespace velmora::sim {
 
@@ -19,26 +19,14 @@ std::string UsageText() {
            "  model CODE, version NAME, stats, quit.\n";
 }
 
-bool ParseNumber(std::string_view text, long& value) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    if (text.empty()) return false;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-    return ec == std::errc() && ptr == end;
-}
-
 namespace {
 
 Status NumberInRange(std::string_view option, std::string_view text, long lo, long hi, int& out) {
-    long v = 0;
-    if (!ParseNumber(text, v) || v < lo || v > hi)
+    std::optional<long long> v = ParseWholeNumber(text, lo, hi);
+    if (!v)
         return Error{std::string(option) + " wants a number from " + std::to_string(lo) + " to " +
                      std::to_string(hi) + ", not '" + std::string(text) + "'"};
-    out = static_cast<int>(v);
+    out = static_cast<int>(*v);
     return {};
 }
 

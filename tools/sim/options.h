@@ -37,7 +37,4 @@ std::string UsageText();
 // Parses argv[1..]; an Error carries the reason of a usage error.
 Result<SimOptions> ParseOptions(int argc, const char* const* argv);
 
-// A whole decimal or 0x-hexadecimal number; false when text is anything else.
-bool ParseNumber(std::string_view text, long& value);
-
 }  // namespace velmora::sim
