@@ -1,0 +1,148 @@
+// A station of the tests' own: copies of the shipped databases in a scratch folder, one station
+// table made from a factory template, the prompts the code raised, and the shared flags put
+// back afterwards. On-line cases start the simulator and open the line to it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "comm/modbus.h"
+#include "comm/serial_port.h"
+#include "data/parameter_table.h"
+#include "data/store.h"
+#include "pages/parameter_page.h"
+#include "support/sim_process.h"
+
+namespace velmora::test {
+
+// Records what the code showed the operator instead of showing it.
+class RecordingPrompts : public PromptSink {
+  public:
+    void Message(int number) override { messages.push_back(number); }
+    bool Question(int number) override {
+        questions.push_back(number);
+        return answer;
+    }
+    void Error(const std::string& text) override { errors.push_back(text); }
+    void Info(const std::string& text) override { infos.push_back(text); }
+
+    std::vector<int> messages, questions;
+    std::vector<std::string> errors, infos;
+    bool answer = true;
+};
+
+class StationFixture : public ::testing::Test {
+  protected:
+    static constexpr const char* kVersion = "01V03";
+    static constexpr const char* kTable = "Pump_01V03";
+
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmora-station-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        const std::filesystem::path config = std::filesystem::path(VELMORA_BIN_DIR) / "config";
+        for (const char* name : {"Default Database.db", "User Database.db"})
+            std::filesystem::copy_file(config / name, dir_ / name);
+        factory_ = Open("Default Database.db", DatabaseKind::Default);
+        user_ = Open("User Database.db", DatabaseKind::User);
+
+        Result<std::vector<ParameterRecord>> records = ReadParameterTable(*factory_, kVersion);
+        ASSERT_TRUE(records.ok()) << records.error();
+        template_ = *records;
+        MakeTable(kTable, template_);
+        Result<std::vector<std::string>> versions = LoadVersionList(*factory_);
+        ASSERT_TRUE(versions.ok()) << versions.error();
+
+        station_.user = user_.get();
+        station_.factory = factory_.get();
+        station_.table = kTable;
+        station_.address = 1;
+        station_.versionPosition = 0;
+        station_.versions = {kVersion, "", *versions};
+
+        SetPromptSink(&prompts_);
+        PollSettlePercent = 0;
+    }
+
+    void TearDown() override {
+        SetPromptSink(nullptr);
+        if (sim_) SerialPort().Close();
+        sim_.reset();
+        ResponseDelayMs = 0;
+        for (std::atomic<bool>* flag :
+             {&NetworkConnected, &StationOnline, &ConverterRunning, &VersionsDiffer,
+              &StationVersionOlder, &StationSelectionChanged, &UploadFinished, &ParameterPageShown,
+              &TransferRunning})
+            *flag = false;
+        PollSettlePercent = 100;
+        user_.reset();
+        factory_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::unique_ptr<Database> Open(const std::string& name, DatabaseKind kind) {
+        Result<Database> db = Database::Open((dir_ / name).string(), kind);
+        if (!db) throw std::runtime_error(db.error());
+        return std::make_unique<Database>(std::move(db).value());
+    }
+
+    // A station table holding these records, in this order.
+    void MakeTable(const std::string& table, const std::vector<ParameterRecord>& records) {
+        Result<Transaction> t = Transaction::Begin(*user_);
+        ASSERT_TRUE(t.ok()) << t.error();
+        Status created = CreateEmptyParameterTable(*user_, table);
+        ASSERT_TRUE(created.ok()) << created.error();
+        for (const ParameterRecord& r : records) {
+            Result<long long> row = InsertParameterRecord(*user_, table, r);
+            ASSERT_TRUE(row.ok()) << row.error();
+        }
+        Status committed = t->Commit();
+        ASSERT_TRUE(committed.ok()) << committed.error();
+    }
+
+    std::string Value(const std::string& code) {
+        Result<std::string> v = GetCurrentValue(*user_, kTable, code);
+        EXPECT_TRUE(v.ok()) << v.error();
+        return v.ok() ? *v : "?";
+    }
+    void SetValue(const std::string& code, const std::string& text) {
+        Result<bool> done = SetCurrentValue(*user_, kTable, code, text);
+        ASSERT_TRUE(done.ok() && *done) << code;
+    }
+
+    // Starts the simulator (its version is the station's) and puts the station on line.
+    void GoOnLine(std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--version", kVersion, "--quiet"});
+        sim_ = std::make_unique<SimProcess>(std::move(args));
+        ASSERT_TRUE(sim_->ok()) << sim_->error();
+        ASSERT_TRUE(SerialPort().OpenDevice(sim_->slavePath(), 9600, 0));
+        ResponseDelayMs = 100;
+        NetworkConnected = true;
+        StationOnline = true;
+    }
+    // A control line to the simulator that must succeed; returns what follows "ok".
+    std::string Sim(const std::string& line) {
+        std::string reply = sim_->Command(line);
+        EXPECT_EQ(reply.rfind("ok", 0), 0u) << line << " -> " << reply;
+        return reply.size() > 3 ? reply.substr(3) : std::string();
+    }
+    int SimRegister(const std::string& code) { return std::stoi(Sim("get " + code)); }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<Database> factory_, user_;
+    std::vector<ParameterRecord> template_;
+    StationContext station_;
+    RecordingPrompts prompts_;
+    std::unique_ptr<SimProcess> sim_;
+};
+
+}  // namespace velmora::test
