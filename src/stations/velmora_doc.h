@@ -1,6 +1,12 @@
 // The station registry: the stations of the User Database (one NodeTable row plus one
 // parameter table each), the current station, and the change flags the views consume.
 // Runs on the window thread only. Nothing is cached: every operation reads NodeTable afresh.
+//
+// The Add Slave command of the main frame:
+//     if (!doc.CheckStationLimit()) return;
+//     CDevice dlg(doc, this);
+//     if (dlg.exec() == QDialog::Accepted)
+//         if (Status s = doc.AddStation(dlg.station()); !s) ShowError(s.error());
 #pragma once
 
 #include <atomic>

@@ -1,0 +1,81 @@
+// Add Slave (dialog 103): name, firmware version, power capacity, parameter file, Modbus
+// address and comment of a new station. The dialog only collects and checks; the Add Slave
+// command hands station() to CVelmoraDoc::AddStation.
+#pragma once
+
+#include <QDialog>
+
+#include "stations/velmora_doc.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace velmora {
+
+class CNameEdit;
+
+class CDevice : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kDialogNumber = 103;
+    static constexpr int kNameId = 1025;
+    static constexpr int kVersionId = 1034;
+    static constexpr int kPowerId = 1035;
+    static constexpr int kParameterFileId = 1155;
+    static constexpr int kAddressId = 1071;
+    static constexpr int kSpinId = 1156;
+    static constexpr int kCommentId = 1070;
+    static constexpr int kOkId = 1;
+    static constexpr int kCancelId = 2;
+    static constexpr int kNameLabelId = 1157;
+    static constexpr int kVersionLabelId = 1158;
+    static constexpr int kPowerLabelId = 1159;
+    static constexpr int kParameterFileLabelId = 1160;
+    static constexpr int kAddressLabelId = 1161;
+    static constexpr int kCommentLabelId = 1162;
+
+    // The document answers whether a name is in use and which parameter files a version has.
+    explicit CDevice(CVelmoraDoc& doc, QWidget* parent = nullptr);
+
+    // The values taken over when OK was accepted. The source is the factory template unless a
+    // parameter file was selected at that moment.
+    const NewStation& station() const { return station_; }
+
+    CNameEdit* nameEdit() const { return name_; }
+    QComboBox* versionList() const { return version_; }
+    QComboBox* powerList() const { return power_; }
+    QComboBox* parameterFileList() const { return file_; }
+    QLineEdit* addressEdit() const { return address_; }
+    QToolButton* spinUp() const { return up_; }
+    QToolButton* spinDown() const { return down_; }
+    QLineEdit* commentEdit() const { return comment_; }
+    QPushButton* okButton() const { return ok_; }
+
+    // OK: refuses a name in use (error box, focus back to the name) and keeps the dialog open.
+    void accept() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void FillParameterFiles();
+    void CorrectAddress();
+    void StepAddress(int delta);
+
+    CVelmoraDoc& doc_;
+    CNameEdit* name_;
+    QComboBox* version_;
+    QComboBox* power_;
+    QComboBox* file_;
+    QLineEdit* address_;
+    QToolButton* up_;
+    QToolButton* down_;
+    QLineEdit* comment_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+    NewStation station_;
+};
+
+}  // namespace velmora

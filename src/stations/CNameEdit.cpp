@@ -1,0 +1,50 @@
+#include "stations/CNameEdit.h"
+
+#include <QKeyEvent>
+
+namespace velmora {
+
+namespace {
+
+bool Refused(QChar c) {
+    return c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']' || c.unicode() < 0x20 ||
+           c.unicode() == 0x7F;
+}
+
+}  // namespace
+
+CNameEdit::CNameEdit(QWidget* parent) : QLineEdit(parent) {
+    // Paste, drop, undo and setText all end in a text change; clean the text there.
+    connect(this, &QLineEdit::textChanged, this, &CNameEdit::DropRefusedCharacters);
+}
+
+QString CNameEdit::Filtered(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!Refused(c)) out.append(c);
+    return out;
+}
+
+void CNameEdit::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    // Editing keys (backspace, enter) carry control characters and must pass.
+    if (!typed.isEmpty() && typed.at(0).unicode() >= 0x20 && Filtered(typed).isEmpty()) {
+        event->accept();  // the keystroke is swallowed, the text stays as it was
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CNameEdit::DropRefusedCharacters(const QString& text) {
+    const QString clean = Filtered(text);
+    if (clean == text) return;
+    // Keep the cursor after the same characters it followed.
+    const int cursor = cursorPosition();
+    const int removedBefore =
+        static_cast<int>(text.left(cursor).size() - Filtered(text.left(cursor)).size());
+    setText(clean);  // emits textChanged again, with nothing left to drop
+    setCursorPosition(cursor - removedBefore);
+}
+
+}  // namespace velmora
