@@ -1,12 +1,437 @@
 #include "app/CMainFrame.h"
 
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidgetItem>
+#include <QUrl>
+
+#include "app/CAboutDlg.h"
+#include "app/Icons.h"
+#include "app/app_state.h"
+#include "app/commands.h"
+#include "app/language.h"
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "stations/CLeftView.h"
+#include "stations/CVelmoraView.h"
+#include "stations/velmora_doc.h"
 
 namespace velmora {
 
+namespace {
+
+// Everything the window knows about a command. `available` is the one place that says whether
+// its handler exists in this build; an unavailable command is shown with its prompt and stays
+// disabled.
+struct CommandSpec {
+    int id;
+    const char* key;         // language key of the menu text; nullptr: `text` as it stands
+    const char* text;        // the text of a command without a key
+    const char* promptKey;   // language key of the status bar prompt; nullptr: `prompt`
+    const char* prompt;      // the prompt of a command without a key
+    const char* tooltipKey;  // language key of the toolbar tooltip; nullptr: not on the toolbar
+    const char* shortcut;    // portable key sequence text; "" for none
+    bool available;
+    bool menuPicture;  // the menu shows the command's picture
+};
+
+// clang-format off
+const CommandSpec kCommands[] = {
+    {kCmdToolbar, "ID_VIEW_TOOLBAR", nullptr, "ID_VIEW_TOOLBAR_PROMPT", nullptr, nullptr, "", true, false},
+    {kCmdStatusBar, "ID_VIEW_STATUS_BAR", nullptr, "ID_VIEW_STATUS_BAR_PROMPT", nullptr, nullptr, "", true, false},
+    {kCmdLanguage, "ID_LANGUAGE", nullptr, "ID_LANGUAGE_PROMPT", nullptr, nullptr, "", true, false},
+    {kCmdExit, "ID_APP_EXIT", nullptr, "ID_APP_EXIT_PROMPT", nullptr, nullptr, "Ctrl+Q", true, false},
+    {kCmdAddSlave, "ID_ADD_NODE", nullptr, "ID_ADD_NODE_PROMPT", nullptr, "ID_TOOLTIP_1", "Ctrl+N", true, true},
+    {kCmdDeleteSlave, "ID_DEL_NODE", nullptr, "ID_DEL_NODE_PROMPT", nullptr, "ID_TOOLTIP_2", "Del", true, true},
+    {kCmdConnectAndUpload, "ID_COUP", nullptr, "ID_COUP_PROMPT", nullptr, "ID_TOOLTIP_12", "Ctrl+Shift+U", false, true},
+    {kCmdConnection, "ID_COMPARASET", nullptr, "ID_COMPARASET_PROMPT", nullptr, "ID_TOOLTIP_3", "Ctrl+K", false, false},
+    {kCmdUpload, "ID_UPLOAD", nullptr, "ID_UPLOAD_PROMPT", nullptr, "ID_TOOLTIP_5", "Ctrl+U", false, true},
+    {kCmdDownload, "ID_CONFIGURE_DOWNLOAD", nullptr, "ID_CONFIGURE_DOWNLOAD_PROMPT", nullptr, "ID_TOOLTIP_6", "Ctrl+D", false, true},
+    {kCmdDisconnection, "ID_CONFIGURE_DISCONNECTION", nullptr, "ID_CONFIGURE_DISCONNECTION_PROMPT", nullptr, "ID_TOOLTIP_4", "Ctrl+Shift+K", false, false},
+    {kCmdFirmwareUpdate, nullptr, "Firmware Update", nullptr, "Replace the converter firmware from an Intel HEX file", nullptr, "", false, false},
+    {kCmdManagement, "ID_PARAMETER_MANAM", nullptr, "ID_PARAMETER_MANAM_PROMPT", nullptr, "ID_TOOLTIP_7", "Ctrl+M", false, true},
+    {kCmdCompare, "ID_PARAMETER_COMPARE", nullptr, "ID_PARAMETER_COMPARE_PROMPT", nullptr, "ID_TOOLTIP_8", "", false, true},
+    {kCmdImport, "ID_PARAMETER_IMPORT", nullptr, "ID_PARAMETER_IMPORT_PROMPT", nullptr, "ID_TOOLTIP_10", "Ctrl+I", false, true},
+    {kCmdExport, "ID_PARAMETER_EXPORT", nullptr, "ID_PARAMETER_EXPORT_PROMPT", nullptr, "ID_TOOLTIP_11", "Ctrl+E", false, true},
+    {kCmdHelpContents, nullptr, "Contents", nullptr, "Open the manual of the program", nullptr, "F1", true, true},
+    {kCmdAbout, "ID_APP_ABOUT", nullptr, "ID_APP_ABOUT_PROMPT", nullptr, "ID_TOOLTIP_9", "", true, false},
+};
+// clang-format on
+
+const CommandSpec* Spec(int command) {
+    for (const CommandSpec& spec : kCommands)
+        if (spec.id == command) return &spec;
+    return nullptr;
+}
+
+QString Text(const char* key) {
+    return QString::fromStdString(LoadText(key));
+}
+
+// A tooltip holds at most 80 characters.
+constexpr int kTooltipLength = 80;
+
+// Menus, their title keys and their items in order (0: separator).
+struct MenuSpec {
+    const char* titleKey;
+    std::initializer_list<int> items;
+};
+const MenuSpec kMenus[] = {
+    {"IDS_MENU_MANAGER", {kCmdToolbar, kCmdStatusBar, 0, kCmdLanguage, 0, kCmdExit}},
+    {"IDS_MENU_SLAVE", {kCmdAddSlave, kCmdDeleteSlave}},
+    {"IDS_MENU_CONFIGURE",
+     {kCmdConnectAndUpload, kCmdConnection, kCmdUpload, kCmdDownload, kCmdDisconnection,
+      kCmdFirmwareUpdate}},
+    {"IDS_MENU_PARAMETER", {kCmdManagement, kCmdCompare, 0, kCmdImport, kCmdExport}},
+    {"IDS_MENU_HELP", {kCmdHelpContents, kCmdAbout}},
+};
+
+const std::initializer_list<int> kToolBarItems = {kCmdAddSlave,
+                                                  kCmdDeleteSlave,
+                                                  0,
+                                                  kCmdConnectAndUpload,
+                                                  kCmdConnection,
+                                                  kCmdDisconnection,
+                                                  kCmdUpload,
+                                                  kCmdDownload,
+                                                  0,
+                                                  kCmdManagement,
+                                                  kCmdCompare,
+                                                  kCmdImport,
+                                                  kCmdExport,
+                                                  0,
+                                                  kCmdAbout};
+
+// Menu items are highlighted under the mouse even while disabled, so that a disabled command
+// still shows its prompt and the operator learns when it becomes available.
+class MenuStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+// Widths of panes 1 to 6.
+constexpr int kPaneWidths[CMainFrame::kPaneCount] = {0, 90, 80, 90, 80, 90, 80};
+
+}  // namespace
+
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle("Velmora KVD7700");
-    setCentralWidget(new QLabel(this));
+    setWindowTitle(kTitle);
+    setWindowIcon(ApplicationIcon());
+    // The frame offers no menu of its own on a right click (the tree has the station menu).
+    setContextMenuPolicy(Qt::NoContextMenu);
+    resize(1100, 720);
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    leftView_ = new CLeftView(splitter_);
+    rightView_ = new CVelmoraView(splitter_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setSizes({140, 100});
+    setCentralWidget(splitter_);
+
+    CreateActions();
+    CreateToolBar();
+    CreateStatusBar();
+    CreateMenus();
+
+    leftView_->SetCommandFilter([this](int command) { return IsCommandEnabled(command); });
+    connect(leftView_, &CLeftView::commandRequested, this, &CMainFrame::RunCommand);
+    connect(leftView_, &CLeftView::selectionChanged, this, &CMainFrame::OnSelectionChanged);
+
+    timer5_ = new QTimer(this);
+    connect(timer5_, &QTimer::timeout, this, &CMainFrame::OnTimer5);
+    timer5_->start(100);
+    RefreshCommandStates();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::SetDocument(CVelmoraDoc* doc) {
+    doc_ = doc;
+    rightView_->SetDocument(doc);
+    leftView_->SetDocument(doc);
+    RefreshCommandStates();
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+void CMainFrame::CreateActions() {
+    for (const CommandSpec& spec : kCommands) {
+        auto* action = new QAction(spec.key ? Text(spec.key) : QString(spec.text), this);
+        action->setData(spec.id);
+        action->setStatusTip(spec.promptKey ? Text(spec.promptKey) : QString(spec.prompt));
+        if (spec.tooltipKey) action->setToolTip(Text(spec.tooltipKey).left(kTooltipLength));
+        if (*spec.shortcut)
+            action->setShortcut(QKeySequence(spec.shortcut, QKeySequence::PortableText));
+        QIcon icon = CommandIcon(spec.id);
+        if (!icon.isNull()) {
+            action->setIcon(icon);
+            // Toolbar-only pictures stay out of the menu.
+            action->setIconVisibleInMenu(spec.menuPicture);
+        }
+        const int command = spec.id;
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        actions_[spec.id] = action;
+        addAction(action);  // shortcuts work while the menus are closed and the toolbar hidden
+    }
+    actions_[kCmdToolbar]->setCheckable(true);
+    actions_[kCmdToolbar]->setChecked(true);
+    actions_[kCmdStatusBar]->setCheckable(true);
+    actions_[kCmdStatusBar]->setChecked(true);
+}
+
+void CMainFrame::CreateMenus() {
+    auto* style = new MenuStyle;
+    style->setParent(this);
+    for (std::size_t m = 0; m < std::size(kMenus); ++m) {
+        QMenu* menu = menuBar()->addMenu(Text(kMenus[m].titleKey));
+        menu->setStyle(style);
+        for (int command : kMenus[m].items) {
+            if (command == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(actions_.at(command));
+        }
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+        menus_[m] = menu;
+    }
+}
+
+void CMainFrame::CreateToolBar() {
+    toolBar_ = addToolBar("Toolbar");
+    toolBar_->setObjectName("toolbar");
+    toolBar_->setFloatable(false);
+    toolBar_->setMovable(false);
+    for (int command : kToolBarItems) {
+        if (command == 0)
+            toolBar_->addSeparator();
+        else
+            toolBar_->addAction(actions_.at(command));
+    }
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    panes_[0] = new QLabel(Text("AFX_IDS_IDLEMESSAGE"), bar);
+    bar->addWidget(panes_[0], 1);
+    const QString texts[kPaneCount] = {{},
+                                       Text("ID_INDICATOR_STATION"),
+                                       "---",
+                                       Text("ID_INDICATOR_LINE"),
+                                       "---",
+                                       Text("ID_INDICATOR_CONNECT"),
+                                       Text("ID_LINE_DC")};
+    for (int pane = 1; pane < kPaneCount; ++pane) {
+        auto* label = new QLabel(texts[pane], bar);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setFixedWidth(kPaneWidths[pane]);
+        label->setAlignment(Qt::AlignCenter);
+        bar->addPermanentWidget(label);
+        panes_[pane] = label;
+    }
+}
+
+bool CMainFrame::CommandAvailable(int command) {
+    const CommandSpec* spec = Spec(command);
+    return spec && spec->available;
+}
+
+bool CMainFrame::IsCommandEnabled(int command) const {
+    if (!CommandAvailable(command)) return false;
+    // The station commands work on the registry, which exists once the databases are open.
+    if ((command == kCmdAddSlave || command == kCmdDeleteSlave) && !doc_) return false;
+    const bool stationSelected = !leftView_->rootSelected();
+    const bool listEmpty = leftView_->stationItems().isEmpty();
+    return CommandEnabled(command, CurrentCommandState(stationSelected, listEmpty));
+}
+
+void CMainFrame::RefreshCommandStates() {
+    for (auto& [command, action] : actions_)
+        action->setEnabled(IsCommandEnabled(command));
+    actions_[kCmdToolbar]->setChecked(!toolBar_->isHidden());
+    actions_[kCmdStatusBar]->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::RunCommand(int command) {
+    // The enabled state shown may be up to one timer tick old: ask again.
+    if (!IsCommandEnabled(command)) {
+        RefreshCommandStates();
+        return;
+    }
+    switch (command) {
+        case kCmdToolbar:
+            toolBar_->setVisible(toolBar_->isHidden());
+            break;
+        case kCmdStatusBar:
+            statusBar()->setVisible(statusBar()->isHidden());
+            break;
+        case kCmdExit:
+            close();
+            break;
+        case kCmdAddSlave:
+            OnAddSlave();
+            break;
+        case kCmdDeleteSlave:
+            OnDeleteSlave();
+            break;
+        case kCmdHelpContents:
+            OnHelpContents();
+            break;
+        case kCmdAbout:
+            OnAbout();
+            break;
+        case kCmdConnectAndUpload:
+            OnConnectAndUpload();
+            break;
+        case kCmdConnection:
+            OnConnection();
+            break;
+        case kCmdDisconnection:
+            OnDisconnection();
+            break;
+        case kCmdUpload:
+            OnUpload();
+            break;
+        case kCmdDownload:
+            OnDownload();
+            break;
+        case kCmdFirmwareUpdate:
+            OnFirmwareUpdate();
+            break;
+        case kCmdManagement:
+            OnManagement();
+            break;
+        case kCmdCompare:
+            OnCompare();
+            break;
+        case kCmdImport:
+            OnImport();
+            break;
+        case kCmdExport:
+            OnExport();
+            break;
+        default:
+            break;
+    }
+    RefreshCommandStates();
+}
+
+QAction* CMainFrame::action(int command) const {
+    auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::menu(int index) const {
+    return index >= 0 && index < static_cast<int>(std::size(menus_)) ? menus_[index] : nullptr;
+}
+
+void CMainFrame::UpdateAllViews() {
+    leftView_->OnUpdate();
+    RefreshCommandStates();
+}
+
+// ---- command handlers ------------------------------------------------------------------------
+
+void CMainFrame::OnAddSlave() {
+    if (!doc_->CheckStationLimit()) return;
+}
+
+void CMainFrame::OnDeleteSlave() {
+    Result<bool> deleted = doc_->DeleteSelectedStation();
+    if (!deleted) ShowError(deleted.error());
+    UpdateAllViews();
+}
+
+void CMainFrame::OnHelpContents() {
+    const QString path = QString::fromStdString(AppState::Get().Paths().helpIndex);
+    if (!QFileInfo::exists(path)) {
+        ShowError("The help file \"" + path.toStdString() + "\" is missing.");
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        ShowError("No program was found to show the help file \"" + path.toStdString() + "\".");
+}
+
+void CMainFrame::OnAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+// Kept disabled through kCommands until their workflows fill them in.
+void CMainFrame::OnConnectAndUpload() {}
+void CMainFrame::OnConnection() {}
+void CMainFrame::OnDisconnection() {}
+void CMainFrame::OnUpload() {}
+void CMainFrame::OnDownload() {}
+void CMainFrame::OnFirmwareUpdate() {}
+void CMainFrame::OnManagement() {}
+void CMainFrame::OnCompare() {}
+void CMainFrame::OnImport() {}
+void CMainFrame::OnExport() {}
+
+// ---- status bar, timer 5 ---------------------------------------------------------------------
+
+QString CMainFrame::PaneText(int pane) const {
+    if (pane < 0 || pane >= kPaneCount) return {};
+    if (pane == 0) {
+        const QString prompt = statusBar()->currentMessage();
+        return prompt.isEmpty() ? panes_[0]->text() : prompt;
+    }
+    return panes_[pane]->text();
+}
+
+void CMainFrame::SetPaneText(int pane, const QString& text) {
+    if (pane < 0 || pane >= kPaneCount) return;
+    if (panes_[pane]->text() != text) panes_[pane]->setText(text);
+}
+
+void CMainFrame::OnSelectionChanged(bool root, const QString& station) {
+    if (root) {
+        SetPaneText(kPaneStationName, Text("ID_STATION"));
+        SetPaneText(kPaneStationState, Text("ID_LINE_ROOT"));
+    } else {
+        lastStation_ = station;
+        SetPaneText(kPaneStationName, station);
+    }
+    rightView_->OnSelectionChanged(root, station);
+    RefreshCommandStates();
+}
+
+void CMainFrame::OnTimer5() {
+    if (NetworkConnected) {
+        SetPaneText(kPaneLine, Text("ID_LINE_CN"));
+        wasConnected_ = true;
+        QTreeWidgetItem* current = leftView_->currentItem();
+        for (QTreeWidgetItem* item : leftView_->stationItems()) {
+            const bool online = StationOnline && item->text(0) == lastStation_;
+            CLeftView::SetItemImage(item, online ? kImageStationOnline : kImageStation);
+            // The selected station's state, whichever way it last changed.
+            if (item == current)
+                SetPaneText(kPaneStationState, Text(online ? "ID_LINE_ON" : "ID_LINE_OFF"));
+        }
+    } else if (!TransferRunning) {
+        SetPaneText(kPaneLine, Text("ID_LINE_DC"));
+        if (wasConnected_) {
+            for (QTreeWidgetItem* item : leftView_->stationItems())
+                CLeftView::SetItemImage(item, kImageStation);
+            SetPaneText(kPaneStationState, Text("ID_LINE_ROOT"));
+            wasConnected_ = false;
+        }
+    }
+    RefreshCommandStates();
 }
 
 }  // namespace velmora

@@ -1,14 +1,101 @@
-// The main window.
+// The main window: menu, toolbar, status bar and the splitter with the station tree (left) and
+// the station view (right). Every command, whichever way it is started (menu, toolbar, the
+// tree's context menu, a shortcut), goes through RunCommand, which runs it only while the
+// enablement allows it.
 #pragma once
 
 #include <QMainWindow>
 
+#include <map>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+
 namespace velmora {
+
+class CLeftView;
+class CVelmoraDoc;
+class CVelmoraView;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
   public:
+    static constexpr char kTitle[] = "Velmora KVD7700";
+    // Status bar panes after the message pane 0.
+    static constexpr int kPaneCount = 7;
+    static constexpr int kPaneStationName = 2;
+    static constexpr int kPaneStationState = 4;
+    static constexpr int kPaneLine = 6;
+
     explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Not owned; the tree and the list are filled from it at once.
+    void SetDocument(CVelmoraDoc* doc);
+    CVelmoraDoc* document() const { return doc_; }
+
+    // Commands whose handler exists in this build. The others are shown, with their prompt,
+    // and stay disabled.
+    static bool CommandAvailable(int command);
+    // Whether a command may be started now.
+    bool IsCommandEnabled(int command) const;
+    // Starts a command if it may be started now; otherwise does nothing.
+    void RunCommand(int command);
+
+    // Applies the document's change flags to the views (a station added or deleted).
+    void UpdateAllViews();
+    // Sets every command's enabled state from the enablement (timer 5 and menus call this).
+    void RefreshCommandStates();
+
+    QAction* action(int command) const;
+    QMenu* menu(int index) const;  // 0 System ... 4 Help
+    QToolBar* toolBar() const { return toolBar_; }
+    CLeftView* leftView() const { return leftView_; }
+    CVelmoraView* rightView() const { return rightView_; }
+    // The text a status bar pane shows (pane 0: the prompt in view, or the idle text).
+    QString PaneText(int pane) const;
+    void SetPaneText(int pane, const QString& text);
+
+  private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void OnTimer5();
+    void OnSelectionChanged(bool root, const QString& station);
+
+    // Handlers, one per command.
+    void OnAddSlave();
+    void OnDeleteSlave();
+    void OnHelpContents();
+    void OnAbout();
+    // Handlers of the line, transfer and file-tool commands, filled in by their workflows.
+    void OnConnectAndUpload();
+    void OnConnection();
+    void OnDisconnection();
+    void OnUpload();
+    void OnDownload();
+    void OnFirmwareUpdate();
+    void OnManagement();
+    void OnCompare();
+    void OnImport();
+    void OnExport();
+
+    CVelmoraDoc* doc_ = nullptr;
+    std::map<int, QAction*> actions_;
+    QMenu* menus_[5] = {};
+    QToolBar* toolBar_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    CLeftView* leftView_ = nullptr;
+    CVelmoraView* rightView_ = nullptr;
+    QLabel* panes_[kPaneCount] = {};
+    QTimer* timer5_ = nullptr;
+    bool wasConnected_ = false;
+    QString lastStation_;  // the station selected most recently
 };
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "app/language.h"
 #include "app/message_catalogue.h"
 #include "app/prompt.h"
+#include "stations/velmora_doc.h"
 
 namespace velmora {
 
@@ -20,7 +21,9 @@ CVelmoraApp::CVelmoraApp() {
 
 CVelmoraApp::~CVelmoraApp() {
     if (CurrentPromptSink() == prompts_.get()) SetPromptSink(nullptr);
+    // The frame uses the document, and the document the databases.
     frame_.reset();
+    doc_.reset();
     CloseDatabases();
 }
 
@@ -63,6 +66,8 @@ bool CVelmoraApp::InitInstance() {
         Fail(opened.error());
         return false;
     }
+    doc_ = std::make_unique<CVelmoraDoc>(UserDb(), DefaultDb());
+    frame_->SetDocument(doc_.get());
 
     frame_->showMaximized();
     return true;

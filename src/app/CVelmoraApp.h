@@ -9,6 +9,7 @@
 namespace velmora {
 
 class CMainFrame;
+class CVelmoraDoc;
 class GuiPromptSink;
 
 // Lives inside the program's QApplication, which main() creates first.
@@ -22,6 +23,7 @@ class CVelmoraApp {
     // Start-up in the order the program needs it; false ends the program at once.
     bool InitInstance();
     CMainFrame* mainFrame() const { return frame_.get(); }
+    CVelmoraDoc* document() const { return doc_.get(); }
 
   private:
     // A failure before the main window exists, in the system box with the error icon.
@@ -29,6 +31,7 @@ class CVelmoraApp {
 
     std::unique_ptr<GuiPromptSink> prompts_;
     std::unique_ptr<InstanceLock> lock_;
+    std::unique_ptr<CVelmoraDoc> doc_;  // the station registry, once the databases are open
     std::unique_ptr<CMainFrame> frame_;
 };
 

@@ -1,0 +1,65 @@
+#include "app/CAboutDlg.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/Icons.h"
+#include "app/WindowTexts.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr DialogCaptions kCaptions{
+    CAboutDlg::kDialogNumber,
+    true,
+    {CAboutDlg::kTitleLineId, CAboutDlg::kInfoLineId, CAboutDlg::kOkId}};
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : QDialog(parent),
+      titleLine_(new QLabel("Velmora KVD7700", this)),
+      infoLine_(new QLabel(this)),
+      ok_(new QPushButton("OK", this)) {
+    setWindowTitle("About Velmora KVD7700");
+    setModal(true);
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(ApplicationIcon().pixmap(48, 48));
+    picture->setAlignment(Qt::AlignTop);
+
+    QFont bold = titleLine_->font();
+    bold.setBold(true);
+    titleLine_->setFont(bold);
+    titleLine_->setTextFormat(Qt::PlainText);
+    infoLine_->setTextFormat(Qt::PlainText);
+    infoLine_->setWordWrap(true);
+
+    SetControlId(titleLine_, kTitleLineId);
+    SetControlId(infoLine_, kInfoLineId);
+    SetControlId(ok_, kOkId);
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(titleLine_);
+    texts->addWidget(infoLine_);
+    texts->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture);
+    top->addLayout(texts, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+
+    Relabel(this, kCaptions.dialog);
+    setMinimumWidth(380);
+}
+
+}  // namespace velmora

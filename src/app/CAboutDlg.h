@@ -1,0 +1,31 @@
+// The about box (dialog 100): the program's title and what it is for, from the language file.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace velmora {
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kDialogNumber = 100;
+    static constexpr int kTitleLineId = 1107;
+    static constexpr int kInfoLineId = 1108;
+    static constexpr int kOkId = 1;
+
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+    QLabel* titleLine() const { return titleLine_; }
+    QLabel* infoLine() const { return infoLine_; }
+    QPushButton* okButton() const { return ok_; }
+
+  private:
+    QLabel* titleLine_;
+    QLabel* infoLine_;
+    QPushButton* ok_;
+};
+
+}  // namespace velmora

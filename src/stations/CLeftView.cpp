@@ -1,0 +1,231 @@
+#include "stations/CLeftView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include "app/Icons.h"
+#include "app/commands.h"
+#include "app/language.h"
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "stations/velmora_doc.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kImageRole = Qt::UserRole + 1;
+
+QString Text(const char* key) {
+    return QString::fromStdString(LoadText(key));
+}
+
+}  // namespace
+
+CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(1);
+    header()->hide();
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
+    BuildContextMenu();
+}
+
+void CLeftView::SetDocument(CVelmoraDoc* doc) {
+    doc_ = doc;
+    Build();
+}
+
+void CLeftView::SetCommandFilter(std::function<bool(int)> enabled) {
+    commandEnabled_ = std::move(enabled);
+}
+
+int CLeftView::ItemImage(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kImageRole).toInt() : -1;
+}
+
+void CLeftView::SetItemImage(QTreeWidgetItem* item, int image) {
+    if (!item || ItemImage(item) == image) return;
+    item->setData(0, kImageRole, image);
+    item->setIcon(0, TreeIcon(image));
+}
+
+void CLeftView::Build() {
+    {
+        // The items going away must not select anything on their way out.
+        QSignalBlocker block(this);
+        clear();
+        byAddress_.clear();
+        root_ = new QTreeWidgetItem(this, {Text("ID_LeftView_Slave")});
+        QFont bold = root_->font(0);
+        bold.setBold(true);
+        root_->setFont(0, bold);
+        SetItemImage(root_, kImageRoot);
+        if (doc_) {
+            Result<std::vector<StationRow>> rows = doc_->Stations();
+            if (!rows) {
+                ShowError(rows.error());
+            } else {
+                for (const StationRow& row : *rows) {
+                    auto* item = new QTreeWidgetItem(
+                        root_, {QString::fromStdString(NamePart(row.nodeName))});
+                    SetItemImage(item, kImageStation);
+                    byAddress_[row.addressValue] = item;
+                }
+            }
+        }
+        expandItem(root_);
+    }
+    setCurrentItem(root_);
+}
+
+void CLeftView::OnUpdate() {
+    if (!doc_ || !root_) return;
+    if (doc_->StationAdded.exchange(false)) {
+        auto* item = new QTreeWidgetItem(root_, {QString::fromStdString(doc_->lastAddedName)});
+        SetItemImage(item, kImageStation);
+        byAddress_[doc_->lastAddedAddress] = item;
+        expandItem(root_);
+        setCurrentItem(item);
+    }
+    if (doc_->StationDeleted.exchange(false)) {
+        QTreeWidgetItem* gone =
+            rootSelected() ? itemOfAddress(doc_->lastDeletedAddress) : currentItem();
+        // Select the root first, so that removing the item does not select a neighbour.
+        setCurrentItem(root_);
+        if (gone && gone != root_) {
+            Forget(gone);
+            delete gone;
+        }
+    }
+}
+
+void CLeftView::Forget(QTreeWidgetItem* item) {
+    for (auto it = byAddress_.begin(); it != byAddress_.end();) {
+        if (it->second == item)
+            it = byAddress_.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool CLeftView::rootSelected() const {
+    QTreeWidgetItem* current = currentItem();
+    return !current || current == root_;
+}
+
+QList<QTreeWidgetItem*> CLeftView::stationItems() const {
+    QList<QTreeWidgetItem*> items;
+    if (!root_) return items;
+    for (int i = 0; i < root_->childCount(); ++i)
+        items.append(root_->child(i));
+    return items;
+}
+
+QTreeWidgetItem* CLeftView::itemOfAddress(int address) const {
+    auto it = byAddress_.find(address);
+    return it == byAddress_.end() ? nullptr : it->second;
+}
+
+void CLeftView::OnCurrentItemChanged(QTreeWidgetItem* current) {
+    if (!current) return;
+    const bool root = current == root_;
+    const QString text = current->text(0);
+    // While a deletion runs the document keeps the station it is deleting.
+    if (doc_ && !doc_->deletionRunning()) {
+        if (root)
+            doc_->SelectRoot(root_->text(0).toStdString());
+        else
+            doc_->SelectStation(text.toStdString());
+    }
+    if (!root) {
+        // A newly selected station is offline until the online check has identified it.
+        StationOnline = false;
+        ConverterRunning = false;
+        StationConfirmed = false;
+    }
+    StationSelectionChanged = true;
+    emit selectionChanged(root, root ? QString() : text);
+}
+
+void CLeftView::BuildContextMenu() {
+    struct Entry {
+        int command;
+        const char* key;  // nullptr: the text stays as built
+        const char* text;
+        bool picture;
+    };
+    static const Entry kEntries[] = {
+        {kCmdAddSlave, "ID_ADD_NODE", "Add...", true},
+        {kCmdDeleteSlave, "ID_DEL_NODE", "Delete...", true},
+        {0, nullptr, nullptr, false},
+        {kCmdConnectAndUpload, "ID_COUP", "Connect and Upload", true},
+        {kCmdConnection, "ID_COMPARASET", "Connect...", false},
+        {kCmdUpload, "ID_UPLOAD", "Upload...", true},
+        {kCmdDownload, "ID_CONFIGURE_DOWNLOAD", "Download...", true},
+        {kCmdDisconnection, "ID_CONFIGURE_DISCONNECTION", "Disconnect", false},
+        {0, nullptr, nullptr, false},
+        {kCmdImport, nullptr, "Import...", true},
+        {kCmdExport, nullptr, "Export...", true},
+    };
+    contextMenu_ = new QMenu(this);
+    for (const Entry& e : kEntries) {
+        if (e.command == 0) {
+            contextMenu_->addSeparator();
+            continue;
+        }
+        QAction* action = contextMenu_->addAction(e.key ? Text(e.key) : QString(e.text));
+        action->setData(e.command);
+        if (e.picture) action->setIcon(CommandIcon(e.command));
+        const int command = e.command;
+        connect(action, &QAction::triggered, this,
+                [this, command] { emit commandRequested(command); });
+    }
+    // The main window's enablement decides, exactly as for its menu and toolbar.
+    connect(contextMenu_, &QMenu::aboutToShow, this, [this] {
+        for (QAction* action : contextMenu_->actions())
+            if (!action->isSeparator())
+                action->setEnabled(commandEnabled_ && commandEnabled_(action->data().toInt()));
+    });
+}
+
+bool CLeftView::HitsItem(const QPoint& pos) const {
+    QTreeWidgetItem* item = itemAt(pos);
+    if (!item) return false;
+    const QRect cell = visualItemRect(item);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int iconWidth = item->icon(0).isNull() ? 0
+                          : iconSize().isValid()
+                              ? iconSize().width()
+                              : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int textWidth = QFontMetrics(item->font(0)).horizontalAdvance(item->text(0));
+    const int right = cell.left() + 2 * margin + iconWidth + 2 * margin + textWidth;
+    return pos.x() >= cell.left() && pos.x() <= right;
+}
+
+void CLeftView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::RightButton) {
+        QTreeWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    menuAllowed_ = HitsItem(pos);
+    if (menuAllowed_) setCurrentItem(itemAt(pos));
+    event->accept();
+}
+
+void CLeftView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse || !menuAllowed_) return;
+    menuAllowed_ = false;
+    contextMenu_->exec(event->globalPos());
+}
+
+}  // namespace velmora

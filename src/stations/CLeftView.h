@@ -1,0 +1,70 @@
+// The station tree on the left of the main window: the root item and one item per station.
+// Selecting an item selects the current station; a right click on an item opens the station
+// context menu, whose commands go to the main window.
+#pragma once
+
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
+
+class QMenu;
+
+namespace velmora {
+
+class CVelmoraDoc;
+
+class CLeftView : public QTreeWidget {
+    Q_OBJECT
+  public:
+    explicit CLeftView(QWidget* parent = nullptr);
+
+    // Not owned; the tree is built from it at once.
+    void SetDocument(CVelmoraDoc* doc);
+    // Deletes every item and inserts the root and one item per NodeTable row; selects the root.
+    void Build();
+    // Applies the document's StationAdded and StationDeleted flags, clearing each one.
+    void OnUpdate();
+
+    // Which commands the context menu may offer now (the main window's enablement).
+    void SetCommandFilter(std::function<bool(int)> enabled);
+
+    QTreeWidgetItem* root() const { return root_; }
+    bool rootSelected() const;
+    // The station items in tree order.
+    QList<QTreeWidgetItem*> stationItems() const;
+    // The item recorded for a station address, or nullptr.
+    QTreeWidgetItem* itemOfAddress(int address) const;
+
+    // Tree image of an item (kImageRoot, kImageStation, kImageStationOnline).
+    static int ItemImage(const QTreeWidgetItem* item);
+    static void SetItemImage(QTreeWidgetItem* item, int image);
+
+    QMenu* contextMenu() const { return contextMenu_; }
+
+  signals:
+    // The selection moved: to the root (root true, station empty) or to a station.
+    void selectionChanged(bool root, const QString& station);
+    // A context menu command (command ids of app/commands.h).
+    void commandRequested(int command);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void OnCurrentItemChanged(QTreeWidgetItem* current);
+    void BuildContextMenu();
+    // True when the point is on an item's picture or label, not beside it.
+    bool HitsItem(const QPoint& viewportPos) const;
+    void Forget(QTreeWidgetItem* item);
+
+    CVelmoraDoc* doc_ = nullptr;
+    QTreeWidgetItem* root_ = nullptr;
+    std::map<int, QTreeWidgetItem*> byAddress_;
+    QMenu* contextMenu_ = nullptr;
+    std::function<bool(int)> commandEnabled_;
+    bool menuAllowed_ = false;
+};
+
+}  // namespace velmora

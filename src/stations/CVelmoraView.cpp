@@ -1,0 +1,238 @@
+#include "stations/CVelmoraView.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "app/CMainFrame.h"
+#include "app/WindowTexts.h"
+#include "app/app_state.h"
+#include "app/language.h"
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "stations/velmora_doc.h"
+
+namespace velmora {
+
+namespace {
+
+// The form holds no captioned controls of its own; its list and sheet are labelled by key.
+constexpr DialogCaptions kCaptions{101, false, {}};
+
+constexpr int kColumnCount = 8;
+constexpr int kOnlineColumn = 6;
+
+QString Text(const char* key) {
+    return QString::fromStdString(LoadText(key));
+}
+
+QTableWidgetItem* CentredItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+}  // namespace
+
+CVelmoraView::CVelmoraView(QWidget* parent) : QWidget(parent) {
+    list_ = new QTableWidget(0, kColumnCount, this);
+    SetControlId(list_, kListId);
+    static const char* const kColumnKeys[kColumnCount] = {
+        "ID_View_ListColumn_0", "ID_View_ListColumn_1", "ID_View_ListColumn_2",
+        "ID_View_ListColumn_3", "ID_View_ListColumn_4", "ID_View_ListColumn_5",
+        "ID_View_ListColumn_6", "ID_View_ListColumn_7"};
+    QStringList headings;
+    for (const char* key : kColumnKeys)
+        headings << Text(key);
+    list_->setHorizontalHeaderLabels(headings);
+    list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    list_->horizontalHeader()->setSectionsMovable(true);
+    list_->horizontalHeader()->setStretchLastSection(false);
+    list_->verticalHeader()->hide();
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(false);
+    // The column widths follow the list's client width.
+    list_->viewport()->installEventFilter(this);
+
+    sheetFrame_ = new QWidget(this);
+    tabs_ = new QTabWidget(sheetFrame_);
+    tabs_->addTab(new QWidget, Text("IDD131_Title"));
+    tabs_->addTab(new QWidget, Text("IDD130_Title"));
+    sheetFrame_->hide();
+
+    Relabel(this, kCaptions.dialog);
+
+    timer1_ = new QTimer(this);
+    connect(timer1_, &QTimer::timeout, this, &CVelmoraView::OnTimer1);
+    timer1_->start(10);
+    timer3_ = new QTimer(this);
+    connect(timer3_, &QTimer::timeout, this, &CVelmoraView::OnTimer3);
+    timer3_->start(10);
+    LayoutContents();
+}
+
+void CVelmoraView::SetDocument(CVelmoraDoc* doc) {
+    doc_ = doc;
+    RebuildStationList();
+}
+
+void CVelmoraView::OnSelectionChanged(bool root, const QString& station) {
+    rootSelected_ = root;
+    if (!root) lastStation_ = station;
+    selectionChanged_ = true;
+}
+
+void CVelmoraView::SetOnlineCheck(OnlineCheck check) {
+    onlineCheck_ = std::move(check);
+}
+
+QWidget* CVelmoraView::page(int index) const {
+    return tabs_->widget(index);
+}
+
+void CVelmoraView::SetPage(int index, QWidget* newPage) {
+    if (index < 0 || index >= tabs_->count() || !newPage) return;
+    QSignalBlocker block(tabs_);
+    const bool wasCurrent = tabs_->currentIndex() == index;
+    const QString label = tabs_->tabText(index);
+    QWidget* old = tabs_->widget(index);
+    tabs_->removeTab(index);
+    tabs_->insertTab(index, newPage, label);
+    if (wasCurrent) tabs_->setCurrentIndex(index);
+    delete old;
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+void CVelmoraView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutContents();
+}
+
+void CVelmoraView::LayoutContents() {
+    const int w = std::max(width(), kFormWidth);
+    const int h = std::max(height(), kFormHeight);
+    list_->setGeometry(20, 20, w - 40, h - 40);
+    sheetFrame_->setGeometry(0, 0, w, h);
+    tabs_->setGeometry(6, 6, w - 12, h - 12);
+}
+
+bool CVelmoraView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) SetColumnWidths();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CVelmoraView::SetColumnWidths() {
+    const int w = list_->viewport()->width();
+    const int widths[kColumnCount] = {
+        w / 20, w / 10, w / 10, w / 10,
+        w / 5,  w / 10, w / 10, std::max(0, w - w / 20 - 7 * (w / 10) - 2)};
+    for (int column = 0; column < kColumnCount; ++column)
+        list_->horizontalHeader()->resizeSection(column, widths[column]);
+}
+
+// ---- station list ----------------------------------------------------------------------------
+
+namespace {
+
+// The text of column 6 for a station: its state while the line is connected and it is the
+// station selected last; empty otherwise.
+QString OnlineText(const QString& station, const QString& lastStation) {
+    if (!NetworkConnected || lastStation.isEmpty() || station != lastStation) return {};
+    return StationOnline ? Text("ID_onlineshown") : Text("ID_offlineshown");
+}
+
+}  // namespace
+
+void CVelmoraView::RebuildStationList() {
+    list_->setRowCount(0);
+    if (!doc_) return;
+    Result<std::vector<StationRow>> rows = doc_->Stations();
+    if (!rows) {
+        ShowError(rows.error());
+        return;
+    }
+    list_->setRowCount(static_cast<int>(rows->size()));
+    for (int r = 0; r < static_cast<int>(rows->size()); ++r) {
+        const StationRow& row = (*rows)[r];
+        const QString name = QString::fromStdString(NamePart(row.nodeName));
+        const QString cells[kColumnCount] = {
+            QString::number(r + 1),
+            name,
+            QString::fromStdString(row.address),
+            QString::fromStdString(row.version),
+            QString::fromStdString(row.power),
+            QString::fromStdString(NamePart(row.parameter)),
+            OnlineText(name, lastStation_),
+            row.comment.empty() ? QStringLiteral("---") : QString::fromStdString(row.comment)};
+        for (int column = 0; column < kColumnCount; ++column)
+            list_->setItem(r, column, CentredItem(cells[column]));
+    }
+}
+
+void CVelmoraView::RefreshOnlineColumn() {
+    for (int r = 0; r < list_->rowCount(); ++r) {
+        QTableWidgetItem* name = list_->item(r, 1);
+        QTableWidgetItem* state = list_->item(r, kOnlineColumn);
+        if (!name || !state) continue;
+        const QString text = OnlineText(name->text(), lastStation_);
+        if (state->text() != text) state->setText(text);
+    }
+}
+
+void CVelmoraView::ClearOnlineColumn() {
+    for (int r = 0; r < list_->rowCount(); ++r)
+        if (QTableWidgetItem* state = list_->item(r, kOnlineColumn)) state->setText({});
+}
+
+// ---- timers ----------------------------------------------------------------------------------
+
+void CVelmoraView::OnTimer1() {
+    if (selectionChanged_) {
+        selectionChanged_ = false;
+        sheetFrame_->hide();
+        QString title = CMainFrame::kTitle;
+        if (!rootSelected_)
+            title += " - " + QString::fromStdString(NamePart(AppState::Get().Selected().table));
+        window()->setWindowTitle(title);
+        list_->setVisible(rootSelected_);
+        sheetFrame_->setVisible(!rootSelected_);
+    }
+    if (doc_ && doc_->StationListChanged.exchange(false)) RebuildStationList();
+    if (!sheetFrame_->isHidden()) {
+        const bool statusActive = tabs_->currentIndex() == kStatusPage;
+        StatusPageActive = statusActive;
+        if (statusActive != statusPageWasActive_) {
+            statusPageWasActive_ = statusActive;
+            if (statusActive)
+                StatusPageShown = true;
+            else
+                ParameterPageShown = true;
+        }
+    }
+}
+
+void CVelmoraView::OnTimer3() {
+    if (!NetworkConnected) {
+        if (polling_) {
+            polling_ = false;
+            ClearOnlineColumn();
+            if (onlineCheck_.lineClosed) onlineCheck_.lineClosed();
+        }
+        return;
+    }
+    if (StatusPageMonitoring) return;
+    polling_ = true;
+    if (onlineCheck_.tick) onlineCheck_.tick();
+    if (rootSelected_) RefreshOnlineColumn();
+}
+
+}  // namespace velmora

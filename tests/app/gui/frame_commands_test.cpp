@@ -1,0 +1,319 @@
+// The main window's commands: the enablement reaches menu, toolbar, context menu and
+// shortcuts alike, a disabled command cannot be started by any of them, and the status bar
+// follows the line and the selected station.
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/CAboutDlg.h"
+#include "app/Icons.h"
+#include "app/commands.h"
+#include "app/gui/frame_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+const int kAllCommands[] = {kCmdAddSlave,   kCmdDeleteSlave,    kCmdConnectAndUpload,
+                            kCmdConnection, kCmdDisconnection,  kCmdUpload,
+                            kCmdDownload,   kCmdFirmwareUpdate, kCmdManagement,
+                            kCmdCompare,    kCmdImport,         kCmdExport,
+                            kCmdLanguage,   kCmdHelpContents,   kCmdAbout,
+                            kCmdToolbar,    kCmdStatusBar,      kCmdExit};
+
+class FrameCommands : public FrameHome {
+  protected:
+    void SetUp() override {
+        FrameHome::SetUp();
+        AddStation("Pump", "01V03", "5");
+        AddStation("Fan", "01V05", "7", "Cooling fan");
+        OpenFrame();
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    }
+};
+
+struct EnablementCase {
+    const char* what;
+    bool connected;
+    bool station;  // Pump selected; otherwise the root
+    bool online;
+    bool running;
+    bool statusPage;  // the status page is the sheet's active page
+    bool transfer;
+};
+
+const EnablementCase kEnablementCases[] = {
+    {"disconnected, root", false, false, false, false, false, false},
+    {"disconnected, station", false, true, false, false, false, false},
+    {"disconnected, station, status page", false, true, false, false, true, false},
+    {"connected, root", true, false, false, false, false, false},
+    {"connected, station offline", true, true, false, false, false, false},
+    {"connected, station online", true, true, true, false, false, false},
+    {"online, converter running", true, true, true, true, false, false},
+    {"online, status page", true, true, true, false, true, false},
+    {"line handed to a transfer", false, true, true, false, false, true},
+};
+
+TEST_F(FrameCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) {
+    for (const EnablementCase& c : kEnablementCases) {
+        SCOPED_TRACE(c.what);
+        QTreeWidgetItem* item = c.station ? StationItem("Pump") : tree()->root();
+        Select(item);
+        view()->sheet()->setCurrentIndex(c.statusPage ? CVelmoraView::kStatusPage
+                                                      : CVelmoraView::kParameterPage);
+        if (!c.station) StatusPageActive = false;
+        // After the selection, which makes a station offline.
+        NetworkConnected = c.connected;
+        StationOnline = c.online;
+        ConverterRunning = c.running;
+        TransferRunning = c.transfer;
+        Settle();
+        ASSERT_EQ(StatusPageActive.load(), c.statusPage);
+
+        CommandState state;
+        state.connected = c.connected;
+        state.stationSelected = c.station;
+        state.stationListEmpty = false;
+        state.stationOnline = c.online;
+        state.converterRunning = c.running;
+        state.statusPageActive = c.statusPage;
+        state.transferRunning = c.transfer;
+        auto expected = [&](int command) {
+            return CMainFrame::CommandAvailable(command) && CommandEnabled(command, state);
+        };
+
+        for (int command : kAllCommands) {
+            SCOPED_TRACE(command);
+            QAction* action = frame_->action(command);
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->isEnabled(), expected(command));
+            if (QWidget* button = frame_->toolBar()->widgetForAction(action)) {
+                EXPECT_EQ(button->isEnabled(), expected(command));
+            }
+        }
+
+        int offered = 0;
+        ASSERT_TRUE(RightClick(LabelPoint(item), [&](QMenu* menu) {
+            for (QAction* entry : menu->actions()) {
+                if (entry->isSeparator()) continue;
+                ++offered;
+                SCOPED_TRACE(entry->text().toStdString());
+                EXPECT_EQ(entry->isEnabled(), expected(entry->data().toInt()));
+            }
+        }));
+        EXPECT_EQ(offered, 9);
+        EXPECT_EQ(tree()->currentItem(), item);
+    }
+}
+
+TEST_F(FrameCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSeesThem) {
+    Select(tree()->root());
+    EXPECT_TRUE(frame_->action(kCmdAddSlave)->isEnabled());
+    EXPECT_FALSE(frame_->action(kCmdDeleteSlave)->isEnabled());
+    EXPECT_TRUE(frame_->action(kCmdAbout)->isEnabled());
+    EXPECT_TRUE(frame_->action(kCmdHelpContents)->isEnabled());
+
+    Select(StationItem("Fan"));
+    EXPECT_FALSE(frame_->action(kCmdAddSlave)->isEnabled());
+    EXPECT_TRUE(frame_->action(kCmdDeleteSlave)->isEnabled());
+
+    // The Language item is in the System menu, visible and never enabled.
+    QMenu* system = frame_->menu(0);
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(system->actions().contains(frame_->action(kCmdLanguage)));
+    EXPECT_TRUE(frame_->action(kCmdLanguage)->isVisible());
+    EXPECT_FALSE(frame_->action(kCmdLanguage)->isEnabled());
+}
+
+TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
+    ModalWatch boxes([](QWidget* box) { Press(box, "No"); });
+    Select(StationItem("Pump"));
+    tree()->setFocus();
+
+    // Enabled: Delete asks question 38; No keeps the station.
+    QTest::keyClick(tree(), Qt::Key_Delete);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_NE(boxes.seen()[0].find("Are you sure you want to delete the slave?"), std::string::npos)
+        << boxes.seen()[0];
+
+    // The line comes up between two ticks of timer 5: the action still looks enabled, but the
+    // command looks at the state again and does nothing.
+    NetworkConnected = true;
+    ASSERT_TRUE(frame_->action(kCmdDeleteSlave)->isEnabled());
+    QTest::keyClick(tree(), Qt::Key_Delete);
+    frame_->RunCommand(kCmdDeleteSlave);
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.seen().size(), 1u);
+
+    // After the tick the action is disabled as well.
+    Settle();
+    EXPECT_FALSE(frame_->action(kCmdDeleteSlave)->isEnabled());
+    QTest::keyClick(tree(), Qt::Key_Delete);
+    QTest::keyClick(tree(), Qt::Key_N, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    EXPECT_NE(StationItem("Pump"), nullptr);
+}
+
+TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
+    QTreeWidgetItem* pump = StationItem("Pump");
+    QTreeWidgetItem* fan = StationItem("Fan");
+    EXPECT_EQ(frame_->PaneText(1), "Selected Station");
+    EXPECT_EQ(frame_->PaneText(3), "Online/Offline");
+    EXPECT_EQ(frame_->PaneText(5), "Connection");
+    EXPECT_EQ(frame_->PaneText(6), "Disconnected");
+    EXPECT_EQ(frame_->PaneText(2), "---");
+
+    Select(pump);
+    EXPECT_EQ(frame_->PaneText(2), "Pump");
+    NetworkConnected = true;
+    StationOnline = true;
+    Settle();
+    EXPECT_EQ(frame_->PaneText(6), "Connected");
+    EXPECT_EQ(frame_->PaneText(4), "Online");
+    EXPECT_EQ(CLeftView::ItemImage(pump), kImageStationOnline);
+    EXPECT_EQ(CLeftView::ItemImage(fan), kImageStation);
+
+    // The station stops answering while the line stays up.
+    StationOnline = false;
+    Settle();
+    EXPECT_EQ(frame_->PaneText(4), "Offline");
+    EXPECT_EQ(CLeftView::ItemImage(pump), kImageStation);
+
+    // A transfer holds the line: the indicators keep their state meanwhile.
+    StationOnline = true;
+    Settle();
+    NetworkConnected = false;
+    TransferRunning = true;
+    Settle();
+    EXPECT_EQ(frame_->PaneText(6), "Connected");
+    EXPECT_EQ(CLeftView::ItemImage(pump), kImageStationOnline);
+
+    // Disconnection: the next tick shows it, every station offline, pane 4 empty.
+    TransferRunning = false;
+    StationOnline = false;
+    Settle();
+    EXPECT_EQ(frame_->PaneText(6), "Disconnected");
+    EXPECT_EQ(frame_->PaneText(4), "---");
+    EXPECT_EQ(CLeftView::ItemImage(pump), kImageStation);
+    EXPECT_EQ(CLeftView::ItemImage(fan), kImageStation);
+
+    Select(tree()->root());
+    EXPECT_EQ(frame_->PaneText(2), "---");
+    EXPECT_EQ(frame_->PaneText(4), "---");
+}
+
+TEST_F(FrameCommands, MenuItemsShowTheirPromptInPaneZeroEvenWhenDisabled) {
+    EXPECT_EQ(frame_->PaneText(0), "Ready");
+    QMenu* operation = frame_->menu(2);
+    ASSERT_NE(operation, nullptr);
+    std::vector<std::string> prompts;
+    QTimer::singleShot(50, [&] {
+        for (int command : {kCmdUpload, kCmdFirmwareUpdate, kCmdConnectAndUpload}) {
+            QRect r = operation->actionGeometry(frame_->action(command));
+            QTest::mouseMove(operation, r.center());
+            QTest::qWait(30);
+            prompts.push_back(frame_->PaneText(0).toStdString());
+        }
+        operation->close();
+    });
+    operation->exec(frame_->mapToGlobal(QPoint(10, 10)));
+    EXPECT_EQ(prompts,
+              (std::vector<std::string>{"Upload parameter from FC to PC",
+                                        "Replace the converter firmware from an Intel HEX file",
+                                        "Search connected device and upload parameter"}));
+    EXPECT_FALSE(frame_->action(kCmdUpload)->isEnabled());
+}
+
+// Records the URLs the desktop is asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<QUrl> urls;
+  public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+TEST_F(FrameCommands, F1OpensTheManualOfTheProgramDirectoryAndAMissingOneIsNamed) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    fs::create_directories(home_ / "help");
+    std::ofstream(home_ / "help" / "index.html") << "<html></html>";
+
+    QTest::keyClick(frame_.get(), Qt::Key_F1);
+    ASSERT_EQ(catcher.urls.size(), 1u);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(paths_.helpIndex)));
+
+    fs::remove(home_ / "help" / "index.html");
+    ModalWatch boxes([](QWidget* box) { box->close(); });
+    QTest::keyClick(frame_.get(), Qt::Key_F1);
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(catcher.urls.size(), 1u);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_NE(boxes.seen()[0].find(paths_.helpIndex), std::string::npos) << boxes.seen()[0];
+}
+
+TEST_F(FrameCommands, TheToolbarAndStatusBarCommandsShowAndHideTheBars) {
+    frame_->action(kCmdToolbar)->trigger();
+    EXPECT_TRUE(frame_->toolBar()->isHidden());
+    EXPECT_FALSE(frame_->action(kCmdToolbar)->isChecked());
+    frame_->action(kCmdToolbar)->trigger();
+    EXPECT_FALSE(frame_->toolBar()->isHidden());
+    EXPECT_TRUE(frame_->action(kCmdToolbar)->isChecked());
+
+    frame_->action(kCmdStatusBar)->trigger();
+    EXPECT_TRUE(frame_->statusBar()->isHidden());
+    frame_->action(kCmdStatusBar)->trigger();
+    EXPECT_FALSE(frame_->statusBar()->isHidden());
+}
+
+// ---- texts from the language file ------------------------------------------------------------
+
+class FrameInGerman : public FrameHome {
+  protected:
+    void SetUp() override {
+        FrameHome::SetUp();
+        AppState::Get().SetLanguageFile(
+            (fs::path(VELMORA_SOURCE_DIR) / "data/language/Multi_de.ini").string());
+        AddStation("Pumpe", "01V03", "3");
+        OpenFrame();
+    }
+};
+
+TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) {
+    QAction* add = frame_->action(kCmdAddSlave);
+    EXPECT_EQ(add->text(), "Slave hinzufügen...");
+    EXPECT_EQ(add->statusTip(), "Neuen Slave hinzufügen, nur im Offline-Zustand aktiv");
+    EXPECT_EQ(add->toolTip(), "Neu anlegen");
+    EXPECT_EQ(frame_->PaneText(6), "Getrennt");
+    // Two items keep their built-in texts.
+    EXPECT_EQ(frame_->action(kCmdFirmwareUpdate)->text(), "Firmware Update");
+    EXPECT_EQ(frame_->action(kCmdHelpContents)->text(), "Contents");
+
+    EXPECT_EQ(tree()->root()->text(0), "Slave-Info");
+    EXPECT_EQ(view()->stationList()->horizontalHeaderItem(1)->text(), "Slave-Name");
+    EXPECT_EQ(view()->sheet()->tabText(0), "Slave-Funktionscodes");
+
+    ModalWatch boxes([](QWidget* box) {
+        auto* about = qobject_cast<CAboutDlg*>(box);
+        ASSERT_NE(about, nullptr);
+        about->okButton()->click();
+    });
+    frame_->RunCommand(kCmdAbout);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_NE(boxes.seen()[0].find("Über Velmora KVD7700|"), std::string::npos);
+    EXPECT_NE(boxes.seen()[0].find("|Velmora KVD7700 Inbetriebnahme-Software|"), std::string::npos)
+        << boxes.seen()[0];
+}
+
+}  // namespace
+}  // namespace velmora::testing
+
+#include "frame_commands_test.moc"

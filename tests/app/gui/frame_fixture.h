@@ -1,0 +1,195 @@
+// A main window on databases of the test's own: a temporary program directory with copies of
+// the shipped databases and module file, opened as the program opens them, a registry on them
+// and the frame showing it. Shared by the frame and the station view tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CMainFrame.h"
+#include "app/GuiPromptSink.h"
+#include "app/app_state.h"
+#include "app/databases.h"
+#include "app/shared_flags.h"
+#include "stations/CLeftView.h"
+#include "stations/CVelmoraView.h"
+#include "stations/velmora_doc.h"
+
+namespace velmora::testing {
+
+namespace fs = std::filesystem;
+
+inline void ResetSharedFlags() {
+    NetworkConnected = false;
+    StationOnline = false;
+    StationConfirmed = false;
+    ConverterRunning = false;
+    StatusPageActive = false;
+    StatusPageShown = false;
+    ParameterPageShown = false;
+    StationSelectionChanged = false;
+    StatusPageMonitoring = false;
+    TransferRunning = false;
+}
+
+// Every text a modal box or dialog shows (its title and labels).
+inline std::string BoxText(QWidget* box) {
+    std::string text = box->windowTitle().toStdString();
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) text += "|" + label->text().toStdString();
+    return text;
+}
+
+// Watches for modal windows while the test runs and hands each one to `answer`, which must
+// close it. Keeps the text of every box it saw.
+class ModalWatch {
+  public:
+    explicit ModalWatch(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == handling_) return;
+            handling_ = modal;
+            seen_.push_back(BoxText(modal));
+            answer_(modal);
+            handling_ = nullptr;
+        });
+        timer_.start(5);
+    }
+    const std::vector<std::string>& seen() const { return seen_; }
+
+  private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    QWidget* handling_ = nullptr;
+    std::vector<std::string> seen_;
+};
+
+// Presses the button of a box whose text is `caption` ("&Yes", "Yes", "OK" ...), or closes it.
+inline void Press(QWidget* box, const QString& caption) {
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+        QString text = button->text();
+        text.remove('&');
+        if (text == caption) {
+            button->click();
+            return;
+        }
+    }
+    box->close();
+}
+
+class FrameHome : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velmora-frame-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home_ = tmpl;
+        fs::copy(fs::path(VELMORA_BIN_DIR) / "config", home_ / "config",
+                 fs::copy_options::recursive);
+        fs::copy_file(fs::path(VELMORA_BIN_DIR) / "KVD7700_Module.ini",
+                      home_ / "KVD7700_Module.ini");
+        paths_ = MakePaths(home_.string());
+        AppState::Get().SetPaths(paths_);
+        AppState::Get().SetLanguageFile("");  // the built-in English texts
+        ResetSharedFlags();
+        Status opened = OpenDatabases(paths_);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+    }
+    void TearDown() override {
+        SetPromptSink(nullptr);
+        prompts_.reset();
+        frame_.reset();
+        doc_.reset();
+        CloseDatabases();
+        ResetSharedFlags();
+        AppState::Get().SetLanguageFile("");
+        fs::remove_all(home_);
+    }
+
+    // A station made the way Add Slave makes it, before the window opens.
+    void AddStation(const std::string& name, const std::string& version, const std::string& address,
+                    const std::string& comment = "",
+                    const std::string& power = "three phase_4.0kW") {
+        CVelmoraDoc registry(UserDb(), DefaultDb());
+        Status added = registry.AddStation({name, version, power, address, comment, {}});
+        ASSERT_TRUE(added.ok()) << added.error();
+    }
+
+    void OpenFrame() {
+        doc_ = std::make_unique<CVelmoraDoc>(UserDb(), DefaultDb());
+        frame_ = std::make_unique<CMainFrame>();
+        prompts_ = std::make_unique<GuiPromptSink>(frame_.get());
+        SetPromptSink(prompts_.get());
+        frame_->SetDocument(doc_.get());
+        frame_->resize(1200, 800);
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        Settle();
+    }
+
+    // Long enough for timer 5 (100 ms) and timer 1 (10 ms) to have ticked.
+    static void Settle() { QTest::qWait(250); }
+
+    CLeftView* tree() const { return frame_->leftView(); }
+    CVelmoraView* view() const { return frame_->rightView(); }
+
+    QTreeWidgetItem* StationItem(const QString& name) const {
+        for (QTreeWidgetItem* item : tree()->stationItems())
+            if (item->text(0) == name) return item;
+        return nullptr;
+    }
+    void Select(QTreeWidgetItem* item) {
+        ASSERT_NE(item, nullptr);
+        tree()->setCurrentItem(item);
+        Settle();
+    }
+
+    // Right-clicks the tree at a point of its viewport and runs `inMenu` on the context menu if
+    // one opens (the menu is closed afterwards). Returns whether a menu opened.
+    bool RightClick(const QPoint& at, const std::function<void(QMenu*)>& inMenu = {}) {
+        bool opened = false;
+        QTimer::singleShot(50, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                opened = true;
+                if (inMenu) inMenu(menu);
+                if (menu->isVisible()) menu->close();
+            }
+        });
+        // The window system follows a right click with a context menu request; QTest sends the
+        // mouse events to the widget directly, so it is sent here the same way.
+        QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at,
+                                  tree()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree()->viewport(), &request);
+        QTest::qWait(100);
+        return opened;
+    }
+    QPoint LabelPoint(QTreeWidgetItem* item) const {
+        QRect r = tree()->visualItemRect(item);
+        return QPoint(r.left() + 30, r.center().y());
+    }
+
+    fs::path home_;
+    AppPaths paths_;
+    std::unique_ptr<CVelmoraDoc> doc_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<GuiPromptSink> prompts_;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,266 @@
+// The station tree and the right-hand view: contents, selection, window titles, list layout,
+// the change flags of the registry and the station context menu.
+#include <QHeaderView>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "app/Icons.h"
+#include "app/commands.h"
+#include "app/gui/frame_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+class Views : public FrameHome {
+  protected:
+    void SetUp() override {
+        FrameHome::SetUp();
+        AddStation("Pump", "01V03", "5");
+        AddStation("Fan", "01V05", "7", "Cooling fan", "single phase_0.4kW");
+        OpenFrame();
+    }
+
+    QStringList Row(int r) const {
+        QStringList cells;
+        for (int c = 0; c < view()->stationList()->columnCount(); ++c) {
+            QTableWidgetItem* item = view()->stationList()->item(r, c);
+            cells << (item ? item->text() : "<none>");
+        }
+        return cells;
+    }
+    bool ListShown() const { return !view()->stationList()->isHidden(); }
+    bool SheetShown() const { return view()->sheet()->isVisibleTo(view()); }
+};
+
+TEST_F(Views, TreeAndListShowTheStationsInTableOrder) {
+    QTreeWidgetItem* root = tree()->root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), "Slave Info");
+    EXPECT_TRUE(root->font(0).bold());
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_EQ(CLeftView::ItemImage(root), kImageRoot);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "Pump");
+    EXPECT_EQ(root->child(1)->text(0), "Fan");
+    for (QTreeWidgetItem* station : tree()->stationItems()) {
+        EXPECT_EQ(CLeftView::ItemImage(station), kImageStation);
+        EXPECT_FALSE(station->font(0).bold());
+    }
+    EXPECT_EQ(tree()->itemOfAddress(5), root->child(0));
+    EXPECT_EQ(tree()->itemOfAddress(7), root->child(1));
+    EXPECT_EQ(tree()->currentItem(), root);
+
+    QTableWidget* list = view()->stationList();
+    EXPECT_EQ(list->property("controlId").toInt(), CVelmoraView::kListId);
+    QStringList headings;
+    for (int c = 0; c < list->columnCount(); ++c)
+        headings << list->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headings,
+              (QStringList{"No.", "Slave Name", "Slave Address", "Firmware Version",
+                           "Power Capacity", "Parameter File", "Online/Offline", "Comment"}));
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(Row(0),
+              (QStringList{"1", "Pump", "5", "01V03", "three phase_4.0kW", "Pump", "", "---"}));
+    EXPECT_EQ(Row(1), (QStringList{"2", "Fan", "7", "01V05", "single phase_0.4kW", "Fan", "",
+                                   "Cooling fan"}));
+    EXPECT_EQ(list->item(0, 1)->textAlignment(), Qt::AlignCenter);
+    EXPECT_TRUE(list->horizontalHeader()->sectionsMovable());
+}
+
+TEST_F(Views, ListColumnsShareA1000PixelListByTheirFixedParts) {
+    QTableWidget* list = view()->stationList();
+    // Whatever frame the style draws around the list, make its client area 1000 pixels wide.
+    const int frame = list->width() - list->viewport()->width();
+    CVelmoraView alone;
+    alone.SetDocument(doc_.get());
+    alone.resize(1000 + frame + 40, 500);
+    alone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
+    QTableWidget* sized = alone.stationList();
+    ASSERT_EQ(sized->viewport()->width(), 1000);
+    EXPECT_EQ(sized->geometry(), QRect(20, 20, 1000 + frame, 460));
+    std::vector<int> widths;
+    for (int c = 0; c < sized->columnCount(); ++c)
+        widths.push_back(sized->horizontalHeader()->sectionSize(c));
+    EXPECT_EQ(widths, (std::vector<int>{50, 100, 100, 100, 200, 100, 100, 248}));
+
+    // Smaller than the form: laid out at the form's size, never squeezed.
+    alone.resize(300, 200);
+    QTest::qWait(20);
+    EXPECT_EQ(sized->geometry(),
+              QRect(20, 20, CVelmoraView::kFormWidth - 40, CVelmoraView::kFormHeight - 40));
+}
+
+TEST_F(Views, SelectionSwitchesTitleListAndSheet) {
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700");
+    EXPECT_TRUE(ListShown());
+    EXPECT_FALSE(SheetShown());
+
+    StationOnline = true;
+    StationConfirmed = true;
+    ConverterRunning = true;
+    Select(StationItem("Pump"));
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Pump");
+    EXPECT_FALSE(ListShown());
+    EXPECT_TRUE(SheetShown());
+    EXPECT_EQ(view()->sheet()->count(), 2);
+    EXPECT_EQ(view()->sheet()->tabText(0), "Slave Function Codes");
+    EXPECT_EQ(view()->sheet()->tabText(1), "Slave Status/Control");
+    EXPECT_EQ(AppState::Get().Selected().table, "Pump_01V03");
+    EXPECT_EQ(AppState::Get().Selected().address, "5");
+    // A station is offline until the online check has identified it.
+    EXPECT_FALSE(StationOnline);
+    EXPECT_FALSE(StationConfirmed);
+    EXPECT_FALSE(ConverterRunning);
+    EXPECT_TRUE(StationSelectionChanged);
+
+    Select(StationItem("Fan"));
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Fan");
+    EXPECT_EQ(AppState::Get().Selected().table, "Fan_01V05");
+
+    Select(tree()->root());
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700");
+    EXPECT_TRUE(ListShown());
+    EXPECT_FALSE(SheetShown());
+    EXPECT_EQ(AppState::Get().Selected().table, "Slave Info");
+}
+
+TEST_F(Views, TheActivePageIsTrackedOncePerChange) {
+    Select(StationItem("Pump"));
+    QTabWidget* sheet = view()->sheet();
+    ASSERT_EQ(sheet->currentIndex(), CVelmoraView::kParameterPage);
+    EXPECT_FALSE(StatusPageActive);
+
+    // Each row: the page made active, then what the flags show after the next ticks.
+    struct Step {
+        int page;
+        bool active, statusShown, parameterShown;
+    };
+    const Step kSteps[] = {
+        {CVelmoraView::kStatusPage, true, true, false},
+        {CVelmoraView::kStatusPage, true, false, false},  // no change, no new notice
+        {CVelmoraView::kParameterPage, false, false, true},
+        {CVelmoraView::kParameterPage, false, false, false},
+    };
+    for (const Step& s : kSteps) {
+        StatusPageShown = false;
+        ParameterPageShown = false;
+        sheet->setCurrentIndex(s.page);
+        QTest::qWait(50);
+        EXPECT_EQ(StatusPageActive.load(), s.active);
+        EXPECT_EQ(StatusPageShown.load(), s.statusShown);
+        EXPECT_EQ(ParameterPageShown.load(), s.parameterShown);
+    }
+
+    // A page put in later takes the tab and its label.
+    auto* page = new QWidget;
+    view()->SetPage(CVelmoraView::kStatusPage, page);
+    EXPECT_EQ(view()->page(CVelmoraView::kStatusPage), page);
+    EXPECT_EQ(sheet->tabText(CVelmoraView::kStatusPage), "Slave Status/Control");
+    EXPECT_EQ(sheet->count(), 2);
+}
+
+TEST_F(Views, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {
+    Select(StationItem("Fan"));
+    Select(tree()->root());
+    NetworkConnected = true;
+    QTest::qWait(50);
+    EXPECT_EQ(Row(1)[6], "Offline");
+    EXPECT_EQ(Row(0)[6], "");
+    StationOnline = true;
+    QTest::qWait(50);
+    EXPECT_EQ(Row(1)[6], "Online");
+
+    // A rebuild keeps the state.
+    doc_->StationListChanged = true;
+    QTest::qWait(50);
+    EXPECT_EQ(Row(1)[6], "Online");
+
+    // The status page polling by itself leaves the column alone.
+    StatusPageMonitoring = true;
+    StationOnline = false;
+    QTest::qWait(50);
+    EXPECT_EQ(Row(1)[6], "Online");
+    StatusPageMonitoring = false;
+
+    NetworkConnected = false;
+    QTest::qWait(50);
+    EXPECT_EQ(Row(1)[6], "");
+}
+
+TEST_F(Views, TheOnlineCheckHookRunsWhileTheLineIsUpAndHearsWhenItCloses) {
+    int ticks = 0, closed = 0;
+    view()->SetOnlineCheck({[&] { ++ticks; }, [&] { ++closed; }});
+    QTest::qWait(60);
+    EXPECT_EQ(ticks, 0);
+    NetworkConnected = true;
+    QTest::qWait(60);
+    EXPECT_GT(ticks, 0);
+    StatusPageMonitoring = true;
+    const int before = ticks;
+    QTest::qWait(60);
+    EXPECT_EQ(ticks, before);
+    StatusPageMonitoring = false;
+    NetworkConnected = false;
+    QTest::qWait(60);
+    EXPECT_EQ(closed, 1);
+    view()->SetOnlineCheck({});
+}
+
+TEST_F(Views, AddedAndDeletedStationsReachTreeAndList) {
+    Status added = doc_->AddStation({"Mixer", "02V01", "three phase_1.5kW", "9", "", {}});
+    ASSERT_TRUE(added.ok()) << added.error();
+    frame_->UpdateAllViews();
+    Settle();
+    QTreeWidgetItem* mixer = StationItem("Mixer");
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(tree()->currentItem(), mixer);
+    EXPECT_EQ(tree()->itemOfAddress(9), mixer);
+    EXPECT_EQ(CLeftView::ItemImage(mixer), kImageStation);
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Mixer");
+    ASSERT_EQ(view()->stationList()->rowCount(), 3);
+    EXPECT_EQ(Row(2)[1], "Mixer");
+
+    // Delete from the context menu of the item, answered Yes.
+    ModalWatch boxes([](QWidget* box) { Press(box, "Yes"); });
+    QTreeWidgetItem* pump = StationItem("Pump");
+    ASSERT_TRUE(RightClick(LabelPoint(pump), [](QMenu* menu) {
+        for (QAction* entry : menu->actions())
+            if (entry->data().toInt() == kCmdDeleteSlave) {
+                EXPECT_EQ(entry->text(), "Delete Slave...");
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                return;
+            }
+        ADD_FAILURE() << "no Delete entry";
+    }));
+    Settle();
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(StationItem("Pump"), nullptr);
+    EXPECT_EQ(tree()->itemOfAddress(5), nullptr);
+    EXPECT_EQ(tree()->currentItem(), tree()->root());
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700");
+    ASSERT_EQ(view()->stationList()->rowCount(), 2);
+    EXPECT_EQ(Row(0)[0], "1");
+    EXPECT_EQ(Row(0)[1], "Fan");
+    Result<bool> table = UserDb().HasTable("Pump_01V03");
+    ASSERT_TRUE(table.ok());
+    EXPECT_FALSE(*table);
+}
+
+TEST_F(Views, OnlyARightClickOnAnItemSelectsItAndOpensTheMenu) {
+    QTreeWidgetItem* fan = StationItem("Fan");
+    const QRect row = tree()->visualItemRect(fan);
+    // Beside the label, and below the last item: no menu, the selection stays.
+    EXPECT_FALSE(RightClick(QPoint(tree()->viewport()->width() - 3, row.center().y())));
+    EXPECT_FALSE(RightClick(QPoint(row.left() + 20, row.bottom() + 40)));
+    EXPECT_EQ(tree()->currentItem(), tree()->root());
+
+    EXPECT_TRUE(RightClick(LabelPoint(fan)));
+    EXPECT_EQ(tree()->currentItem(), fan);
+    Settle();
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Fan");
+}
+
+}  // namespace
+}  // namespace velmora::testing
