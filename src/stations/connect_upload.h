@@ -1,0 +1,44 @@
+// Connect and Upload: a converter found by the device search becomes a new station under an
+// automatic name, the line is opened at the settings it answered to, and its parameters are
+// uploaded into the new station's table.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+#include "base/result.h"
+#include "data/store.h"
+#include "stations/velmora_doc.h"
+#include "workflows/transfer.h"
+
+namespace velmora {
+
+// Automatic names run from KVD7700_000 to KVD7700_099.
+inline constexpr const char kAutoStationPrefix[] = "KVD7700_";
+inline constexpr int kAutoStationNames = 100;
+// NodeTable may hold at most this many rows when a station is to be added automatically.
+inline constexpr int kMaxAutoStationRows = 99;
+inline constexpr const char* kAutoStationLimitText =
+    "Number of slave node exceed limit, please delete the unused firstly.";
+
+// The smallest automatic name no station's Node uses (exact, case-sensitive). With more than
+// 99 stations the limit box is shown and an error returned.
+Result<std::string> NextAutoStationName(Database& userDb);
+
+// Adds the station for the found converter: Node = name, NodeName = name + "_" + its version,
+// its address, version and power, an empty comment, and a parameter table from the factory
+// template of its version whose power-dependent codes take the module file's values in
+// Current_Value only and whose H0.03 holds the found address. Returns the NodeName.
+Result<std::string> AddConnectedStation(CVelmoraDoc& doc, const std::string& name,
+                                        const ConnectedConverter& converter);
+
+// Opens the line with PortNumber, BaudRate and CharFormat (the found settings) and sets
+// PortOpen; NetworkConnected stays clear until the upload has ended. A port that cannot be
+// opened is reported with the open-failure box.
+Status OpenFoundLine();
+
+// The upload into the new station: its whole table, from the found address, no version gaps.
+TransferSettings ConnectedUploadSettings(const std::string& nodeName,
+                                         const ConnectedConverter& converter);
+
+}  // namespace velmora

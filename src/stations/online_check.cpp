@@ -1,0 +1,119 @@
+#include "stations/online_check.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/app_state.h"
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "comm/modbus.h"
+#include "workflows/connection.h"
+
+namespace velmora {
+
+namespace {
+
+// ListPollIdle is clear for the whole pass, whichever way it ends.
+class PassMark {
+  public:
+    PassMark() { ListPollIdle = false; }
+    ~PassMark() { ListPollIdle = true; }
+    PassMark(const PassMark&) = delete;
+    PassMark& operator=(const PassMark&) = delete;
+};
+
+// One read of one register, unless the network was disconnected meanwhile.
+std::optional<ModbusAnswer> ReadRegister(int address, int reg, bool& disconnected) {
+    disconnected = !NetworkConnected.load();
+    if (disconnected) return std::nullopt;
+    ModbusRequest request = ModbusRequest::Read(address, reg, 1);
+    ModbusAnswer answer = Exchange(request);
+    if (answer.ok(request)) return answer;
+    // A Disconnection that closed the line under this exchange is not the station's fault.
+    disconnected = !NetworkConnected.load();
+    return std::nullopt;
+}
+
+OnlineCheckResult GiveUp(OnlineCheckResult result, const char* text) {
+    DropConnection();
+    ShowError(text);
+    return result;
+}
+
+int PositionOrFirst(std::string_view version, const std::vector<std::string>& versions) {
+    auto it = std::find(versions.begin(), versions.end(), version);
+    return it == versions.end() ? 0 : static_cast<int>(it - versions.begin());
+}
+
+}  // namespace
+
+OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
+                                 const std::vector<std::string>& versions,
+                                 std::atomic<int>& failures) {
+    PassMark mark;
+    bool disconnected = false;
+
+    if (StationConfirmed) {
+        std::optional<ModbusAnswer> status = ReadRegister(address, kRegStatusWord, disconnected);
+        if (disconnected) return OnlineCheckResult::NotConnected;
+        if (status) {
+            ConverterRunning = (status->Register(0) & kStatusRunningBit) != 0;
+            return OnlineCheckResult::StatusRead;
+        }
+        if (++failures >= kOnlineCheckFailureLimit) StationConfirmed = false;
+        return OnlineCheckResult::StatusFailed;
+    }
+
+    if (!NetworkConnected) return OnlineCheckResult::NotConnected;
+    ModbusRequest echo = ModbusRequest::Echo(address);
+    if (!Exchange(echo).ok(echo)) {
+        if (!NetworkConnected) return OnlineCheckResult::NotConnected;
+        if (++failures >= kOnlineCheckFailureLimit)
+            return GiveUp(OnlineCheckResult::TargetNotFound, kTargetNotFoundText);
+        return OnlineCheckResult::EchoFailed;
+    }
+    failures = 0;
+
+    std::optional<ModbusAnswer> model = ReadRegister(address, kRegModelCode, disconnected);
+    if (disconnected) return OnlineCheckResult::NotConnected;
+    if (!model) return OnlineCheckResult::ModelUnread;
+    std::optional<std::string> power = PowerOfModelCode(model->Register(0));
+    if (!power || *power != stationPower)
+        return GiveUp(OnlineCheckResult::WrongTarget, kWrongTargetText);
+
+    std::optional<ModbusAnswer> version = ReadRegister(address, kRegFirmwareVersion, disconnected);
+    if (disconnected) return OnlineCheckResult::NotConnected;
+    if (!version) return OnlineCheckResult::VersionUnread;
+    std::optional<std::string> name = SupportedVersion(version->Register(0), versions);
+    if (!name) return GiveUp(OnlineCheckResult::VersionNotSupported, kVersionNotSupportedText);
+
+    ConnectedConverter converter = AppState::Get().Connected();
+    converter.version = *name;
+    AppState::Get().SetConnected(converter);
+    StationOnline = true;
+    StationConfirmed = true;
+    failures = 0;
+    return OnlineCheckResult::Identified;
+}
+
+VersionComparison CompareVersions(std::string_view stationVersion,
+                                  std::string_view converterVersion,
+                                  const std::vector<std::string>& versions) {
+    VersionComparison c;
+    if (stationVersion == converterVersion) return c;
+    c.differ = true;
+    c.stationOlder =
+        PositionOrFirst(stationVersion, versions) < PositionOrFirst(converterVersion, versions);
+    return c;
+}
+
+VersionComparison UpdateVersionFlags(std::string_view stationVersion,
+                                     std::string_view converterVersion,
+                                     const std::vector<std::string>& versions) {
+    VersionComparison c = CompareVersions(stationVersion, converterVersion, versions);
+    VersionsDiffer = c.differ;
+    StationVersionOlder = c.stationOlder;
+    return c;
+}
+
+}  // namespace velmora

@@ -1,0 +1,64 @@
+// The station online check: one pass at a time, on a worker, for the current station's address
+// while the network is connected; and the comparison of the station's firmware version with the
+// connected converter's.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// After this many failed exchanges an established station is identified again, and an
+// unanswered identification gives up.
+inline constexpr int kOnlineCheckFailureLimit = 5;
+
+// The box texts of the three ways the check gives up (each also drops the line).
+inline constexpr const char* kTargetNotFoundText =
+    "Can't find target frequency converter, please check the connection and setting.";
+inline constexpr const char* kWrongTargetText =
+    "The connected device is not the configured target, please check the model type.";
+inline constexpr const char* kVersionNotSupportedText = "The firmware version is not supported.";
+
+enum class OnlineCheckResult {
+    NotConnected,         // NetworkConnected was clear (or got cleared): nothing counted
+    StatusRead,           // established station: ConverterRunning from its status word
+    StatusFailed,         // established station did not answer; counted
+    EchoFailed,           // identification unanswered; counted
+    ModelUnread,          // echo, but no model code: try again next time
+    VersionUnread,        // model right, but no version: try again next time
+    Identified,           // StationOnline and StationConfirmed set
+    TargetNotFound,       // echo failed at the limit: line dropped, box shown
+    WrongTarget,          // model code not the station's power: line dropped, box shown
+    VersionNotSupported,  // line dropped, box shown
+};
+
+// One pass for the station at `address` whose recorded power is `stationPower`. `failures` is
+// the check's failure counter, kept by the caller from pass to pass (0 at start). ListPollIdle
+// is cleared during the pass. An established station (StationConfirmed) has its status word
+// read; five failed reads clear StationConfirmed, so the next pass identifies again. Otherwise
+// the converter is identified by echo, model code and firmware version; the version found
+// becomes the connected converter's version. Giving up drops the line and shows its box from
+// this thread. No exchange starts once NetworkConnected is clear.
+OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
+                                 const std::vector<std::string>& versions,
+                                 std::atomic<int>& failures);
+
+struct VersionComparison {
+    bool differ = false;
+    bool stationOlder = false;
+};
+
+// Equal names do not differ; otherwise the station is older when its version stands before the
+// converter's in the version list (a version not in the list counts as the first position).
+VersionComparison CompareVersions(std::string_view stationVersion,
+                                  std::string_view converterVersion,
+                                  const std::vector<std::string>& versions);
+
+// The same, stored in VersionsDiffer and StationVersionOlder.
+VersionComparison UpdateVersionFlags(std::string_view stationVersion,
+                                     std::string_view converterVersion,
+                                     const std::vector<std::string>& versions);
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#include "workflows/connection.h"
+
+#include <thread>
+
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "comm/modbus.h"
+#include "comm/serial_port.h"
+
+namespace velmora {
+
+void UseConnectedTimings() {
+    ResponseDelayMs = kConnectedDelayMs;
+    StationListPollIntervalMs = kConnectedDelayMs;
+    StatusPollIntervalMs = kConnectedDelayMs;
+}
+
+std::string OpenFailureText(const PortOpenError& error) {
+    std::string text = kCantOpenPortText;
+    if (error.failure == PortOpenFailure::kPermission && !error.text.empty())
+        text += "\n" + error.text;
+    return text;
+}
+
+Status Connection(int portNumber, int baudRate) {
+    PortNumber = portNumber;
+    BaudRate = baudRate;
+    UseConnectedTimings();
+    if (SerialPort().Open(portNumber, baudRate)) {
+        PortOpen = 1;
+        NetworkConnected = true;
+        return Status::Ok();
+    }
+    PortOpen = 0;
+    std::string text = OpenFailureText(SerialPort::LastOpenError());
+    ShowError(text);
+    return Error{text};
+}
+
+void Disconnection(std::chrono::milliseconds settle) {
+    NetworkConnected = false;
+    std::this_thread::sleep_for(settle);
+    PortOpen = 0;
+    SerialPort().Close();
+    StationOnline = false;
+    ConverterRunning = false;
+    StationConfirmed = false;
+    StatusPageMonitoring = false;
+}
+
+void DropConnection() {
+    StationOnline = false;
+    ConverterRunning = false;
+    NetworkConnected = false;
+    PortOpen = 0;
+    SerialPort().Close();
+}
+
+}  // namespace velmora

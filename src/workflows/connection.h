@@ -1,0 +1,41 @@
+// Opening and closing the converter network: the Connection and Disconnection commands, and
+// the line drop of a station check that gave up.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "base/result.h"
+#include "comm/line.h"
+
+namespace velmora {
+
+// How long Disconnection waits after clearing NetworkConnected, so that a background exchange
+// in flight ends before the line is closed.
+inline constexpr std::chrono::milliseconds kDisconnectSettle{500};
+// Answer delay and poll periods once the line is open.
+inline constexpr int kConnectedDelayMs = 100;
+
+// ResponseDelayMs and the station-list and status-page poll interval values become 100 ms.
+void UseConnectedTimings();
+
+// The text of the box shown when the port cannot be opened. A permission problem also names
+// the device and the group the user must join, since "wrong or occupied" would mislead.
+std::string OpenFailureText(const PortOpenError& error);
+
+// Opens COM<portNumber> at baudRate with the format in CharFormat: PortNumber and BaudRate are
+// set, the timings become those of a connected line, and on success PortOpen and
+// NetworkConnected are set. On failure PortOpen is cleared, the error box is shown and its
+// text returned.
+Status Connection(int portNumber, int baudRate);
+
+// Clears NetworkConnected, waits `settle` for a poll in flight, clears PortOpen, closes the
+// line (an exchange still on it ends first) and clears StationOnline, ConverterRunning,
+// StationConfirmed and StatusPageMonitoring.
+void Disconnection(std::chrono::milliseconds settle = kDisconnectSettle);
+
+// The station check giving up: clears StationOnline, ConverterRunning, NetworkConnected and
+// PortOpen and closes the line, without waiting (the check itself was the line's user).
+void DropConnection();
+
+}  // namespace velmora

@@ -1,0 +1,258 @@
+#include "workflows/device_search.h"
+
+#include <optional>
+
+#include "app/app_state.h"
+#include "app/prompt.h"
+#include "comm/modbus.h"
+#include "comm/port_map.h"
+#include "comm/serial_port.h"
+#include "workflows/com_settings.h"
+#include "workflows/connection.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kFormatCount = 4;
+
+// The port being searched, kept open from its first attempt to its last: reopening a USB
+// adapter toggles its modem lines and costs tens of milliseconds, thousands of times a port.
+class SearchLine {
+  public:
+    ~SearchLine() { Close(); }
+
+    // Opens the port at these settings unless it is the port already open. False when it
+    // cannot be opened, now or at its first attempt. Not under the line lock: a port that
+    // refuses its settings raises a box the operator must close.
+    bool Open(int port, int baudRate, int format) {
+        if (port == port_) return !openFailed_;
+        Close();
+        port_ = port;
+        std::string device = PortDevice(port);
+        openFailed_ = device.empty() || !SerialPort().OpenDevice(device, baudRate, format);
+        if (openFailed_) return false;
+        PortOpen = 1;
+        baudRate_ = baudRate;
+        format_ = format;
+        return true;
+    }
+
+    // Sets baud rate and format on the open port when they differ. Under the line lock.
+    bool Configure(int baudRate, int format) {
+        if (baudRate == baudRate_ && format == format_) return true;
+        if (!SerialPort::Configure(baudRate, format)) {
+            baudRate_ = 0;  // whatever the driver kept is unknown now: set it again next time
+            return false;
+        }
+        baudRate_ = baudRate;
+        format_ = format;
+        return true;
+    }
+
+    void Close() {
+        if (port_ != 0 && !openFailed_) {
+            SerialPort().Close();
+            PortOpen = 0;
+        }
+        port_ = 0;
+        openFailed_ = false;
+    }
+
+  private:
+    int port_ = 0;
+    bool openFailed_ = false;
+    int baudRate_ = 0;
+    int format_ = 0;
+};
+
+class Search {
+  public:
+    Search(const std::atomic<bool>& stop, const SearchCallbacks& callbacks)
+        : stop_(stop), callbacks_(callbacks) {}
+
+    // One echo test. True when the converter answered; `stopped` tells that the stop flag
+    // was seen after it.
+    bool Attempt(int port, int address, int baudRate, int format) {
+        bool answered = false;
+        bool made = false;
+        if (line_.Open(port, baudRate, format)) {
+            auto lock = LockLine();
+            if (line_.Configure(baudRate, format)) {
+                SerialPort::DiscardInput();
+                ModbusRequest echo = ModbusRequest::Echo(address);
+                answered = Exchange(echo).ok(echo);
+                made = true;
+            }
+        }
+        if (made) {
+            ++outcome_.attempts;
+            if (callbacks_.attempt) callbacks_.attempt({port, baudRate, format, address});
+        }
+        stopped_ = stop_.load();
+        if (answered) {
+            outcome_.port = port;
+            outcome_.baudRate = baudRate;
+            outcome_.format = format;
+            outcome_.address = address;
+        }
+        return answered;
+    }
+
+    // Every baud rate and format at one address; true when the converter answered.
+    bool AllCombinations(int port, int address, int& baudRate, int& format) {
+        for (int baud : kBaudRates) {
+            for (int f = 0; f < kFormatCount; ++f) {
+                baudRate = baud;
+                format = f;
+                if (Attempt(port, address, baudRate, format)) return true;
+                if (stopped_) return false;
+            }
+        }
+        return false;
+    }
+
+    bool stopped() const { return stopped_; }
+    SearchOutcome& outcome() { return outcome_; }
+    void CloseLine() { line_.Close(); }
+
+    // Model code and firmware version of the converter that answered; the line is still open
+    // at the settings it answered to.
+    void Identify(const std::vector<std::string>& versions) {
+        auto lock = LockLine();
+        const int address = outcome_.address;
+        ModbusRequest model = ModbusRequest::Read(address, kRegModelCode, 1);
+        ModbusAnswer modelAnswer = Exchange(model);
+        std::optional<std::string> power;
+        if (modelAnswer.ok(model)) power = PowerOfModelCode(modelAnswer.Register(0));
+        if (!power) {
+            outcome_.result = SearchResult::NotRecognised;
+            return;
+        }
+        outcome_.power = *power;
+        ModbusRequest version = ModbusRequest::Read(address, kRegFirmwareVersion, 1);
+        ModbusAnswer versionAnswer = Exchange(version);
+        if (!versionAnswer.ok(version)) {
+            // Without its version the converter is not known either.
+            outcome_.result = SearchResult::NotRecognised;
+            return;
+        }
+        std::optional<std::string> name = SupportedVersion(versionAnswer.Register(0), versions);
+        if (!name) {
+            outcome_.result = SearchResult::VersionNotSupported;
+            return;
+        }
+        outcome_.version = *name;
+        outcome_.result = SearchResult::Found;
+    }
+
+  private:
+    const std::atomic<bool>& stop_;
+    const SearchCallbacks& callbacks_;
+    SearchLine line_;
+    SearchOutcome outcome_;
+    bool stopped_ = false;
+};
+
+// Phases 1 and 2; true when something answered, false when nothing did or the search stopped.
+bool Sweep(Search& search, const SearchPlan& plan) {
+    if (plan.firstPort == 0) return false;
+    int baudRate = plan.baudRate;
+    int format = plan.format;
+    for (int address = 1; address <= kMaxSlaveAddress; ++address) {
+        // The settings tried last: the stored ones for address 1, then 38400 and 8N2.
+        if (search.Attempt(plan.firstPort, address, baudRate, format)) return true;
+        if (search.stopped()) return false;
+        if (search.AllCombinations(plan.firstPort, address, baudRate, format)) return true;
+        if (search.stopped()) return false;
+    }
+    for (int port : plan.ports) {
+        if (port == plan.firstPort) continue;
+        for (int address = 1; address <= kMaxSlaveAddress; ++address) {
+            if (search.AllCombinations(port, address, baudRate, format)) return true;
+            if (search.stopped()) return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+SearchPlan MakeSearchPlan(const std::vector<std::string>& portNames, int storedInterface,
+                          int storedBaudIndex, int storedFormat) {
+    SearchPlan plan;
+    for (const std::string& name : portNames) {
+        if (plan.ports.size() == kMaxSearchPorts) break;
+        plan.ports.push_back(PortNumberOfName(name));
+    }
+    if (!plan.ports.empty()) plan.firstPort = plan.ports.front();
+    for (int port : plan.ports)
+        if (port == storedInterface) plan.firstPort = port;
+    plan.baudRate = BaudRateOfIndex(storedBaudIndex);
+    plan.format = storedFormat;
+    return plan;
+}
+
+Result<SearchPlan> PrepareSearch(const std::vector<std::string>& portNames, Database& userDb) {
+    Result<ComOption> stored = ReadComOption(userDb);
+    if (!stored) return Error{stored.error()};
+    SearchPlan plan =
+        MakeSearchPlan(portNames, stored->interfaceNumber, stored->baudIndex, stored->format);
+    BaudRate = plan.baudRate;
+    CharFormat = plan.format;
+    UseConnectedTimings();
+    return plan;
+}
+
+SearchOutcome RunDeviceSearch(const SearchPlan& plan, const std::vector<std::string>& versions,
+                              const std::atomic<bool>& stop, const SearchCallbacks& callbacks) {
+    Search search(stop, callbacks);
+    if (Sweep(search, plan))
+        search.Identify(versions);
+    else
+        search.outcome().result =
+            search.stopped() ? SearchResult::Cancelled : SearchResult::NothingFound;
+    search.CloseLine();
+    SearchOutcome outcome = search.outcome();
+    if (callbacks.finished) callbacks.finished(outcome);
+    return outcome;
+}
+
+std::string SearchFailureText(SearchResult result) {
+    switch (result) {
+        case SearchResult::NothingFound:
+            return "No device found.";
+        case SearchResult::NotRecognised:
+            return "Can't recognise the connected device.";
+        case SearchResult::VersionNotSupported:
+            return "The firmware version is not supported.";
+        case SearchResult::Found:
+        case SearchResult::Cancelled:
+            break;
+    }
+    return {};
+}
+
+Status FinishSearch(const SearchOutcome& outcome, Database& userDb) {
+    if (outcome.result == SearchResult::Cancelled) return Error{"The search was cancelled."};
+    if (outcome.result != SearchResult::Found) {
+        std::string text = SearchFailureText(outcome.result);
+        ShowError(text);
+        return Error{text};
+    }
+    PortNumber = outcome.port;
+    BaudRate = outcome.baudRate;
+    CharFormat = outcome.format;
+    if (Status s =
+            WriteComOption(userDb, {outcome.port, BaudIndexOf(outcome.baudRate), outcome.format});
+        !s)
+        return s;
+    ConnectedConverter converter;
+    converter.version = outcome.version;
+    converter.power = outcome.power;
+    converter.foundAddress = outcome.address;
+    AppState::Get().SetConnected(converter);
+    return Status::Ok();
+}
+
+}  // namespace velmora

@@ -1,0 +1,100 @@
+// The device search: which converter answers on which port, at which baud rate, format and
+// address. A worker runs RunDeviceSearch; the dialog shows each attempt and, once the worker
+// has finished and the dialog closed, hands the outcome to FinishSearch.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "data/store.h"
+
+namespace velmora {
+
+inline constexpr int kMaxSlaveAddress = 247;
+// The dialog's progress range per port (fewer than the attempts a port takes).
+inline constexpr int kSearchProgressPerPort = 2223;
+// The most port numbers the dialog takes.
+inline constexpr std::size_t kMaxSearchPorts = 128;
+
+struct SearchPlan {
+    std::vector<int> ports;  // port numbers in list order
+    int firstPort = 0;       // searched in phase 1, skipped in phase 2; 0: no port at all
+    int baudRate = 9600;     // settings of the very first attempt
+    int format = 0;
+};
+
+// The plan for a list of port names ("COMn", already ordered by number; at most the first 128
+// are taken): the stored port is searched first when it is in the list, otherwise the first
+// port of the list; the first attempt uses the stored baud rate and format.
+SearchPlan MakeSearchPlan(const std::vector<std::string>& portNames, int storedInterface,
+                          int storedBaudIndex, int storedFormat);
+
+// Opening the search dialog: the plan from COMOption; BaudRate and CharFormat take the stored
+// settings and the timings become those of a connected line (ResponseDelayMs 100 ms).
+Result<SearchPlan> PrepareSearch(const std::vector<std::string>& portNames, Database& userDb);
+
+// Progress bar range of the dialog.
+inline int SearchProgressMaximum(std::size_t portCount) {
+    return kSearchProgressPerPort * static_cast<int>(portCount);
+}
+
+enum class SearchResult {
+    Found,                // echo, a known model code and a supported version
+    NothingFound,         // no echo anywhere
+    NotRecognised,        // an echo, but the model code (or the version) could not be read or
+                          // is unknown
+    VersionNotSupported,  // a known model with a firmware version not in the version list
+    Cancelled,            // the stop flag ended it
+};
+
+struct SearchAttempt {
+    int port = 0;
+    int baudRate = 0;
+    int format = 0;
+    int address = 0;
+};
+
+struct SearchOutcome {
+    SearchResult result = SearchResult::NothingFound;
+    // Where the converter answered (Found, NotRecognised, VersionNotSupported).
+    int port = 0;
+    int baudRate = 0;
+    int format = 0;
+    int address = 0;
+    std::string power;    // its power capacity text, once the model code was known
+    std::string version;  // its version name (Found)
+    long attempts = 0;    // echo tests made
+};
+
+struct SearchCallbacks {
+    // After every attempt that was made (not for a port that could not be opened).
+    std::function<void(const SearchAttempt&)> attempt;
+    // Once, when the search ends, whatever the result.
+    std::function<void(const SearchOutcome&)> finished;
+};
+
+// The search, on the caller's thread (the dialog's worker). Phase 1: the first port, for each
+// address 1..247 once with the settings tried last (the stored ones at first), then with every
+// baud rate (9600, 19200, 38400) and format (0..3). Phase 2: every other port, each address with
+// those twelve combinations. A port stays open while it is searched; each attempt sets the
+// line's baud rate and format under the line lock and starts from a clean input queue. A port
+// that cannot be opened is skipped. The stop flag ends the search after the current attempt.
+// An echo ends the search: the model code and the firmware version are read at that address.
+// The port is closed at the end in every case; PortOpen follows it. Nothing else is changed.
+SearchOutcome RunDeviceSearch(const SearchPlan& plan, const std::vector<std::string>& versions,
+                              const std::atomic<bool>& stop, const SearchCallbacks& callbacks);
+
+// The box text of a search that found nothing usable; empty for Found and Cancelled.
+std::string SearchFailureText(SearchResult result);
+
+// On the window thread after the dialog closed. Found: PortNumber, BaudRate and CharFormat take
+// the found settings, COMOption stores them, and the connected converter (found address, power,
+// version) is recorded. A failed search shows its box. Cancelled changes nothing. Ok only for
+// Found with everything stored.
+Status FinishSearch(const SearchOutcome& outcome, Database& userDb);
+
+}  // namespace velmora

@@ -1,0 +1,185 @@
+// A program directory of the test's own (copies of the shipped databases and module file, a
+// ports.ini the test writes), converter simulators on pseudo-terminals or TCP, a prompt sink
+// that workers may call, and the line's global state reset before and after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "comm/modbus.h"
+#include "comm/serial_port.h"
+#include "data/parameter_table.h"
+#include "data/store.h"
+#include "support/sim_process.h"
+
+namespace velmora::test {
+
+// Records what the operator would have seen; safe to call from a worker.
+class SharedPrompt : public PromptSink {
+  public:
+    void Message(int number) override {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(number);
+    }
+    bool Question(int number) override {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(-number);
+        return false;
+    }
+    void Error(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        errors_.push_back(text);
+    }
+    void Info(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        infos_.push_back(text);
+    }
+    std::vector<int> messages() const {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    std::vector<std::string> errors() const {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<int> messages_;
+    std::vector<std::string> errors_, infos_;
+};
+
+class LineFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetLineState();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmora-line-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        const std::filesystem::path bin(VELMORA_BIN_DIR);
+        std::filesystem::create_directories(dir_ / "config");
+        for (const char* db : {"Default Database.db", "User Database.db"})
+            std::filesystem::copy_file(bin / "config" / db, dir_ / "config" / db);
+        std::filesystem::copy_file(bin / "KVD7700_Module.ini", dir_ / "KVD7700_Module.ini");
+        paths_ = MakePaths(dir_.string());
+        AppState::Get().SetPaths(paths_);
+
+        Result<Database> def = Database::Open(paths_.defaultDb, DatabaseKind::Default);
+        ASSERT_TRUE(def.ok()) << def.error();
+        default_.emplace(std::move(*def));
+        Result<Database> user = Database::Open(paths_.userDb, DatabaseKind::User);
+        ASSERT_TRUE(user.ok()) << user.error();
+        user_.emplace(std::move(*user));
+        Result<std::vector<std::string>> versions = LoadVersionList(*default_);
+        ASSERT_TRUE(versions.ok()) << versions.error();
+        versions_ = *versions;
+        AppState::Get().SetVersions(versions_);
+        AppState::Get().SetConnected({});
+        SetPromptSink(&prompt_);
+    }
+
+    void TearDown() override {
+        SerialPort().Close();
+        SetPromptSink(nullptr);
+        ResetLineState();
+        user_.reset();
+        default_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static void ResetLineState() {
+        ResponseDelayMs = 0;
+        PortNumber = 1;
+        BaudRate = 9600;
+        CharFormat = 0;
+        PortOpen = 0;
+        NetworkConnected = false;
+        StationOnline = false;
+        StationConfirmed = false;
+        ConverterRunning = false;
+        ListPollIdle = true;
+        StatusPageMonitoring = false;
+        VersionsDiffer = false;
+        StationVersionOlder = false;
+        TransferRunning = false;
+        UploadFinished = false;
+        StationListPollIntervalMs = 0;
+        StatusPollIntervalMs = 0;
+    }
+
+    // ports.ini of the program directory: COM<number> = device.
+    void MapPorts(const std::vector<std::pair<int, std::string>>& ports) {
+        std::ofstream out(paths_.portsFile, std::ios::binary | std::ios::trunc);
+        out << "[Ports]\r\n";
+        for (const auto& [number, device] : ports)
+            out << "COM" << number << "=" << device << "\r\n";
+    }
+
+    // A simulator with these options; the test fails when it does not start.
+    std::unique_ptr<SimProcess> StartSim(std::vector<std::string> args) {
+        args.push_back("--quiet");
+        auto sim = std::make_unique<SimProcess>(std::move(args));
+        EXPECT_TRUE(sim->ok()) << sim->error();
+        if (!sim->ok()) return nullptr;
+        return sim;
+    }
+
+    static void Control(SimProcess& sim, const std::string& line) {
+        std::string reply = sim.Command(line);
+        ASSERT_EQ(reply.rfind("ok", 0), 0u) << line << " -> " << reply;
+    }
+
+    // A register of the simulator (a number or a parameter code); -1 when it has none.
+    static int SimRegister(SimProcess& sim, const std::string& reg) {
+        std::string reply = sim.Command("get " + reg);
+        if (reply.rfind("ok ", 0) != 0) return -1;
+        return std::stoi(reply.substr(3));
+    }
+
+    // The line open to a simulator, as after a Connection.
+    void OpenLine(SimProcess& sim, int baud, int format, int responseDelayMs = 100) {
+        ASSERT_TRUE(SerialPort().OpenDevice(sim.slavePath(), baud, format));
+        PortOpen = 1;
+        BaudRate = baud;
+        CharFormat = format;
+        ResponseDelayMs = responseDelayMs;
+        NetworkConnected = true;
+    }
+
+    // A station table filled from the factory template of a version.
+    void MakeStationTable(const std::string& table, const std::string& version) {
+        Result<std::vector<ParameterRecord>> rows = ReadParameterTable(*default_, version);
+        ASSERT_TRUE(rows.ok()) << rows.error();
+        ASSERT_TRUE(CreateEmptyParameterTable(*user_, table).ok());
+        for (const ParameterRecord& r : *rows)
+            ASSERT_TRUE(InsertParameterRecord(*user_, table, r).ok());
+    }
+
+    std::vector<ParameterRecord> Rows(const std::string& table) {
+        Result<std::vector<ParameterRecord>> rows = ReadParameterTable(*user_, table);
+        EXPECT_TRUE(rows.ok()) << rows.error();
+        return rows.ok() ? *rows : std::vector<ParameterRecord>{};
+    }
+
+    std::filesystem::path dir_;
+    AppPaths paths_;
+    std::optional<Database> default_, user_;
+    std::vector<std::string> versions_;
+    SharedPrompt prompt_;
+};
+
+}  // namespace velmora::test

@@ -1,0 +1,410 @@
+// Upload and download of a station table against the simulator: the whole file and a group,
+// read-only rows, the encodings, version gaps, a silent converter, spoilt answers, and a
+// Disconnection in the middle.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "app/message_catalogue.h"
+#include "data/param_value.h"
+#include "workflows/connection.h"
+#include "workflows/line_fixture.h"
+#include "workflows/transfer.h"
+
+namespace velmora {
+namespace {
+
+constexpr char kTable[] = "Pump_01V03";
+constexpr int kAddress = 7;
+
+struct TransferRun {
+    std::vector<TransferEntry> entries;
+    TransferResults results;
+    std::vector<std::string> progress;  // codes in the order they were reported
+};
+
+class TransferTest : public test::LineFixture {
+  protected:
+    void SetUp() override {
+        LineFixture::SetUp();
+        if (HasFatalFailure()) return;
+        MakeStationTable(kTable, "01V03");
+        sim_ = StartSim({"--baud", "38400", "--address", std::to_string(kAddress)});
+        ASSERT_TRUE(sim_);
+        OpenLine(*sim_, 38400, 0, 50);
+    }
+
+    static TransferSettings Settings(bool upload, std::string group = "") {
+        TransferSettings s;
+        s.upload = upload;
+        s.groupScope = !group.empty();
+        s.groupColumn = std::move(group);
+        s.table = kTable;
+        s.address = kAddress;
+        return s;
+    }
+
+    // The dialog's course: the list on this thread, the exchanges on a worker, then (upload)
+    // the storing pass here.
+    TransferRun Transfer(const TransferSettings& s, std::atomic<int>* reported = nullptr) {
+        TransferRun run;
+        Result<std::vector<TransferEntry>> list = BuildTransferList(*user_, *default_, s);
+        EXPECT_TRUE(list.ok()) << list.error();
+        if (!list.ok()) return run;
+        run.entries = *list;
+        std::thread worker([&] {
+            run.results =
+                RunTransfer(run.entries, s.address, s.upload, [&](const TransferProgress& p) {
+                    EXPECT_EQ(p.count, run.entries.size());
+                    EXPECT_EQ(p.index, run.progress.size());
+                    run.progress.push_back(p.code);
+                    if (reported) ++*reported;
+                });
+        });
+        worker.join();
+        if (s.upload) {
+            Status stored = StoreUploadedValues(*user_, *default_, s, run.entries, run.results);
+            EXPECT_TRUE(stored.ok()) << stored.error();
+        }
+        return run;
+    }
+
+    static std::vector<std::string> Codes(const std::vector<TransferEntry>& entries) {
+        std::vector<std::string> codes;
+        for (const TransferEntry& e : entries)
+            codes.push_back(e.code);
+        return codes;
+    }
+
+    std::map<std::string, std::string> CurrentValues() {
+        std::map<std::string, std::string> values;
+        for (const ParameterRecord& r : Rows(kTable))
+            values[r.code] = r.currentValue;
+        return values;
+    }
+
+    void SetField(const std::string& code, const std::string& column, const Cell& value) {
+        Result<long long> row = user_->FindFirstRow(kTable, "Code", Cell::Text(code));
+        ASSERT_TRUE(row.ok() && *row > 0) << code;
+        ASSERT_TRUE(user_->UpdateRow(kTable, *row, {{column, value}}).ok()) << code;
+    }
+    void SetCurrent(const std::string& code, const std::string& text) {
+        SetField(code, "Current_Value", Cell::Text(text));
+    }
+
+    // Every parameter register of the simulator gets a value of its own, unlike the table's
+    // and unlike its neighbours', so that a value stored in the wrong row shows.
+    void SpreadSimValues() {
+        int k = 0;
+        for (const ParameterRecord& r : Rows(kTable))
+            Control(*sim_, "set " + r.code + " " + std::to_string(1000 + 3 * k++));
+    }
+
+    // The text a row must hold after an upload of the simulator's register.
+    std::string Expected(const ParameterRecord& r) {
+        int reg = SimRegister(*sim_, r.code);
+        EXPECT_GE(reg, 0) << r.code;
+        return RegisterToText(r.code, r.coefficient, r.attribute, static_cast<std::uint16_t>(reg));
+    }
+
+    std::unique_ptr<test::SimProcess> sim_;
+};
+
+TEST_F(TransferTest, UploadStoresEveryRegisterInItsOwnRow) {
+    SpreadSimValues();
+    SetField("b0.20", "Coefficient", Cell::Int(10));
+    Control(*sim_, "set b0.20 0x017C");
+    Control(*sim_, "set b0.05 1234");    // coefficient 100
+    Control(*sim_, "set E2.35 7");       // an option with three-digit values
+    Control(*sim_, "set b0.01 7");       // an option of any other code
+    Control(*sim_, "set E2.12 0x8005");  // sign and magnitude, coefficient 10
+
+    TransferRun run = Transfer(Settings(true));
+    const std::vector<ParameterRecord> rows = Rows(kTable);
+    ASSERT_EQ(run.entries.size(), rows.size());
+    EXPECT_EQ(run.progress, Codes(run.entries));
+    EXPECT_EQ(run.results.failed, 0u);
+    EXPECT_FALSE(run.results.interrupted);
+    EXPECT_TRUE(prompt_.messages().empty());
+    EXPECT_TRUE(UploadFinished.load());
+
+    std::map<std::string, std::string> values = CurrentValues();
+    EXPECT_EQ(values["b0.20"], "38.0");
+    EXPECT_EQ(values["b0.05"], "12.34");
+    EXPECT_EQ(values["E2.35"], "007");
+    EXPECT_EQ(values["b0.01"], "7");
+    EXPECT_EQ(values["E2.12"], "-0.5");
+    for (const ParameterRecord& r : rows)
+        EXPECT_EQ(r.currentValue, Expected(r)) << r.code;
+}
+
+TEST_F(TransferTest, DownloadWritesTheTableButNotItsReadOnlyRows) {
+    SetField("b0.20", "Coefficient", Cell::Int(10));
+    SetCurrent("b0.20", "12.59");  // truncated, not rounded: 125
+    SetCurrent("E2.12", "-0.5");   // sign and magnitude: 0x8005
+    SetCurrent("b0.18", "-5");     // an unsigned register cannot carry it
+    SetCurrent("b0.10", "1234");   // read-only
+    SetCurrent("S1.00", "12.3");   // read-only, locked while running
+    std::map<std::string, int> readOnlyBefore;
+    for (const ParameterRecord& r : Rows(kTable))
+        if (r.attribute & kAttrReadOnly) readOnlyBefore[r.code] = SimRegister(*sim_, r.code);
+    ASSERT_EQ(readOnlyBefore.size(), 18u);
+    const int b018Before = SimRegister(*sim_, "b0.18");
+
+    TransferRun run = Transfer(Settings(false));
+    const std::vector<ParameterRecord> rows = Rows(kTable);
+    EXPECT_EQ(run.entries.size(), rows.size() - readOnlyBefore.size());
+    EXPECT_EQ(run.progress, Codes(run.entries));
+    EXPECT_EQ(run.results.failed, 1u);
+    EXPECT_EQ(prompt_.messages(), std::vector<int>{kMsgTransmissionError});
+
+    EXPECT_EQ(SimRegister(*sim_, "b0.20"), 125);
+    EXPECT_EQ(SimRegister(*sim_, "E2.12"), 0x8005);
+    EXPECT_EQ(SimRegister(*sim_, "b0.18"), b018Before);
+    for (const ParameterRecord& r : rows) {
+        if (r.attribute & kAttrReadOnly) {
+            EXPECT_EQ(SimRegister(*sim_, r.code), readOnlyBefore[r.code]) << r.code;
+        } else if (r.code != "b0.18") {
+            Result<std::uint16_t> word =
+                TextToRegister(r.code, r.coefficient, r.attribute, r.currentValue);
+            ASSERT_TRUE(word.ok()) << r.code << ": " << word.error();
+            EXPECT_EQ(SimRegister(*sim_, r.code), *word) << r.code;
+        }
+    }
+}
+
+TEST_F(TransferTest, AGroupTransfersExactlyItsMembersInTableOrder) {
+    ASSERT_TRUE(user_->AddLongColumn(kTable, "Fan").ok());
+    for (const char* code : {"E2.12", "b0.05", "S0.01"})
+        SetField(code, "Fan", Cell::Int(1));
+    SetField("b0.06", "Fan", Cell::Int(0));
+    SetField("b0.21", "Fan", Cell::Int(2));
+    SpreadSimValues();
+    const std::map<std::string, std::string> before = CurrentValues();
+
+    TransferRun up = Transfer(Settings(true, "Fan"));
+    EXPECT_EQ(up.progress, (std::vector<std::string>{"b0.05", "S0.01", "E2.12"}));
+    std::map<std::string, std::string> after = CurrentValues();
+    for (const ParameterRecord& r : Rows(kTable)) {
+        if (r.code == "b0.05" || r.code == "S0.01" || r.code == "E2.12")
+            EXPECT_EQ(r.currentValue, Expected(r)) << r.code;
+        else
+            EXPECT_EQ(r.currentValue, before.at(r.code)) << r.code;
+    }
+
+    // Back down after a change in the table: only the members are written.
+    SetCurrent("b0.05", "2.50");
+    SetCurrent("b0.06", "3.00");
+    const int b006Before = SimRegister(*sim_, "b0.06");
+    TransferRun down = Transfer(Settings(false, "Fan"));
+    EXPECT_EQ(Codes(down.entries), (std::vector<std::string>{"b0.05", "S0.01", "E2.12"}));
+    EXPECT_EQ(SimRegister(*sim_, "b0.05"), 250);
+    EXPECT_EQ(SimRegister(*sim_, "b0.06"), b006Before);
+    EXPECT_TRUE(prompt_.messages().empty());
+
+    TransferSettings missing = Settings(true, "NoSuchGroup");
+    EXPECT_FALSE(BuildTransferList(*user_, *default_, missing).ok());
+}
+
+TEST_F(TransferTest, ASilentConverterGivesMessage23PerParameterAndStoresNothing) {
+    Control(*sim_, "silent on");
+    ResponseDelayMs = 5;
+    const std::map<std::string, std::string> before = CurrentValues();
+
+    TransferRun up = Transfer(Settings(true));
+    EXPECT_EQ(up.results.failed, up.entries.size());
+    EXPECT_EQ(prompt_.messages(), std::vector<int>(up.entries.size(), kMsgTransmissionError));
+    EXPECT_FALSE(up.results.interrupted);
+    EXPECT_EQ(CurrentValues(), before);
+
+    ASSERT_TRUE(user_->AddLongColumn(kTable, "G").ok());
+    for (const char* code : {"b0.05", "b0.06", "b1.05"})
+        SetField(code, "G", Cell::Int(1));
+    TransferRun down = Transfer(Settings(false, "G"));
+    EXPECT_EQ(down.results.failed, 3u);
+    EXPECT_EQ(prompt_.messages().size(), up.entries.size() + 3);
+}
+
+TEST(TransferTexts, TitlesAndCompletionTexts) {
+    struct Case {
+        bool upload, group;
+        const char* title;
+        const char* done;
+    } cases[] = {
+        {true, false, "Upload", "Parameter file upload complete."},
+        {false, false, "Download", "Parameter file download complete."},
+        {true, true, "Upload customer parameter group",
+         "Cunstomer parameter group upload complete."},
+        {false, true, "Download customer parameter group",
+         "Cunstomer parameter group download complete."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TransferTitle(c.upload, c.group), c.title);
+        EXPECT_EQ(TransferCompletionText(c.upload, c.group), c.done);
+    }
+}
+
+TEST_F(TransferTest, SpoiltAnswersNeverStoreAWrongValue) {
+    struct Fault {
+        std::string name;
+        int every;
+    } faults[] = {{"drop", 3}, {"corrupt", 4}, {"truncate", 5}, {"wrong-address", 3}};
+    ResponseDelayMs = 20;  // an answer at 38400 bit/s starts within 3 ms
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ASSERT_TRUE(user_->DropTable(kTable).ok());
+        MakeStationTable(kTable, "01V03");
+        const std::map<std::string, std::string> before = CurrentValues();
+        SpreadSimValues();
+        Control(*sim_, "fault " + fault.name + " " + std::to_string(fault.every));
+        const std::size_t messagesBefore = prompt_.messages().size();
+
+        TransferRun run = Transfer(Settings(true));
+        Control(*sim_, "fault " + fault.name + " 0");
+        EXPECT_GT(run.results.failed, run.entries.size() / 8);
+        EXPECT_EQ(prompt_.messages().size() - messagesBefore, run.results.failed);
+        for (const ParameterRecord& r : Rows(kTable)) {
+            // A row keeps its table value or holds exactly the converter's.
+            if (r.currentValue != before.at(r.code)) {
+                EXPECT_EQ(r.currentValue, Expected(r)) << r.code;
+            }
+        }
+        std::size_t done = 0;
+        for (bool d : run.results.done)
+            done += d ? 1 : 0;
+        EXPECT_EQ(done, run.entries.size() - run.results.failed);
+    }
+}
+
+TEST_F(TransferTest, DisconnectionDuringAnUploadEndsItAndStoresOnlyWhatWasRead) {
+    sim_.reset();
+    SerialPort().Close();
+    sim_ =
+        StartSim({"--baud", "38400", "--address", std::to_string(kAddress), "--turnaround", "20"});
+    ASSERT_TRUE(sim_);
+    OpenLine(*sim_, 38400, 0, 100);
+    SpreadSimValues();
+    const std::vector<ParameterRecord> rows = Rows(kTable);
+
+    std::atomic<int> reported{0};
+    std::atomic<bool> finished{false};
+    TransferRun run;
+    std::thread transfer([&] {
+        run = Transfer(Settings(true), &reported);
+        finished = true;
+    });
+    while (reported < 20 && !finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Disconnection();
+    transfer.join();
+
+    EXPECT_TRUE(run.results.interrupted);
+    EXPECT_EQ(run.results.failed, 0u);
+    EXPECT_TRUE(prompt_.messages().empty()) << "a closed line is no transmission error";
+    EXPECT_FALSE(SerialPort::IsOpen());
+    ASSERT_EQ(run.entries.size(), rows.size());
+    std::size_t done = 0;
+    for (bool d : run.results.done)
+        done += d ? 1 : 0;
+    EXPECT_GE(done, 19u);
+    EXPECT_LT(done, run.entries.size());
+    const std::vector<ParameterRecord> after = Rows(kTable);
+    ASSERT_EQ(after.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ParameterRecord& r = rows[i];
+        std::string expected =
+            run.results.done[i]
+                ? RegisterToText(r.code, r.coefficient, r.attribute,
+                                 static_cast<std::uint16_t>(1000 + 3 * static_cast<int>(i)))
+                : r.currentValue;
+        EXPECT_EQ(after[i].currentValue, expected) << r.code;
+    }
+}
+
+TEST_F(TransferTest, ATableOfAnySizeIsListedWhole) {
+    std::vector<ParameterRecord> rows = Rows(kTable);
+    for (int copy = 0; copy < 4; ++copy)
+        for (const ParameterRecord& r : rows)
+            ASSERT_TRUE(InsertParameterRecord(*user_, kTable, r).ok());
+    Result<std::vector<TransferEntry>> up = BuildTransferList(*user_, *default_, Settings(true));
+    ASSERT_TRUE(up.ok()) << up.error();
+    EXPECT_EQ(up->size(), rows.size() * 5);
+    EXPECT_GT(up->size(), 1000u);
+    EXPECT_EQ(up->back().row, rows.size() * 5 - 1);
+}
+
+// A station of the older version 01V03 on a converter of 01V05, with a row of a code that only
+// the newer version has (as a mixed parameter file may bring).
+class TransferGapTest : public TransferTest {
+  protected:
+    void SetUp() override {
+        test::LineFixture::SetUp();
+        if (HasFatalFailure()) return;
+        Result<std::vector<ParameterRecord>> rows = ReadParameterTable(*default_, "01V03");
+        ASSERT_TRUE(rows.ok());
+        ASSERT_TRUE(CreateEmptyParameterTable(*user_, kTable).ok());
+        for (const ParameterRecord& r : *rows) {
+            ASSERT_TRUE(InsertParameterRecord(*user_, kTable, r).ok());
+            if (r.code == "b0.21") {
+                ParameterRecord gap = r;
+                gap.code = "b0.22";
+                gap.currentValue = "77";
+                ASSERT_TRUE(InsertParameterRecord(*user_, kTable, gap).ok());
+            }
+        }
+        sim_ = StartSim(
+            {"--baud", "38400", "--address", std::to_string(kAddress), "--version", "01V05"});
+        ASSERT_TRUE(sim_);
+        OpenLine(*sim_, 38400, 0, 50);
+        VersionsDiffer = true;
+        StationVersionOlder = true;
+    }
+
+    TransferSettings GapSettings(bool upload) {
+        TransferSettings s = Settings(upload);
+        s.gapHandling = GapHandlingInForce();
+        s.stationVersion = "01V03";
+        s.converterVersion = "01V05";
+        s.versions = versions_;
+        return s;
+    }
+};
+
+TEST_F(TransferGapTest, GapCodesAreNeitherReadNorWrittenAndNoValueMoves) {
+    ASSERT_TRUE(GapSettings(true).gapHandling);
+    Result<std::vector<TransferEntry>> plain = BuildTransferList(*user_, *default_, Settings(true));
+    ASSERT_TRUE(plain.ok());
+    std::vector<std::string> plainCodes = Codes(*plain);
+    EXPECT_NE(std::find(plainCodes.begin(), plainCodes.end(), "b0.22"), plainCodes.end());
+
+    Control(*sim_, "set b0.22 99");
+    Control(*sim_, "set b0.30 5");
+    Control(*sim_, "set b0.17 2");  // an option value the station's version lacks
+    Control(*sim_, "set b0.21 1");
+    TransferRun up = Transfer(GapSettings(true));
+    std::vector<std::string> codes = Codes(up.entries);
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), "b0.22"), codes.end());
+    EXPECT_EQ(codes.size(), plainCodes.size() - 1);
+    std::map<std::string, std::string> values = CurrentValues();
+    EXPECT_EQ(values["b0.22"], "77");
+    EXPECT_EQ(values["b0.17"], "0");
+    EXPECT_EQ(values["b0.21"], "1");
+    EXPECT_EQ(values["b0.30"], "5");
+
+    // Down again: b0.17 = 2 is not sent either, nor is the gap code.
+    SetCurrent("b0.17", "2");
+    Control(*sim_, "set b0.17 1");
+    TransferRun down = Transfer(GapSettings(false));
+    codes = Codes(down.entries);
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), "b0.22"), codes.end());
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), "b0.17"), codes.end());
+    EXPECT_EQ(SimRegister(*sim_, "b0.17"), 1);
+    EXPECT_EQ(SimRegister(*sim_, "b0.22"), 99);
+    EXPECT_EQ(SimRegister(*sim_, "b0.30"), 5);
+    EXPECT_TRUE(prompt_.messages().empty());
+}
+
+}  // namespace
+}  // namespace velmora
