@@ -70,7 +70,11 @@ CDevice::CDevice(CVelmoraDoc& doc, QWidget* parent)
 
     auto* pictureFrame = new QGroupBox(this);
     auto* picture = new QLabel(pictureFrame);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64));
+    // Icon themes may offer the picture only small; it is drawn at one size whatever they hold.
+    picture->setPixmap(style()
+                           ->standardIcon(QStyle::SP_ComputerIcon)
+                           .pixmap(48, 48)
+                           .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignCenter);
     auto* pictureLayout = new QVBoxLayout(pictureFrame);
     pictureLayout->addWidget(picture);
