@@ -1,0 +1,102 @@
+#include "pages/CParaEditDlg.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <limits>
+
+#include "app/WindowTexts.h"
+#include "app/prompt.h"
+#include "base/text.h"
+#include "data/parameter_record.h"
+#include "pages/CParaEdit.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr DialogCaptions kCaptions{
+    CParaEditDlg::kDialogNumber, false, {CParaEditDlg::kOkId, CParaEditDlg::kCancelId}};
+
+}  // namespace
+
+CParaEditDlg::CParaEditDlg(StationContext station, QWidget* parent)
+    : QDialog(parent),
+      station_(std::move(station)),
+      edit_(new CParaEdit(this)),
+      unit_(new QLabel(this)),
+      ok_(new QPushButton("OK", this)),
+      cancel_(new QPushButton("Cancel", this)) {
+    setModal(true);
+    SetControlId(edit_, kEditId);
+    SetControlId(unit_, kUnitId);
+    SetControlId(ok_, kOkId);
+    SetControlId(cancel_, kCancelId);
+    ok_->setDefault(true);
+    unit_->setMinimumWidth(40);
+    edit_->setMinimumWidth(140);
+
+    auto* value = new QHBoxLayout;
+    value->addWidget(edit_, 1);
+    value->addWidget(unit_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(value);
+    layout->addLayout(buttons);
+
+    connect(ok_, &QPushButton::clicked, this, &CParaEditDlg::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CParaEditDlg::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) Initialise();
+    QDialog::showEvent(event);
+}
+
+void CParaEditDlg::Initialise() {
+    Relabel(this, kCaptions.dialog);
+    setWindowTitle(QString::fromStdString(caption));
+    unit_->setText(QString::fromStdString(unit));
+    edit_->SetFrequencyMode(false);
+    edit_->setText(QString::fromStdString(initialValue));
+
+    const bool allowed = ValueChangeAllowed(attribute);
+    edit_->setEnabled(allowed);
+    ok_->setEnabled(allowed);
+
+    minimum_ = std::numeric_limits<double>::lowest();
+    maximum_ = std::numeric_limits<double>::max();
+    if (station_.valid()) {
+        Result<EditLimits> limits =
+            ResolveLimits(*station_.user, station_.table, minText, maxText, attribute);
+        if (limits) {
+            minimum_ = limits->minimum;
+            maximum_ = limits->maximum;
+        } else {
+            ShowError(limits.error());  // the value is then taken unclamped
+        }
+    } else {
+        // Without a station table a limit given as a code cannot be known: it does not bind.
+        if (!(attribute & kAttrMinIsCode)) minimum_ = LeadingDouble(minText);
+        if (!(attribute & kAttrMaxIsCode)) maximum_ = LeadingDouble(maxText);
+    }
+    edit_->SetLimits(minimum_, maximum_, coefficient);
+
+    edit_->setFocus(Qt::OtherFocusReason);
+    edit_->selectAll();
+}
+
+void CParaEditDlg::accept() {
+    // The value OK takes is the clamped one, however the dialog is confirmed.
+    if (edit_->isEnabled()) edit_->ClampNow();
+    result_ = edit_->text().toStdString();
+    QDialog::accept();
+}
+
+}  // namespace velmora
