@@ -5,8 +5,8 @@
 //   velmora-cli station add NAME VERSION POWER ADDRESS [COMMENT] | station list |
 //               station delete NAME
 // Exit status: 0 success, 1 the port, the exchange or the station change failed, 2 usage error.
-#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "app/message_catalogue.h"
 #include "app/prompt.h"
 #include "app/startup.h"
+#include "base/text.h"
 #include "comm/modbus.h"
 #include "comm/port_map.h"
 #include "comm/serial_port.h"
@@ -63,35 +64,18 @@ struct Command {
 
 // A whole decimal or 0x-hexadecimal number within [lo, hi].
 bool ParseNumber(std::string_view text, long lo, long hi, int& out) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    long v = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, v, base);
-    if (text.empty() || ec != std::errc() || ptr != end || v < lo || v > hi) return false;
-    out = static_cast<int>(v);
+    std::optional<long long> v = ParseWholeNumber(text, lo, hi);
+    if (!v) return false;
+    out = static_cast<int>(*v);
     return true;
 }
 
-// A parameter code: a group of the table, a point and two digits ("b0.20").
-bool IsParameterCode(std::string_view text) {
-    if (text.size() != 5 || text[2] != '.' || text[3] < '0' || text[3] > '9' || text[4] < '0' ||
-        text[4] > '9')
-        return false;
-    for (std::string_view group : GroupTable)
-        if (text.substr(0, 2) == group) return true;
-    return false;
-}
-
-bool ParseRegister(std::string_view text, int& reg) {
-    if (IsParameterCode(text)) {
-        reg = RegisterOfCode(text);
-        return true;
-    }
-    return ParseNumber(text, 0, 0xFFFF, reg);
+// A register: a parameter code ("b0.20") or a number.
+bool ParseRegisterArg(std::string_view text, int& reg) {
+    std::optional<int> r = ParseRegister(text);
+    if (!r) return false;
+    reg = *r;
+    return true;
 }
 
 // Fills cmd from the arguments; returns the reason of a usage error, empty when fine.
@@ -131,7 +115,7 @@ std::string Parse(const std::vector<std::string_view>& args, Command& cmd) {
     if (!ParseNumber(rest[0], 1, 247, cmd.address))
         return "ADDR wants a slave address from 1 to 247";
     if (cmd.operation == "echo") return {};
-    if (!ParseRegister(rest[1], cmd.reg))
+    if (!ParseRegisterArg(rest[1], cmd.reg))
         return "'" + std::string(rest[1]) + "' is neither a register nor a parameter code";
     if (cmd.operation == "read" && rest.size() == 3 && !ParseNumber(rest[2], 1, 125, cmd.count))
         return "COUNT wants a number from 1 to 125";
