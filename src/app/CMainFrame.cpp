@@ -20,6 +20,7 @@
 #include "app/language.h"
 #include "app/prompt.h"
 #include "app/shared_flags.h"
+#include "stations/CDevice.h"
 #include "stations/CLeftView.h"
 #include "stations/CVelmoraView.h"
 #include "stations/velmora_doc.h"
@@ -237,7 +238,9 @@ void CMainFrame::CreateStatusBar() {
     for (int pane = 1; pane < kPaneCount; ++pane) {
         auto* label = new QLabel(texts[pane], bar);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setFixedWidth(kPaneWidths[pane]);
+        // The widths were chosen for a smaller system font: a pane never gets narrower, but it
+        // grows rather than cut its text.
+        label->setMinimumWidth(kPaneWidths[pane]);
         label->setAlignment(Qt::AlignCenter);
         bar->addPermanentWidget(label);
         panes_[pane] = label;
@@ -347,6 +350,13 @@ void CMainFrame::UpdateAllViews() {
 
 void CMainFrame::OnAddSlave() {
     if (!doc_->CheckStationLimit()) return;
+    CDevice dialog(*doc_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (Status added = doc_->AddStation(dialog.station()); !added) {
+        ShowError(added.error());
+        return;
+    }
+    UpdateAllViews();
 }
 
 void CMainFrame::OnDeleteSlave() {

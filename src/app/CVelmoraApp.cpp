@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "app/CMainFrame.h"
 #include "app/GuiPromptSink.h"
@@ -69,6 +70,9 @@ bool CVelmoraApp::InitInstance() {
     doc_ = std::make_unique<CVelmoraDoc>(UserDb(), DefaultDb());
     frame_->SetDocument(doc_.get());
 
+    // Without a window manager (a bare X or VNC screen) nothing maximises the window: give it
+    // the whole screen first.
+    if (QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
     return true;
 }

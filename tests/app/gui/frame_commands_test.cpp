@@ -3,6 +3,7 @@
 // follows the line and the selected station.
 #include <QAction>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include "app/Icons.h"
 #include "app/commands.h"
 #include "app/gui/frame_fixture.h"
+#include "stations/CDevice.h"
+#include "stations/CNameEdit.h"
 
 namespace velmora::testing {
 namespace {
@@ -160,6 +163,41 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
     QTest::qWait(50);
     EXPECT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(StationItem("Pump"), nullptr);
+}
+
+TEST_F(FrameCommands, AddSlaveCreatesTheStationFromTheDialogAndSelectsIt) {
+    Select(tree()->root());
+    ModalWatch dialogs([](QWidget* box) {
+        auto* dialog = qobject_cast<CDevice*>(box);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->nameEdit(), "Mixer");
+        dialog->addressEdit()->setText("12");
+        dialog->okButton()->click();
+    });
+    QTest::keyClick(tree(), Qt::Key_N, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(dialogs.seen().size(), 1u);
+    QTreeWidgetItem* mixer = StationItem("Mixer");
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(tree()->currentItem(), mixer);
+    EXPECT_EQ(tree()->itemOfAddress(12), mixer);
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Mixer");
+    EXPECT_EQ(view()->stationList()->rowCount(), 3);
+    // With a station selected, Add Slave is no longer offered.
+    EXPECT_FALSE(frame_->action(kCmdAddSlave)->isEnabled());
+}
+
+TEST_F(FrameCommands, AddSlaveWithTheRegistryFullShowsMessage39AndNoDialog) {
+    for (int i = 3; i <= kMaxStations; ++i)
+        AddStation("S" + std::to_string(i), "01V03", std::to_string(i));
+    Select(tree()->root());
+    ModalWatch boxes([](QWidget* box) { box->close(); });
+    frame_->RunCommand(kCmdAddSlave);
+    Settle();
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_NE(boxes.seen()[0].find("Station number exceeds limitation!"), std::string::npos)
+        << boxes.seen()[0];
+    EXPECT_EQ(tree()->stationItems().size(), 2);  // the tree was built before the rows came
 }
 
 TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
