@@ -158,7 +158,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     RefreshCommandStates();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The views go after this object's own members: they must not call back into it.
+    leftView_->disconnect(this);
+    timer5_->stop();
+}
 
 void CMainFrame::SetDocument(CVelmoraDoc* doc) {
     doc_ = doc;

@@ -77,8 +77,6 @@ TEST_F(FrameCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) 
         StationOnline = c.online;
         ConverterRunning = c.running;
         TransferRunning = c.transfer;
-        Settle();
-        ASSERT_EQ(StatusPageActive.load(), c.statusPage);
 
         CommandState state;
         state.connected = c.connected;
@@ -91,6 +89,14 @@ TEST_F(FrameCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) 
         auto expected = [&](int command) {
             return CMainFrame::CommandAvailable(command) && CommandEnabled(command, state);
         };
+        // Timer 1 follows the page, timer 5 refreshes the commands.
+        Eventually([&] {
+            if (StatusPageActive != c.statusPage) return false;
+            for (int command : kAllCommands)
+                if (frame_->action(command)->isEnabled() != expected(command)) return false;
+            return true;
+        });
+        ASSERT_EQ(StatusPageActive.load(), c.statusPage);
 
         for (int command : kAllCommands) {
             SCOPED_TRACE(command);
@@ -156,8 +162,7 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
     EXPECT_EQ(boxes.seen().size(), 1u);
 
     // After the tick the action is disabled as well.
-    Settle();
-    EXPECT_FALSE(frame_->action(kCmdDeleteSlave)->isEnabled());
+    EXPECT_TRUE(Eventually([&] { return !frame_->action(kCmdDeleteSlave)->isEnabled(); }));
     QTest::keyClick(tree(), Qt::Key_Delete);
     QTest::keyClick(tree(), Qt::Key_N, Qt::ControlModifier);
     QTest::qWait(50);
@@ -175,8 +180,8 @@ TEST_F(FrameCommands, AddSlaveCreatesTheStationFromTheDialogAndSelectsIt) {
         dialog->okButton()->click();
     });
     QTest::keyClick(tree(), Qt::Key_N, Qt::ControlModifier);
-    Settle();
     ASSERT_EQ(dialogs.seen().size(), 1u);
+    Eventually([&] { return view()->stationList()->rowCount() == 3; });
     QTreeWidgetItem* mixer = StationItem("Mixer");
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(tree()->currentItem(), mixer);
@@ -193,7 +198,6 @@ TEST_F(FrameCommands, AddSlaveWithTheRegistryFullShowsMessage39AndNoDialog) {
     Select(tree()->root());
     ModalWatch boxes([](QWidget* box) { box->close(); });
     frame_->RunCommand(kCmdAddSlave);
-    Settle();
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(boxes.seen()[0].find("Station number exceeds limitation!"), std::string::npos)
         << boxes.seen()[0];
@@ -213,7 +217,7 @@ TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
     EXPECT_EQ(frame_->PaneText(2), "Pump");
     NetworkConnected = true;
     StationOnline = true;
-    Settle();
+    Eventually([&] { return frame_->PaneText(4) == "Online"; });
     EXPECT_EQ(frame_->PaneText(6), "Connected");
     EXPECT_EQ(frame_->PaneText(4), "Online");
     EXPECT_EQ(CLeftView::ItemImage(pump), kImageStationOnline);
@@ -221,13 +225,13 @@ TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
 
     // The station stops answering while the line stays up.
     StationOnline = false;
-    Settle();
+    Eventually([&] { return frame_->PaneText(4) == "Offline"; });
     EXPECT_EQ(frame_->PaneText(4), "Offline");
     EXPECT_EQ(CLeftView::ItemImage(pump), kImageStation);
 
     // A transfer holds the line: the indicators keep their state meanwhile.
     StationOnline = true;
-    Settle();
+    Eventually([&] { return CLeftView::ItemImage(pump) == kImageStationOnline; });
     NetworkConnected = false;
     TransferRunning = true;
     Settle();
@@ -237,7 +241,7 @@ TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
     // Disconnection: the next tick shows it, every station offline, pane 4 empty.
     TransferRunning = false;
     StationOnline = false;
-    Settle();
+    Eventually([&] { return frame_->PaneText(6) == "Disconnected"; });
     EXPECT_EQ(frame_->PaneText(6), "Disconnected");
     EXPECT_EQ(frame_->PaneText(4), "---");
     EXPECT_EQ(CLeftView::ItemImage(pump), kImageStation);

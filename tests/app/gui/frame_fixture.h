@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -143,8 +144,13 @@ class FrameHome : public ::testing::Test {
         Settle();
     }
 
-    // Long enough for timer 5 (100 ms) and timer 1 (10 ms) to have ticked.
+    // Long enough for timer 5 (100 ms) and timer 1 (10 ms) to have ticked on an idle machine;
+    // used where something must not happen.
     static void Settle() { QTest::qWait(250); }
+    // Waits for something the timers bring about; a loaded machine may delay their ticks.
+    static bool Eventually(const std::function<bool()>& done) {
+        return QTest::qWaitFor(done, 5000);
+    }
 
     CLeftView* tree() const { return frame_->leftView(); }
     CVelmoraView* view() const { return frame_->rightView(); }
@@ -154,10 +160,15 @@ class FrameHome : public ::testing::Test {
             if (item->text(0) == name) return item;
         return nullptr;
     }
+    // Selects an item and waits until the right-hand view has followed.
     void Select(QTreeWidgetItem* item) {
         ASSERT_NE(item, nullptr);
         tree()->setCurrentItem(item);
-        Settle();
+        const bool root = item == tree()->root();
+        const QString title = root ? "Velmora KVD7700" : "Velmora KVD7700 - " + item->text(0);
+        EXPECT_TRUE(Eventually([&] {
+            return view()->stationList()->isHidden() != root && frame_->windowTitle() == title;
+        }));
     }
 
     // Right-clicks the tree at a point of its viewport and runs `inMenu` on the context menu if

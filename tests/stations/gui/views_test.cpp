@@ -87,7 +87,7 @@ TEST_F(Views, ListColumnsShareA1000PixelListByTheirFixedParts) {
 
     // Smaller than the form: laid out at the form's size, never squeezed.
     alone.resize(300, 200);
-    QTest::qWait(20);
+    Eventually([&] { return alone.size() == QSize(300, 200); });
     EXPECT_EQ(sized->geometry(),
               QRect(20, 20, CVelmoraView::kFormWidth - 40, CVelmoraView::kFormHeight - 40));
 }
@@ -147,7 +147,9 @@ TEST_F(Views, TheActivePageIsTrackedOncePerChange) {
         StatusPageShown = false;
         ParameterPageShown = false;
         sheet->setCurrentIndex(s.page);
-        QTest::qWait(50);
+        // The tick that sees a change sets the active flag and the notice together.
+        Eventually([&] { return StatusPageActive == s.active; });
+        QTest::qWait(30);
         EXPECT_EQ(StatusPageActive.load(), s.active);
         EXPECT_EQ(StatusPageShown.load(), s.statusShown);
         EXPECT_EQ(ParameterPageShown.load(), s.parameterShown);
@@ -165,45 +167,43 @@ TEST_F(Views, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {
     Select(StationItem("Fan"));
     Select(tree()->root());
     NetworkConnected = true;
-    QTest::qWait(50);
-    EXPECT_EQ(Row(1)[6], "Offline");
+    EXPECT_TRUE(Eventually([&] { return Row(1)[6] == "Offline"; }));
     EXPECT_EQ(Row(0)[6], "");
     StationOnline = true;
-    QTest::qWait(50);
-    EXPECT_EQ(Row(1)[6], "Online");
+    EXPECT_TRUE(Eventually([&] { return Row(1)[6] == "Online"; }));
 
-    // A rebuild keeps the state.
-    doc_->StationListChanged = true;
-    QTest::qWait(50);
-    EXPECT_EQ(Row(1)[6], "Online");
-
-    // The status page polling by itself leaves the column alone.
+    // While the status page polls by itself, timer 3 leaves the column alone; a rebuild of the
+    // list still shows the state as it is.
     StatusPageMonitoring = true;
     StationOnline = false;
-    QTest::qWait(50);
+    Settle();
     EXPECT_EQ(Row(1)[6], "Online");
+    doc_->StationListChanged = true;
+    EXPECT_TRUE(Eventually([&] { return Row(1)[6] == "Offline"; }));
     StatusPageMonitoring = false;
 
+    // The first tick after the line went down clears the column.
+    StationOnline = true;
+    EXPECT_TRUE(Eventually([&] { return Row(1)[6] == "Online"; }));
     NetworkConnected = false;
-    QTest::qWait(50);
-    EXPECT_EQ(Row(1)[6], "");
+    EXPECT_TRUE(Eventually([&] { return Row(1)[6] == ""; }));
 }
 
 TEST_F(Views, TheOnlineCheckHookRunsWhileTheLineIsUpAndHearsWhenItCloses) {
     int ticks = 0, closed = 0;
     view()->SetOnlineCheck({[&] { ++ticks; }, [&] { ++closed; }});
-    QTest::qWait(60);
+    Settle();
     EXPECT_EQ(ticks, 0);
     NetworkConnected = true;
-    QTest::qWait(60);
-    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(Eventually([&] { return ticks > 0; }));
     StatusPageMonitoring = true;
     const int before = ticks;
-    QTest::qWait(60);
+    Settle();
     EXPECT_EQ(ticks, before);
     StatusPageMonitoring = false;
     NetworkConnected = false;
-    QTest::qWait(60);
+    EXPECT_TRUE(Eventually([&] { return closed > 0; }));
+    Settle();
     EXPECT_EQ(closed, 1);
     view()->SetOnlineCheck({});
 }
@@ -212,7 +212,7 @@ TEST_F(Views, AddedAndDeletedStationsReachTreeAndList) {
     Status added = doc_->AddStation({"Mixer", "02V01", "three phase_1.5kW", "9", "", {}});
     ASSERT_TRUE(added.ok()) << added.error();
     frame_->UpdateAllViews();
-    Settle();
+    Eventually([&] { return view()->stationList()->rowCount() == 3; });
     QTreeWidgetItem* mixer = StationItem("Mixer");
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(tree()->currentItem(), mixer);
@@ -234,7 +234,7 @@ TEST_F(Views, AddedAndDeletedStationsReachTreeAndList) {
             }
         ADD_FAILURE() << "no Delete entry";
     }));
-    Settle();
+    Eventually([&] { return view()->stationList()->rowCount() == 2; });
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_EQ(StationItem("Pump"), nullptr);
     EXPECT_EQ(tree()->itemOfAddress(5), nullptr);
@@ -258,8 +258,7 @@ TEST_F(Views, OnlyARightClickOnAnItemSelectsItAndOpensTheMenu) {
 
     EXPECT_TRUE(RightClick(LabelPoint(fan)));
     EXPECT_EQ(tree()->currentItem(), fan);
-    Settle();
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Fan");
+    EXPECT_TRUE(Eventually([&] { return frame_->windowTitle() == "Velmora KVD7700 - Fan"; }));
 }
 
 }  // namespace
