@@ -53,6 +53,7 @@ CustGrpDlg::CustGrpDlg(StationContext station, QWidget* parent)
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
     list_->setMinimumSize(400, 320);
 
     name_->setMaxLength(static_cast<int>(kMaxGroupNameLength));

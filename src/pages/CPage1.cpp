@@ -1,0 +1,294 @@
+#include "pages/CPage1.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "app/WindowTexts.h"
+#include "app/language.h"
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "pages/CParaComboDlg.h"
+#include "pages/CParaEditDlg.h"
+#include "workflows/CDelCustGrpDlg.h"
+#include "workflows/CustGrpDlg.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr DialogCaptions kCaptions{
+    CPage1::kDialogNumber,
+    false,
+    {CPage1::kFaultRecordId, CPage1::kAddGroupId, CPage1::kDeleteGroupId, CPage1::kDownloadGroupId,
+     CPage1::kUploadGroupId, CPage1::kGroupFrameId}};
+
+constexpr int kColumnCount = 7;
+constexpr int kCurrentColumn = 5;
+
+// The form as designed; resizing keeps the children's distances to its edges.
+constexpr QSize kFormSize(540, 330);
+
+QString ToQ(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void ShowProblem(const Status& s) {
+    if (!s) ShowError(s.error());
+}
+
+}  // namespace
+
+CPage1::CPage1(QWidget* parent)
+    : QWidget(parent),
+      stationSource_(CurrentStationContext),
+      list_(new QTableWidget(0, kColumnCount, this)),
+      tabs_(new QTabBar(this)),
+      faultRecord_(new QPushButton("Refresh Fault  Record", this)),
+      groupFrame_(new QGroupBox("Customer function groups  operation area", this)),
+      addGroup_(new QPushButton("Add Customer Function Group", groupFrame_)),
+      deleteGroup_(new QPushButton("Delete Customer Function Group", groupFrame_)),
+      downloadGroup_(new QPushButton("Download Customer Function Group", groupFrame_)),
+      uploadGroup_(new QPushButton("Upload Customer Function Group", groupFrame_)),
+      timer4_(new QTimer(this)) {
+    SetControlId(list_, kListId);
+    SetControlId(tabs_, kTabsId);
+    SetControlId(faultRecord_, kFaultRecordId);
+    SetControlId(groupFrame_, kGroupFrameId);
+    SetControlId(addGroup_, kAddGroupId);
+    SetControlId(deleteGroup_, kDeleteGroupId);
+    SetControlId(downloadGroup_, kDownloadGroupId);
+    SetControlId(uploadGroup_, kUploadGroupId);
+
+    static const char* const kHeaderKeys[kColumnCount - 1] = {
+        "ID_Page1_listColumn_1", "ID_Page1_listColumn_2", "ID_Page1_listColumn_3",
+        "ID_Page1_listColumn_4", "ID_Page1_listColumn_5", "ID_Page1_listColumn_6"};
+    QStringList headings{QString()};
+    for (const char* key : kHeaderKeys)
+        headings << ToQ(LoadText(key));
+    list_->setHorizontalHeaderLabels(headings);
+    list_->setColumnHidden(0, true);  // Index: width 0, never seen
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(false);
+    // The column widths follow the width the rows have (without the scroll bar).
+    list_->viewport()->installEventFilter(this);
+    tabs_->setExpanding(false);
+    tabs_->setUsesScrollButtons(true);
+
+    // The designed layout, recorded for resizing.
+    list_->setGeometry(8, 8, 524, 190);
+    tabs_->setGeometry(8, 198, 524, 24);
+    faultRecord_->setGeometry(185, 228, 170, 24);
+    groupFrame_->setGeometry(8, 256, 524, 70);
+    addGroup_->setGeometry(8, 18, 250, 22);
+    deleteGroup_->setGeometry(266, 18, 250, 22);
+    downloadGroup_->setGeometry(8, 43, 250, 22);
+    uploadGroup_->setGeometry(266, 43, 250, 22);
+    formSize_ = kFormSize;
+    for (QWidget* child : {static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_),
+                           static_cast<QWidget*>(faultRecord_), static_cast<QWidget*>(groupFrame_)})
+        layout_[child] = child->geometry();
+    resize(kFormSize);
+
+    Relabel(this, kCaptions.dialog);
+
+    connect(tabs_, &QTabBar::currentChanged, this, [this] { LoadRows(); });
+    connect(list_, &QTableWidget::cellDoubleClicked, this, [this] { EditSelected(); });
+    connect(faultRecord_, &QPushButton::clicked, this, &CPage1::RefreshFaultRecord);
+    connect(addGroup_, &QPushButton::clicked, this, &CPage1::AddGroup);
+    connect(deleteGroup_, &QPushButton::clicked, this, &CPage1::DeleteGroup);
+
+    faultRecord_->setEnabled(false);
+    downloadGroup_->setEnabled(false);
+    uploadGroup_->setEnabled(false);
+    connect(timer4_, &QTimer::timeout, this, &CPage1::OnTimer4);
+    timer4_->start(kTimerPeriodMs);
+}
+
+void CPage1::SetStationSource(std::function<StationContext()> source) {
+    stationSource_ = std::move(source);
+}
+
+StationContext CPage1::Station() const {
+    return stationSource_ ? stationSource_() : StationContext{};
+}
+
+QPushButton* CPage1::button(int controlId) const {
+    return qobject_cast<QPushButton*>(FindControl(const_cast<CPage1*>(this), controlId));
+}
+
+// ---- tabs and rows -----------------------------------------------------------------------------
+
+void CPage1::BuildTabs() {
+    page_.SetStation(Station());
+    ShowProblem(page_.BuildTabs());
+    const int previous = tabs_->currentIndex();
+    {
+        QSignalBlocker block(tabs_);
+        while (tabs_->count() > 0)
+            tabs_->removeTab(0);
+        for (const std::string& label : page_.tabLabels())
+            tabs_->addTab(ToQ(label));
+        // The same group stays chosen while it exists (another station, a new group).
+        tabs_->setCurrentIndex(previous >= 0 && previous < tabs_->count() ? previous : 0);
+    }
+}
+
+void CPage1::LoadRows() {
+    ShowProblem(page_.LoadRows(tabs_->currentIndex()));
+    ShowRows();
+}
+
+void CPage1::ShowRows() {
+    const std::vector<PageRow>& rows = page_.rows();
+    list_->clearContents();
+    list_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const PageRow& row = rows[static_cast<std::size_t>(r)];
+        const std::string* cells[kColumnCount] = {
+            &row.index, &row.code, &row.name, &row.min, &row.max, &row.current, &row.defaultValue};
+        for (int c = 0; c < kColumnCount; ++c)
+            list_->setItem(r, c, new QTableWidgetItem(ToQ(*cells[c])));
+    }
+}
+
+void CPage1::ShowCurrentColumn() {
+    const std::vector<PageRow>& rows = page_.rows();
+    if (static_cast<int>(rows.size()) != list_->rowCount()) {
+        ShowRows();
+        return;
+    }
+    for (int r = 0; r < list_->rowCount(); ++r) {
+        const QString text = ToQ(rows[static_cast<std::size_t>(r)].current);
+        QTableWidgetItem* item = list_->item(r, kCurrentColumn);
+        if (item && item->text() != text) item->setText(text);
+    }
+}
+
+// ---- editing -----------------------------------------------------------------------------------
+
+void CPage1::EditSelected() {
+    const QList<QTableWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = selected.front()->row();
+    const StationContext station = Station();
+    if (!StationSelected(station)) return;
+    // The converter's identity and the line may have changed since the rows were loaded.
+    page_.SetStation(station);
+
+    Result<ParameterEdit> begun = page_.BeginEdit(row);
+    if (!begun) {
+        ShowError(begun.error());
+        return;
+    }
+    const ParameterEdit& edit = *begun;
+    ShowCurrentColumn();
+    if (edit.kind == ParameterEdit::Kind::Option) {
+        CParaComboDlg dialog(station, this);
+        dialog.caption = edit.caption;
+        dialog.options = edit.options;
+        dialog.currentValue = edit.value;
+        dialog.attribute = edit.attribute;
+        if (dialog.exec() == QDialog::Accepted)
+            ShowProblem(page_.FinishOptionEdit(edit, dialog.chosenIndex(), dialog.chosenText()));
+    } else if (edit.kind == ParameterEdit::Kind::Numeric) {
+        CParaEditDlg dialog(station, this);
+        dialog.caption = edit.caption;
+        dialog.unit = edit.unit;
+        dialog.minText = edit.minText;
+        dialog.maxText = edit.maxText;
+        dialog.initialValue = edit.value;
+        dialog.coefficient = edit.coefficient;
+        dialog.attribute = edit.attribute;
+        if (dialog.exec() == QDialog::Accepted)
+            ShowProblem(page_.FinishNumericEdit(edit, dialog.resultText()));
+    }
+    ShowCurrentColumn();
+}
+
+void CPage1::RefreshFaultRecord() {
+    page_.SetStation(Station());
+    ShowProblem(page_.RefreshFaultRecord());
+    ShowRows();
+}
+
+void CPage1::AddGroup() {
+    CustGrpDlg dialog(Station(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    BuildTabs();
+    LoadRows();
+}
+
+void CPage1::DeleteGroup() {
+    CDelCustGrpDlg dialog(Station(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    BuildTabs();
+    LoadRows();
+}
+
+// ---- timer 4 -----------------------------------------------------------------------------------
+
+void CPage1::OnTimer4() {
+    if (StationSelectionChanged || UploadFinished || ParameterPageShown) {
+        const PageWork work = TakePageNotifications(StationSelected(Station()));
+        if (work.buildTabs) BuildTabs();
+        if (work.loadRows) {
+            if (!work.buildTabs) page_.SetStation(Station());
+            LoadRows();
+        }
+    }
+    const PageButtons enabled = PageButtonStates(tabs_->currentIndex());
+    if (faultRecord_->isEnabled() != enabled.faultRecord)
+        faultRecord_->setEnabled(enabled.faultRecord);
+    if (downloadGroup_->isEnabled() != enabled.groupTransfer) {
+        downloadGroup_->setEnabled(enabled.groupTransfer);
+        uploadGroup_->setEnabled(enabled.groupTransfer);
+    }
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+void CPage1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int dw = width() - formSize_.width();
+    const int dh = height() - formSize_.height();
+    for (const auto& [child, r] : layout_) {
+        if (child == list_) {
+            child->setGeometry(r.x(), r.y(), std::max(0, r.width() + dw),
+                               std::max(0, r.height() + dh));
+        } else if (child == tabs_) {
+            child->setGeometry(r.x(), r.y() + dh, std::max(0, r.width() + dw), r.height());
+        } else {
+            child->setGeometry(r.x() + dw / 2, r.y() + dh, r.width(), r.height());
+        }
+    }
+}
+
+bool CPage1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) SetColumnWidths();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CPage1::SetColumnWidths() {
+    const int w = list_->viewport()->width();
+    const int code = w * 8 / 100, limit = w * 12 / 100, value = w * 20 / 100;
+    const int widths[kColumnCount] = {0,     code, w - code - 2 * limit - 2 * value, limit, limit,
+                                      value, value};
+    for (int c = 1; c < kColumnCount; ++c)
+        list_->setColumnWidth(c, std::max(0, widths[c]));
+}
+
+}  // namespace velmora

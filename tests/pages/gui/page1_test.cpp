@@ -1,0 +1,223 @@
+// The parameter list page (130) offscreen: tabs and rows from the notifications, editing by
+// double-click through the real dialogs, the cascade in the list, the fault-record button and
+// the group buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "pages/CPage1.h"
+#include "pages/CParaEdit.h"
+#include "pages/CParaEditDlg.h"
+#include "pages/station_fixture.h"
+#include "workflows/CustGrpDlg.h"
+#include "workflows/customer_groups.h"
+
+namespace velmora {
+namespace {
+
+void WhenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(5);
+}
+
+class Page1Test : public test::StationFixture {
+  protected:
+    void SetUp() override {
+        StationFixture::SetUp();
+        page_ = std::make_unique<CPage1>();
+        page_->SetStationSource([this] { return station_; });
+        page_->resize(700, 500);
+        page_->show();
+        // The station tree selects the station; timer 4 builds the tabs and loads the rows.
+        StationSelectionChanged = true;
+        ASSERT_TRUE(QTest::qWaitFor([] { return !StationSelectionChanged; }));
+    }
+    void TearDown() override {
+        page_.reset();
+        StationFixture::TearDown();
+    }
+
+    int RowOf(const QString& code) const {
+        QTableWidget* list = page_->list();
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (list->item(r, 1)->text() == code) return r;
+        return -1;
+    }
+    QString Column5(const QString& code) const {
+        int r = RowOf(code);
+        return r < 0 ? "(not listed)" : page_->list()->item(r, 5)->text();
+    }
+    // Double-clicks a row and, once its dialog is open, runs `inDialog`.
+    void DoubleClick(const QString& code, std::function<void(QWidget*)> inDialog) {
+        const int row = RowOf(code);
+        ASSERT_GE(row, 0) << code.toStdString();
+        QTableWidget* list = page_->list();
+        list->scrollToItem(list->item(row, 1));
+        const QRect cell = list->visualItemRect(list->item(row, 1));
+        WhenModal(std::move(inDialog));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    static void TypeAndEnter(QWidget* dialog, const QString& keys) {
+        auto* edit = dialog->findChild<CParaEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, keys);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    std::unique_ptr<CPage1> page_;
+};
+
+TEST_F(Page1Test, TabsFollowTheGroupsAndRowsFollowTheTab) {
+    QTabBar* tabs = page_->tabs();
+    ASSERT_EQ(tabs->count(), 11);
+    EXPECT_EQ(tabs->tabText(0), "b0 Group");
+    EXPECT_EQ(tabs->tabText(9), "E4 Group");
+    EXPECT_EQ(page_->list()->horizontalHeaderItem(5)->text(), "Current value");
+
+    tabs->setCurrentIndex(2);  // S0: exactly its rows, in table order
+    std::vector<std::string> listed, expected;
+    for (int r = 0; r < page_->list()->rowCount(); ++r)
+        listed.push_back(page_->list()->item(r, 1)->text().toStdString());
+    for (const ParameterRecord& r : template_)
+        if (r.code.rfind("S0", 0) == 0) expected.push_back(r.code);
+    EXPECT_EQ(listed, expected);
+
+    // A new group through its dialog adds a tab at the end.
+    WhenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<CustGrpDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->list()->item(3, 0)->setCheckState(Qt::Checked);
+        QTest::keyClicks(dialog->nameEdit(), "A");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page_->button(CPage1::kAddGroupId), Qt::LeftButton);
+    ASSERT_EQ(tabs->count(), 12);
+    EXPECT_EQ(tabs->tabText(11), "A Group");
+    EXPECT_EQ(tabs->currentIndex(), 2);  // the group shown stays
+    tabs->setCurrentIndex(11);
+    ASSERT_EQ(page_->list()->rowCount(), 1);
+    EXPECT_EQ(page_->list()->item(0, 1)->text().toStdString(), template_[3].code);
+
+    // Deleting it outside the page and selecting the station again drops the tab.
+    ASSERT_TRUE(DeleteGroup(*user_, kTable, "A").ok());
+    StationSelectionChanged = true;
+    ASSERT_TRUE(QTest::qWaitFor([] { return !StationSelectionChanged; }));
+    EXPECT_EQ(tabs->count(), 11);
+}
+
+TEST_F(Page1Test, OffLineEditRunsTheCascadeInTheList) {
+    // A lower maximum frequency pulls the upper limit and, through it, the lower limit down.
+    SetValue("b1.05", "50.00");
+    SetValue("b1.06", "50.00");
+    SetValue("b1.07", "45.00");
+    page_->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(Column5("b1.07"), "45.00 Hz");
+    QString title;
+    DoubleClick("b1.05", [&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        TypeAndEnter(dialog, "40");
+    });
+    EXPECT_EQ(title, "b1.05: Maximum frequency");
+    EXPECT_EQ(Column5("b1.05"), "40.00 Hz");
+    EXPECT_EQ(Column5("b1.06"), "40.00 Hz");
+    EXPECT_EQ(Column5("b1.07"), "40.00 Hz");
+    EXPECT_EQ(Value("b1.06"), "40.00");
+    EXPECT_EQ(Value("b1.07"), "40.00");
+    EXPECT_TRUE(prompts_.messages.empty());  // off line: nothing sent
+
+    // The dialog holds b1.06 above its lower limit b1.07.
+    DoubleClick("b1.06", [](QWidget* dialog) { TypeAndEnter(dialog, "30"); });
+    EXPECT_EQ(Value("b1.06"), "40.00");
+}
+
+TEST_F(Page1Test, OnLineEditWritesTheConverter) {
+    GoOnLine();
+    Sim("set b1.07 1000");
+    page_->tabs()->setCurrentIndex(1);
+    QString opened;
+    DoubleClick("b1.07", [&](QWidget* dialog) {
+        opened = dialog->findChild<CParaEdit*>()->text();
+        TypeAndEnter(dialog, "12.5");
+    });
+    EXPECT_EQ(opened, "10.00");  // read from the converter before the dialog opened
+    EXPECT_EQ(SimRegister("b1.07"), 1250);
+    EXPECT_EQ(Value("b1.07"), "12.50");
+    EXPECT_EQ(Column5("b1.07"), "12.50 Hz");
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(Page1Test, ButtonsFollowTheLineAndTheTab) {
+    QPushButton* fault = page_->button(CPage1::kFaultRecordId);
+    QPushButton* download = page_->button(CPage1::kDownloadGroupId);
+    QPushButton* upload = page_->button(CPage1::kUploadGroupId);
+    ASSERT_TRUE(fault && download && upload);
+    EXPECT_EQ(fault->text(), "Refresh Fault  Record");
+    auto settled = [&](bool faultOn, bool transferOn) {
+        return QTest::qWaitFor([&] {
+            return fault->isEnabled() == faultOn && download->isEnabled() == transferOn &&
+                   upload->isEnabled() == transferOn;
+        });
+    };
+    page_->tabs()->setCurrentIndex(9);
+    EXPECT_TRUE(settled(false, false));  // off line
+    NetworkConnected = true;
+    StationOnline = true;
+    EXPECT_TRUE(settled(true, true));
+    ConverterRunning = true;
+    EXPECT_TRUE(settled(true, false));
+    page_->tabs()->setCurrentIndex(8);
+    EXPECT_TRUE(settled(false, false));
+    EXPECT_TRUE(page_->button(CPage1::kAddGroupId)->isEnabled());
+    EXPECT_TRUE(page_->button(CPage1::kDeleteGroupId)->isEnabled());
+}
+
+TEST_F(Page1Test, FaultRecordButtonRefreshesTheE4Rows) {
+    GoOnLine();
+    Sim("set E4.20 21");
+    Sim("set E4.21 4");
+    Sim("set E4.22 9");
+    page_->tabs()->setCurrentIndex(9);
+    QPushButton* fault = page_->button(CPage1::kFaultRecordId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fault->isEnabled(); }));
+    QTest::mouseClick(fault, Qt::LeftButton);
+    EXPECT_EQ(Column5("E4.20"), "21 ");
+    EXPECT_EQ(Column5("E4.21"), "4 ");
+    EXPECT_EQ(Column5("E4.22"), "9 ");
+}
+
+TEST_F(Page1Test, ResizeKeepsTheEdgesAndCentresTheButtons) {
+    page_->resize(800, 600);
+    QTableWidget* list = page_->list();
+    QPushButton* fault = page_->button(CPage1::kFaultRecordId);
+    const QRect before = fault->geometry();
+    EXPECT_EQ(page_->width() - list->geometry().right() - 1, 8);
+    page_->resize(900, 700);
+    EXPECT_EQ(page_->width() - list->geometry().right() - 1, 8);
+    EXPECT_EQ(page_->tabs()->geometry().bottom(), list->geometry().bottom() + 24);
+    EXPECT_EQ(fault->geometry().size(), before.size());
+    EXPECT_EQ(fault->geometry().x(), before.x() + 50);
+    EXPECT_EQ(fault->geometry().y(), before.y() + 100);
+    QTest::qWait(20);
+    const int rowWidth = list->viewport()->width();
+    EXPECT_EQ(list->columnWidth(1), rowWidth * 8 / 100);
+    EXPECT_EQ(list->columnWidth(5), rowWidth * 20 / 100);
+}
+
+}  // namespace
+}  // namespace velmora
