@@ -3,6 +3,7 @@
 
 #include "pages/station_fixture.h"
 #include "workflows/customer_groups.h"
+#include "workflows/transfer.h"
 
 namespace velmora {
 namespace {
@@ -106,6 +107,38 @@ TEST_F(CustomerGroupsTest, DeleteKeepsTheRowOrderAndTheOtherGroups) {
     EXPECT_FALSE(DeleteGroup(*user_, kTable, "Unit").ok());
     EXPECT_FALSE(DeleteGroup(*user_, kTable, "A").ok());
     EXPECT_EQ(Codes(), before);
+}
+
+TEST_F(CustomerGroupsTest, GroupDownloadSendsOnlyTheGroupsRows) {
+    // Group A holds b1.08 and b1.09; b1.10 is changed in the table too but is no member.
+    std::vector<bool> members(template_.size(), false);
+    for (std::size_t k = 0; k < template_.size(); ++k)
+        members[k] = template_[k].code == "b1.08" || template_[k].code == "b1.09";
+    ASSERT_TRUE(Create("A", members).ok());
+    SetValue("b1.08", "12.0");
+    SetValue("b1.09", "13.0");
+    SetValue("b1.10", "14.0");
+    GoOnLine();
+    const int before = SimRegister("b1.10");
+
+    TransferSettings settings;
+    settings.upload = false;
+    settings.groupScope = true;
+    settings.groupColumn = "A";
+    settings.table = kTable;
+    settings.address = 1;
+    Result<std::vector<TransferEntry>> entries = BuildTransferList(*user_, *factory_, settings);
+    ASSERT_TRUE(entries.ok()) << entries.error();
+    ASSERT_EQ(entries->size(), 2u);
+    std::vector<std::string> sent;
+    TransferResults results =
+        RunTransfer(*entries, settings.address, false,
+                    [&](const TransferProgress& p) { sent.push_back(p.code); });
+    EXPECT_EQ(sent, (std::vector<std::string>{"b1.08", "b1.09"}));
+    EXPECT_EQ(results.failed, 0u);
+    EXPECT_EQ(SimRegister("b1.08"), 120);
+    EXPECT_EQ(SimRegister("b1.09"), 130);
+    EXPECT_EQ(SimRegister("b1.10"), before);
 }
 
 TEST(CustomerGroups, ListItemsAndMembership) {
