@@ -1,4 +1,5 @@
 #include "app/CAboutDlg.h"
+#include "app/app_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,7 @@ constexpr DialogCaptions kCaptions{
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent),
-      titleLine_(new QLabel("Velmora KVD7700", this)),
+      titleLine_(new QLabel(kAppTitle, this)),
       infoLine_(new QLabel(this)),
       ok_(new QPushButton("OK", this)) {
     setWindowTitle("About Velmora KVD7700");

@@ -1,4 +1,5 @@
 #include "app/CCmesbox.h"
+#include "app/app_state.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr DialogCaptions kCaptions{CCmesbox::kDialogNumber, false, {CCmesbox::kOkId}};
 
-constexpr char kTitle[] = "Velmora KVD7700";
+constexpr const char* kTitle = kAppTitle;
 // The box as it is built, before a message sizes it.
 constexpr int kResourceWidth = 250;
 constexpr char kResourceText[] = "Message";

@@ -17,7 +17,7 @@ namespace {
 constexpr DialogCaptions kCaptions{
     CCmesbox1::kDialogNumber, false, {CCmesbox1::kYesId, CCmesbox1::kNoId}};
 
-constexpr char kTitle[] = "Velmora KVD7700";
+constexpr const char* kTitle = kAppTitle;
 constexpr int kResourceWidth = 250;
 
 }  // namespace

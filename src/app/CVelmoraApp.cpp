@@ -29,7 +29,7 @@ CVelmoraApp::~CVelmoraApp() {
 }
 
 void CVelmoraApp::Fail(const std::string& text) {
-    QMessageBox::critical(nullptr, "Velmora KVD7700", QString::fromStdString(text));
+    QMessageBox::critical(nullptr, kAppTitle, QString::fromStdString(text));
 }
 
 bool CVelmoraApp::InitInstance() {

@@ -1,4 +1,5 @@
 #include "app/GuiPromptSink.h"
+#include "app/app_state.h"
 
 #include <QMessageBox>
 #include <QMetaObject>
@@ -11,7 +12,7 @@ namespace velmora {
 
 namespace {
 
-constexpr char kTitle[] = "Velmora KVD7700";
+constexpr const char* kTitle = kAppTitle;
 
 // Runs f on the thread of `context` and waits for its result.
 template <class F>

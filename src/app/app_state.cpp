@@ -15,7 +15,7 @@ AppPaths MakePaths(const std::string& programDir) {
     p.moduleFile = p.programDir + "KVD7700_Module.ini";
     p.portsFile = p.programDir + "ports.ini";
     p.helpIndex = p.programDir + "help/index.html";
-    p.lockFile = p.programDir + "Velmora KVD7700.lock";
+    p.lockFile = p.programDir + std::string(kAppTitle) + ".lock";
     return p;
 }
 

@@ -10,6 +10,9 @@
 
 namespace velmora {
 
+// The application title: main window, message boxes, the single-instance lock.
+inline constexpr char kAppTitle[] = "Velmora KVD7700";
+
 struct AppPaths {
     std::string programDir;    // ends with '/'
     std::string defaultDb;     // config/Default Database.db
