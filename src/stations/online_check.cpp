@@ -47,6 +47,11 @@ int PositionOrFirst(std::string_view version, const std::vector<std::string>& ve
 
 }  // namespace
 
+bool ClaimOnlineCheck() {
+    bool idle = true;
+    return ListPollIdle.compare_exchange_strong(idle, false);
+}
+
 OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
                                  const std::vector<std::string>& versions,
                                  std::atomic<int>& failures) {

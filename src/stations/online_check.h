@@ -34,13 +34,18 @@ enum class OnlineCheckResult {
     VersionNotSupported,  // line dropped, box shown
 };
 
+// Timer 3 claims the check before it starts a pass on a worker: ListPollIdle goes from set to
+// clear in one step, so a tick that comes before the worker has run cannot start a second
+// pass. False when a pass is running.
+bool ClaimOnlineCheck();
+
 // One pass for the station at `address` whose recorded power is `stationPower`. `failures` is
 // the check's failure counter, kept by the caller from pass to pass (0 at start). ListPollIdle
-// is cleared during the pass. An established station (StationConfirmed) has its status word
-// read; five failed reads clear StationConfirmed, so the next pass identifies again. Otherwise
-// the converter is identified by echo, model code and firmware version; the version found
-// becomes the connected converter's version. Giving up drops the line and shows its box from
-// this thread. No exchange starts once NetworkConnected is clear.
+// is clear during the pass and set again when it ends. An established station (StationConfirmed)
+// has its status word read; five failed reads clear StationConfirmed, so the next pass identifies
+// again. Otherwise the converter is identified by echo, model code and firmware version; the
+// version found becomes the connected converter's version. Giving up drops the line and shows its
+// box from this thread. No exchange starts once NetworkConnected is clear.
 OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
                                  const std::vector<std::string>& versions,
                                  std::atomic<int>& failures);

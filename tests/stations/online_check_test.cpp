@@ -43,6 +43,9 @@ class OnlineCheckTest : public test::LineFixture {
 TEST_F(OnlineCheckTest, IdentificationThenTheStatusWord) {
     Start({"--version", "01V05"});
     failures_ = 3;
+    // As timer 3 does it: a second tick before the pass has run starts nothing.
+    ASSERT_TRUE(ClaimOnlineCheck());
+    EXPECT_FALSE(ClaimOnlineCheck());
     EXPECT_EQ(Check(), OnlineCheckResult::Identified);
     EXPECT_TRUE(StationOnline.load());
     EXPECT_TRUE(StationConfirmed.load());
