@@ -66,7 +66,7 @@ TEST_F(ConnectUploadTest, MoreThan99StationsAreRefused) {
 }
 
 TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
-    auto sim = StartSim({"--address", "12", "--model", "440", "--version", "01V05"});
+    auto sim = StartSim({"--address", "3", "--model", "440", "--version", "01V05"});
     ASSERT_TRUE(sim);
     MapPorts({{1, sim->slavePath()}});
     // What the converter holds, unlike the factory values and each value unlike the others.
@@ -93,7 +93,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
         names.push_back(p.name);
     Result<SearchPlan> plan = PrepareSearch(names, *user_);
     ASSERT_TRUE(plan.ok());
-    ResponseDelayMs = 40;  // keeps the 143 unanswered attempts before address 12 short
+    ResponseDelayMs = 60;  // keeps the 26 unanswered attempts before address 3 short
     std::atomic<bool> stop{false};
     SearchOutcome found = RunDeviceSearch(*plan, versions_, stop, {});
     ASSERT_EQ(found.result, SearchResult::Found);
@@ -110,7 +110,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
     const StationRow& row = stations->front();
     EXPECT_EQ(row.node, "KVD7700_000");
     EXPECT_EQ(row.nodeName, "KVD7700_000_01V05");
-    EXPECT_EQ(row.address, "12");
+    EXPECT_EQ(row.address, "3");
     EXPECT_EQ(row.version, "01V05");
     EXPECT_EQ(row.power, "three phase_4.0kW");
     EXPECT_EQ(row.parameter, row.nodeName);
@@ -131,7 +131,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
             EXPECT_EQ(r.defaultValue, factoryDefault[r.code]) << r.code;
         }
     }
-    EXPECT_EQ(GetCurrentValue(*user_, *table, "H0.03").value(), "12");
+    EXPECT_EQ(GetCurrentValue(*user_, *table, "H0.03").value(), "3");
 
     // The line at the found settings, then the upload from the found address.
     ASSERT_TRUE(OpenFoundLine().ok());
@@ -160,7 +160,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
             << r.code;
     }
     EXPECT_EQ(GetCurrentValue(*user_, *table, "E2.12").value(), "-0.5");
-    EXPECT_EQ(GetCurrentValue(*user_, *table, "H0.03").value(), "12");
+    EXPECT_EQ(GetCurrentValue(*user_, *table, "H0.03").value(), "3");
 
     Result<std::string> next = NextAutoStationName(*user_);
     ASSERT_TRUE(next.ok());

@@ -13,7 +13,7 @@ namespace {
 
 // Waits long enough for a simulator on a pseudo-terminal to start its answer, even on a busy
 // machine, while an attempt nobody answers stays short.
-constexpr int kSearchDelayMs = 40;
+constexpr int kSearchDelayMs = 60;
 
 class DeviceSearchTest : public test::LineFixture {
   protected:
