@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProxyStyle>
 #include <QSplitter>
 #include <QStatusBar>
@@ -13,17 +14,29 @@
 #include <QTreeWidgetItem>
 #include <QUrl>
 
+// The line's headers before the language's: the port's failure kinds include a kNotFound of
+// their own, which must not be declared after the language's constant of that name.
+#include "comm/CComsetDlg.h"
+#include "workflows/connection.h"
+
 #include "app/CAboutDlg.h"
 #include "app/Icons.h"
 #include "app/app_state.h"
 #include "app/commands.h"
+#include "app/databases.h"
 #include "app/language.h"
 #include "app/prompt.h"
 #include "app/shared_flags.h"
+#include "base/text.h"
+#include "pages/CPage1.h"
 #include "stations/CDevice.h"
 #include "stations/CLeftView.h"
 #include "stations/CVelmoraView.h"
+#include "stations/connect_upload.h"
 #include "stations/velmora_doc.h"
+#include "workflows/CDownload.h"
+#include "workflows/CSearchDlg.h"
+#include "workflows/com_settings.h"
 
 namespace velmora {
 
@@ -52,11 +65,11 @@ const CommandSpec kCommands[] = {
     {kCmdExit, "ID_APP_EXIT", nullptr, "ID_APP_EXIT_PROMPT", nullptr, nullptr, "Ctrl+Q", true, false},
     {kCmdAddSlave, "ID_ADD_NODE", nullptr, "ID_ADD_NODE_PROMPT", nullptr, "ID_TOOLTIP_1", "Ctrl+N", true, true},
     {kCmdDeleteSlave, "ID_DEL_NODE", nullptr, "ID_DEL_NODE_PROMPT", nullptr, "ID_TOOLTIP_2", "Del", true, true},
-    {kCmdConnectAndUpload, "ID_COUP", nullptr, "ID_COUP_PROMPT", nullptr, "ID_TOOLTIP_12", "Ctrl+Shift+U", false, true},
-    {kCmdConnection, "ID_COMPARASET", nullptr, "ID_COMPARASET_PROMPT", nullptr, "ID_TOOLTIP_3", "Ctrl+K", false, false},
-    {kCmdUpload, "ID_UPLOAD", nullptr, "ID_UPLOAD_PROMPT", nullptr, "ID_TOOLTIP_5", "Ctrl+U", false, true},
-    {kCmdDownload, "ID_CONFIGURE_DOWNLOAD", nullptr, "ID_CONFIGURE_DOWNLOAD_PROMPT", nullptr, "ID_TOOLTIP_6", "Ctrl+D", false, true},
-    {kCmdDisconnection, "ID_CONFIGURE_DISCONNECTION", nullptr, "ID_CONFIGURE_DISCONNECTION_PROMPT", nullptr, "ID_TOOLTIP_4", "Ctrl+Shift+K", false, false},
+    {kCmdConnectAndUpload, "ID_COUP", nullptr, "ID_COUP_PROMPT", nullptr, "ID_TOOLTIP_12", "Ctrl+Shift+U", true, true},
+    {kCmdConnection, "ID_COMPARASET", nullptr, "ID_COMPARASET_PROMPT", nullptr, "ID_TOOLTIP_3", "Ctrl+K", true, false},
+    {kCmdUpload, "ID_UPLOAD", nullptr, "ID_UPLOAD_PROMPT", nullptr, "ID_TOOLTIP_5", "Ctrl+U", true, true},
+    {kCmdDownload, "ID_CONFIGURE_DOWNLOAD", nullptr, "ID_CONFIGURE_DOWNLOAD_PROMPT", nullptr, "ID_TOOLTIP_6", "Ctrl+D", true, true},
+    {kCmdDisconnection, "ID_CONFIGURE_DISCONNECTION", nullptr, "ID_CONFIGURE_DISCONNECTION_PROMPT", nullptr, "ID_TOOLTIP_4", "Ctrl+Shift+K", true, false},
     {kCmdFirmwareUpdate, nullptr, "Firmware Update", nullptr, "Replace the converter firmware from an Intel HEX file", nullptr, "", false, false},
     {kCmdManagement, "ID_PARAMETER_MANAM", nullptr, "ID_PARAMETER_MANAM_PROMPT", nullptr, "ID_TOOLTIP_7", "Ctrl+M", false, true},
     {kCmdCompare, "ID_PARAMETER_COMPARE", nullptr, "ID_PARAMETER_COMPARE_PROMPT", nullptr, "ID_TOOLTIP_8", "", false, true},
@@ -137,6 +150,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     splitter_ = new QSplitter(Qt::Horizontal, this);
     leftView_ = new CLeftView(splitter_);
     rightView_ = new CVelmoraView(splitter_);
+    rightView_->SetPage(CVelmoraView::kParameterPage, new CPage1);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
@@ -162,6 +176,7 @@ CMainFrame::~CMainFrame() {
     // The views go after this object's own members: they must not call back into it.
     leftView_->disconnect(this);
     timer5_->stop();
+    rightView_->StopOnlineCheck();
 }
 
 void CMainFrame::SetDocument(CVelmoraDoc* doc) {
@@ -258,8 +273,12 @@ bool CMainFrame::CommandAvailable(int command) {
 
 bool CMainFrame::IsCommandEnabled(int command) const {
     if (!CommandAvailable(command)) return false;
-    // The station commands work on the registry, which exists once the databases are open.
-    if ((command == kCmdAddSlave || command == kCmdDeleteSlave) && !doc_) return false;
+    // The station, line and transfer commands work on the registry and the station tables,
+    // which exist once the databases are open.
+    if (!doc_ &&
+        (command == kCmdAddSlave || command == kCmdDeleteSlave || command == kCmdConnectAndUpload ||
+         command == kCmdConnection || command == kCmdUpload || command == kCmdDownload))
+        return false;
     const bool stationSelected = !leftView_->rootSelected();
     const bool listEmpty = leftView_->stationItems().isEmpty();
     return CommandEnabled(command, CurrentCommandState(stationSelected, listEmpty));
@@ -384,12 +403,110 @@ void CMainFrame::OnAbout() {
     dialog.exec();
 }
 
+bool CMainFrame::RunSettingsDialog(std::vector<std::string>& portNames, int& portNumber,
+                                   int& baudRate) {
+    Result<std::vector<PortEntry>> ports = ListSerialPorts();
+    if (!ports) return false;  // "No valid port!" was shown
+    Result<ComOption> stored = ReadComOption(UserDb());
+    if (!stored) {
+        ShowError(stored.error());
+        return false;
+    }
+    CComsetDlg dialog(UserDb(), *ports, *stored, this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    portNames.clear();
+    for (const PortEntry& port : SortPortsByNumber(*ports))
+        portNames.push_back(port.name);
+    portNumber = dialog.chosen().portNumber;
+    baudRate = dialog.chosen().baudRate;
+    return true;
+}
+
+void CMainFrame::OnConnection() {
+    std::vector<std::string> portNames;
+    int portNumber = 0;
+    int baudRate = 0;
+    if (!RunSettingsDialog(portNames, portNumber, baudRate)) return;
+    // A port that cannot be opened has been reported; the line stays closed.
+    if (Status opened = Connection(portNumber, baudRate); !opened) return;
+}
+
+void CMainFrame::OnDisconnection() {
+    Disconnection();
+}
+
+void CMainFrame::OnConnectAndUpload() {
+    Result<std::string> name = NextAutoStationName(UserDb());
+    if (!name) return;  // the limit box was shown
+    std::vector<std::string> portNames;
+    int portNumber = 0;
+    int baudRate = 0;
+    if (!RunSettingsDialog(portNames, portNumber, baudRate)) return;
+    {
+        CSearchDlg search(UserDb(), portNames, this);
+        if (search.exec() != QDialog::Accepted) return;  // failures were shown
+    }
+    const ConnectedConverter converter = AppState::Get().Connected();
+    Result<std::string> table = AddConnectedStation(*doc_, *name, converter);
+    if (!table) {
+        ShowError(table.error());
+        return;
+    }
+
+    // From here the line belongs to this command: timer 5 leaves the panes as set below until
+    // the upload has ended.
+    TransferRunning = true;
+    UpdateAllViews();  // the tree inserts and selects the new station
+    // It has just answered the search; the online check confirms it once polling resumes.
+    StationOnline = true;
+    SetPaneText(kPaneLine, Text("ID_LINE_CN"));
+    SetPaneText(kPaneStationState, Text("ID_LINE_ON"));
+    CLeftView::SetItemImage(leftView_->currentItem(), kImageStationOnline);
+
+    if (Status opened = OpenFoundLine(); opened) {
+        CDownload upload(UserDb(), DefaultDb(), ConnectedUploadSettings(*table, converter), this);
+        upload.exec();
+        CDownload::ResumePolling();
+    } else {
+        StationOnline = false;  // the open-failure box was shown
+    }
+    TransferRunning = false;
+}
+
+void CMainFrame::TransferSelectedStation(bool upload) {
+    const std::string station = AppState::Get().Selected().version;
+    const std::string converter = AppState::Get().Connected().version;
+    const std::string question =
+        upload ? Format(
+                     "The parameter file (%s) will be changed by uploading the parameter of "
+                     "connected device (%s).Click 'Yes' to continue, click 'No' to cancel.",
+                     station.c_str(), converter.c_str())
+               : Format(
+                     "The parameter of connected device (%s) will be changed follow the "
+                     "parameter file (%s).Click 'Yes' to continue, click 'No' to cancel.",
+                     converter.c_str(), station.c_str());
+    QMessageBox box(QMessageBox::Warning, kTitle, QString::fromStdString(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    if (box.exec() == QMessageBox::Yes) {
+        TransferRunning = true;
+        CDownload dialog(UserDb(), DefaultDb(),
+                         CDownload::StationTransfer(CurrentStationContext(), upload), this);
+        dialog.exec();
+    }
+    // Whatever the answer, background polling resumes.
+    CDownload::ResumePolling();
+    TransferRunning = false;
+}
+
+void CMainFrame::OnUpload() {
+    TransferSelectedStation(true);
+}
+
+void CMainFrame::OnDownload() {
+    TransferSelectedStation(false);
+}
+
 // Kept disabled through kCommands until their workflows fill them in.
-void CMainFrame::OnConnectAndUpload() {}
-void CMainFrame::OnConnection() {}
-void CMainFrame::OnDisconnection() {}
-void CMainFrame::OnUpload() {}
-void CMainFrame::OnDownload() {}
 void CMainFrame::OnFirmwareUpdate() {}
 void CMainFrame::OnManagement() {}
 void CMainFrame::OnCompare() {}

@@ -1,5 +1,6 @@
 #include "stations/CVelmoraView.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -8,6 +9,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+
+// The line's headers before the language's: the port's failure kinds include a kNotFound of
+// their own, which must not be declared after the language's constant of that name.
+#include "comm/serial_port.h"
 
 #include "app/CMainFrame.h"
 #include "app/WindowTexts.h"
@@ -15,6 +21,8 @@
 #include "app/language.h"
 #include "app/prompt.h"
 #include "app/shared_flags.h"
+#include "base/text.h"
+#include "stations/online_check.h"
 #include "stations/velmora_doc.h"
 
 namespace velmora {
@@ -73,10 +81,15 @@ CVelmoraView::CVelmoraView(QWidget* parent) : QWidget(parent) {
     timer1_ = new QTimer(this);
     connect(timer1_, &QTimer::timeout, this, &CVelmoraView::OnTimer1);
     timer1_->start(10);
+    onlineCheck_ = StationOnlineCheck();
     timer3_ = new QTimer(this);
     connect(timer3_, &QTimer::timeout, this, &CVelmoraView::OnTimer3);
     timer3_->start(10);
     LayoutContents();
+}
+
+CVelmoraView::~CVelmoraView() {
+    StopOnlineCheck();
 }
 
 void CVelmoraView::SetDocument(CVelmoraDoc* doc) {
@@ -86,7 +99,11 @@ void CVelmoraView::SetDocument(CVelmoraDoc* doc) {
 
 void CVelmoraView::OnSelectionChanged(bool root, const QString& station) {
     rootSelected_ = root;
-    if (!root) lastStation_ = station;
+    if (!root) {
+        lastStation_ = station;
+        checkedStation_ = AppState::Get().Selected();
+        versionsCompared_ = false;
+    }
     selectionChanged_ = true;
 }
 
@@ -233,6 +250,55 @@ void CVelmoraView::OnTimer3() {
     polling_ = true;
     if (onlineCheck_.tick) onlineCheck_.tick();
     if (rootSelected_) RefreshOnlineColumn();
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+// ---- station online check --------------------------------------------------------------------
+
+CVelmoraView::OnlineCheck CVelmoraView::StationOnlineCheck() {
+    return {[this] { OnlineCheckTick(); },
+            [this] {
+                checkFailures_ = 0;
+                versionsCompared_ = false;
+            }};
+}
+
+void CVelmoraView::OnlineCheckTick() {
+    if (!StationConfirmed) versionsCompared_ = false;
+    // Connected without an open port there is nothing to poll.
+    if (PollWorkerIdle && SerialPort::IsOpen() && ClaimOnlineCheck()) {
+        JoinCheckWorker();
+        const int address = static_cast<int>(LeadingInt(checkedStation_.address));
+        // A pass that gives up drops the line and raises its box through the prompt sink, which
+        // shows it on this thread while the worker waits.
+        checkWorker_ = std::thread(
+            [this, address, power = checkedStation_.power, versions = AppState::Get().Versions()] {
+                RunOnlineCheck(address, power, versions, checkFailures_);
+            });
+    }
+    if (StationConfirmed && !versionsCompared_) {
+        UpdateVersionFlags(checkedStation_.version, AppState::Get().Connected().version,
+                           AppState::Get().Versions());
+        versionsCompared_ = true;
+    }
+}
+
+void CVelmoraView::JoinCheckWorker() {
+    if (checkWorker_.joinable()) checkWorker_.join();
+}
+
+void CVelmoraView::StopOnlineCheck() {
+    timer3_->stop();
+    if (!checkWorker_.joinable()) return;
+    // Not a plain join: a pass that gave up waits for its box on this thread.
+    while (!ListPollIdle) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    checkWorker_.join();
 }
 
 }  // namespace velmora

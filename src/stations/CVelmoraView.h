@@ -6,7 +6,11 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+
+#include "app/app_state.h"
 
 class QTabWidget;
 class QTableWidget;
@@ -28,6 +32,7 @@ class CVelmoraView : public QWidget {
     static constexpr int kFormHeight = 380;
 
     explicit CVelmoraView(QWidget* parent = nullptr);
+    ~CVelmoraView() override;
 
     // Not owned; the list is rebuilt from it at once.
     void SetDocument(CVelmoraDoc* doc);
@@ -48,12 +53,18 @@ class CVelmoraView : public QWidget {
     // The station online check plugs in here. While the line is connected and the status page
     // does not poll by itself, timer 3 calls `tick` (start at most one check, compare versions
     // once identified); on the first tick after the line was closed it calls `lineClosed`
-    // (forget the polling bookkeeping). Either may be empty.
+    // (forget the polling bookkeeping). Either may be empty. The view starts with the station
+    // online check below; tests put their own in.
     struct OnlineCheck {
         std::function<void()> tick;
         std::function<void()> lineClosed;
     };
     void SetOnlineCheck(OnlineCheck check);
+    OnlineCheck StationOnlineCheck();
+
+    // Stops timer 3 and waits for a check pass still on the line (its box, if it gave up, is
+    // shown meanwhile). The main window calls it before it goes.
+    void StopOnlineCheck();
 
     QTableWidget* stationList() const { return list_; }
     QTabWidget* sheet() const { return tabs_; }
@@ -69,6 +80,10 @@ class CVelmoraView : public QWidget {
     void LayoutContents();
     void SetColumnWidths();
     void ClearOnlineColumn();
+    // One tick of the station online check: a pass on a worker when none runs, and the version
+    // comparison once the station is confirmed.
+    void OnlineCheckTick();
+    void JoinCheckWorker();
 
     CVelmoraDoc* doc_ = nullptr;
     QTableWidget* list_ = nullptr;
@@ -83,6 +98,13 @@ class CVelmoraView : public QWidget {
     QString lastStation_;  // the station selected most recently
     bool statusPageWasActive_ = false;
     bool polling_ = false;  // timer 3 saw the line connected
+
+    // The station the online check polls: the one selected most recently (the check goes on
+    // with it while the tree's root is selected).
+    SelectedStation checkedStation_;
+    std::thread checkWorker_;
+    std::atomic<int> checkFailures_{0};
+    bool versionsCompared_ = false;
 };
 
 }  // namespace velmora

@@ -29,6 +29,9 @@ class Views : public FrameHome {
         }
         return cells;
     }
+    // The parameter page consumes the selection and page notices at once; a plain page in its
+    // place leaves them for the test to read.
+    void WithoutParameterPage() { view()->SetPage(CVelmoraView::kParameterPage, new QWidget); }
     bool ListShown() const { return !view()->stationList()->isHidden(); }
     bool SheetShown() const { return view()->sheet()->isVisibleTo(view()); }
 };
@@ -93,6 +96,7 @@ TEST_F(Views, ListColumnsShareA1000PixelListByTheirFixedParts) {
 }
 
 TEST_F(Views, SelectionSwitchesTitleListAndSheet) {
+    WithoutParameterPage();
     EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700");
     EXPECT_TRUE(ListShown());
     EXPECT_FALSE(SheetShown());
@@ -127,6 +131,7 @@ TEST_F(Views, SelectionSwitchesTitleListAndSheet) {
 }
 
 TEST_F(Views, TheActivePageIsTrackedOncePerChange) {
+    WithoutParameterPage();
     Select(StationItem("Pump"));
     QTabWidget* sheet = view()->sheet();
     ASSERT_EQ(sheet->currentIndex(), CVelmoraView::kParameterPage);

@@ -1,0 +1,120 @@
+#include "comm/CComsetDlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/WindowTexts.h"
+#include "app/prompt.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr DialogCaptions kCaptions{
+    CComsetDlg::kDialogNumber, true, {1112, 1113, 1114, 1163, 1166, 1164, 1165, 1, 2}};
+
+const char* const kFormatTexts[4] = {"None(N,8,1)", "Even(E,8,1)", "Odd(O,8,1)", "None(N,8,2)"};
+
+}  // namespace
+
+CComsetDlg::CComsetDlg(Database& userDb, std::vector<PortEntry> ports, const ComOption& stored,
+                       QWidget* parent)
+    : QDialog(parent),
+      userDb_(userDb),
+      edit_(std::move(ports), stored),
+      portList_(new QComboBox(this)),
+      baudList_(new QComboBox(this)),
+      ok_(new QPushButton("OK", this)),
+      cancel_(new QPushButton("Cancel", this)) {
+    setModal(true);
+    setWindowTitle("Communication Parameter Setting");
+
+    auto* portLabel = new QLabel("Serial Port", this);
+    auto* baudLabel = new QLabel("Baud Rate", this);
+    auto* parityLabel = new QLabel("Parity", this);
+    SetControlId(portLabel, kPortLabelId);
+    SetControlId(portList_, kPortListId);
+    SetControlId(baudLabel, kBaudLabelId);
+    SetControlId(baudList_, kBaudListId);
+    SetControlId(parityLabel, kParityLabelId);
+    SetControlId(ok_, kOkId);
+    SetControlId(cancel_, kCancelId);
+
+    // Each port by its COM name with the device behind it, so that the operator knows which
+    // adapter or gateway a number stands for.
+    for (const PortEntry& port : edit_.ports())
+        portList_->addItem(QString::fromStdString(port.name + "  (" + port.device + ")"));
+    portList_->setCurrentIndex(edit_.portIndex());
+    for (int baud : kBaudRates)
+        baudList_->addItem(QString::number(baud));
+    baudList_->setCurrentIndex(edit_.baudIndex());
+
+    auto* group = new QButtonGroup(this);
+    for (int f = 0; f < 4; ++f) {
+        formats_[f] = new QRadioButton(kFormatTexts[f], this);
+        SetControlId(formats_[f], kFormatIds[f]);
+        group->addButton(formats_[f], f);
+    }
+    formats_[edit_.format()]->setChecked(true);
+
+    connect(portList_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { edit_.SelectPort(index); });
+    connect(baudList_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { edit_.SelectBaud(index); });
+    // A format takes effect at once, as the line's format, until the dialog is cancelled.
+    connect(group, &QButtonGroup::idClicked, this, [this](int f) { edit_.SelectFormat(f); });
+    connect(ok_, &QPushButton::clicked, this, &CComsetDlg::accept);
+    connect(cancel_, &QPushButton::clicked, this, &CComsetDlg::reject);
+    ok_->setDefault(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(portLabel, 0, 0);
+    grid->addWidget(portList_, 0, 1);
+    grid->addWidget(baudLabel, 1, 0);
+    auto* baudRow = new QHBoxLayout;
+    baudRow->addWidget(baudList_, 1);
+    baudRow->addWidget(new QLabel("bps", this));
+    grid->addLayout(baudRow, 1, 1);
+    grid->addWidget(parityLabel, 2, 0, Qt::AlignTop);
+    auto* radios = new QVBoxLayout;
+    for (QRadioButton* radio : formats_)
+        radios->addWidget(radio);
+    grid->addLayout(radios, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    Relabel(this, kCaptions.dialog);
+}
+
+QRadioButton* CComsetDlg::formatButton(int format) const {
+    return format >= 0 && format < 4 ? formats_[format] : nullptr;
+}
+
+void CComsetDlg::accept() {
+    Result<ComSettingsEdit::Chosen> chosen = edit_.Accept(userDb_);
+    if (!chosen) {
+        ShowError(chosen.error());
+        return;
+    }
+    chosen_ = *chosen;
+    QDialog::accept();
+}
+
+void CComsetDlg::reject() {
+    edit_.Cancel();
+    QDialog::reject();
+}
+
+}  // namespace velmora

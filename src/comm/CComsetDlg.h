@@ -1,0 +1,66 @@
+// The communication settings dialog (135): serial port, baud rate and character format. It
+// neither opens nor touches the port: on OK it stores the choice in COMOption and hands it to
+// the caller, which opens the line (Connection) or searches from it (Connect and Upload).
+#pragma once
+
+#include <QDialog>
+
+#include <vector>
+
+#include "comm/port_map.h"
+#include "data/store.h"
+#include "workflows/com_settings.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace velmora {
+
+class CComsetDlg : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kDialogNumber = 135;
+    static constexpr int kPortLabelId = 1112;
+    static constexpr int kPortListId = 1034;
+    static constexpr int kBaudLabelId = 1113;
+    static constexpr int kBaudListId = 1035;
+    static constexpr int kParityLabelId = 1114;
+    // Format radios, CharFormat 0 to 3.
+    static constexpr int kFormatIds[4] = {1163, 1166, 1164, 1165};
+    static constexpr int kOkId = 1;
+    static constexpr int kCancelId = 2;
+
+    // ports: as ListSerialPorts gives them (any order: the list is shown by number). Opening
+    // preselects the stored port (the first one when it no longer exists), baud rate and format,
+    // and sets CharFormat to that format.
+    CComsetDlg(Database& userDb, std::vector<PortEntry> ports, const ComOption& stored,
+               QWidget* parent = nullptr);
+
+    // OK: stores COMOption; the dialog stays open when it cannot be stored (the reason shown).
+    void accept() override;
+    // Cancel, Escape or the close box: CharFormat as it was before the dialog opened.
+    void reject() override;
+
+    // The settings confirmed with OK.
+    const ComSettingsEdit::Chosen& chosen() const { return chosen_; }
+
+    QComboBox* portList() const { return portList_; }
+    QComboBox* baudList() const { return baudList_; }
+    QRadioButton* formatButton(int format) const;
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+  private:
+    Database& userDb_;
+    ComSettingsEdit edit_;
+    ComSettingsEdit::Chosen chosen_;
+    QComboBox* portList_;
+    QComboBox* baudList_;
+    QRadioButton* formats_[4];
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,149 @@
+#include "workflows/CDownload.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "base/text.h"
+#include "comm/serial_port.h"
+#include "pages/parameter_page.h"
+
+namespace velmora {
+
+CDownload::CDownload(Database& userDb, Database& defaultDb, TransferSettings settings,
+                     QWidget* parent)
+    : QDialog(parent),
+      userDb_(userDb),
+      defaultDb_(defaultDb),
+      settings_(std::move(settings)),
+      status_(new QLabel(this)),
+      progress_(new QProgressBar(this)) {
+    setModal(true);
+    setWindowTitle(QString::fromStdString(TransferTitle(settings_.upload, settings_.groupScope)));
+    // No close button: a transfer runs to its last parameter.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint &
+                   ~Qt::WindowContextHelpButtonHint);
+    status_->setMinimumWidth(280);
+    progress_->setRange(0, 0);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(status_);
+    layout->addWidget(progress_);
+}
+
+CDownload::~CDownload() {
+    JoinWorker();
+}
+
+TransferSettings CDownload::StationTransfer(const StationContext& station, bool upload,
+                                            const std::string& groupColumn) {
+    TransferSettings s;
+    s.upload = upload;
+    s.groupScope = !groupColumn.empty();
+    s.groupColumn = groupColumn;
+    s.table = station.table;
+    s.address = station.address;
+    s.gapHandling = GapHandlingInForce();
+    s.stationVersion = station.versions.stationVersion;
+    s.converterVersion = station.versions.converterVersion;
+    s.versions = station.versions.versionList;
+    return s;
+}
+
+void CDownload::ResumePolling() {
+    if (SerialPort::IsOpen()) NetworkConnected = true;
+}
+
+int CDownload::exec() {
+    TransferRunning = true;
+    StopBackgroundPolling();
+    Result<std::vector<TransferEntry>> list = BuildTransferList(userDb_, defaultDb_, settings_);
+    if (!list) {
+        ShowError(list.error());
+        return Rejected;
+    }
+    entries_ = std::move(*list);
+    results_ = {};
+    progress_->setRange(0, static_cast<int>(entries_.size()));
+    progress_->setValue(0);
+
+    running_ = true;
+    // The worker only exchanges: it reports each parameter and its end as queued calls, and
+    // message 23 goes through the prompt sink, which shows it on this thread while it waits.
+    worker_ = std::thread([this] {
+        results_ = RunTransfer(
+            entries_, settings_.address, settings_.upload, [this](const TransferProgress& p) {
+                QMetaObject::invokeMethod(
+                    this, [this, code = QString::fromStdString(p.code)] { OnProgress(code); },
+                    Qt::QueuedConnection);
+            });
+        QMetaObject::invokeMethod(this, &CDownload::OnWorkerFinished, Qt::QueuedConnection);
+    });
+
+    int shown = QDialog::exec();
+    // The dialog closes only once the worker has ended; should anything else have closed it,
+    // wait for the worker without blocking its boxes.
+    while (running_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::ExcludeUserInputEvents);
+    JoinWorker();
+
+    std::string problem;
+    if (settings_.upload) {
+        if (Status stored = StoreUploadedValues(userDb_, defaultDb_, settings_, entries_, results_);
+            !stored)
+            problem = stored.error();
+    }
+    if (problem.empty() && results_.interrupted) {
+        std::size_t done = 0;
+        for (bool d : results_.done)
+            done += d ? 1 : 0;
+        problem = Format(
+            "The line was closed during the transfer: %zu of %zu parameters were transferred.",
+            done, entries_.size());
+    }
+    if (!problem.empty()) {
+        ShowError(problem);
+        return Rejected;
+    }
+    ShowInfo(TransferCompletionText(settings_.upload, settings_.groupScope));
+    return shown;
+}
+
+void CDownload::OnProgress(const QString& code) {
+    status_->setText(code);
+    progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
+}
+
+void CDownload::OnWorkerFinished() {
+    running_ = false;
+    if (isVisible()) done(Accepted);
+}
+
+void CDownload::JoinWorker() {
+    if (!worker_.joinable()) return;
+    // The worker may still wait for a box of this thread.
+    while (running_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::ExcludeUserInputEvents);
+    worker_.join();
+}
+
+void CDownload::reject() {
+    if (!running_) QDialog::reject();
+}
+
+void CDownload::closeEvent(QCloseEvent* event) {
+    if (running_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+}  // namespace velmora

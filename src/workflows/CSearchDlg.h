@@ -1,0 +1,76 @@
+// The device search dialog (113, "Connecting..."): a worker tries every port, baud rate,
+// character format and address until a converter answers; the dialog shows each attempt and
+// steps its progress bar. Its texts are fixed English, not taken from the language files.
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/store.h"
+#include "workflows/device_search.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace velmora {
+
+class CSearchDlg : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kDialogNumber = 113;
+    static constexpr int kPortId = 1258;
+    static constexpr int kBaudId = 1259;
+    static constexpr int kFormatId = 1260;
+    static constexpr int kProgressId = 1261;
+    static constexpr int kCancelId = 2;
+
+    // portNames: "COMn" names ordered by number.
+    CSearchDlg(Database& userDb, std::vector<std::string> portNames, QWidget* parent = nullptr);
+    ~CSearchDlg() override;
+
+    // Runs the search modally, starting from the settings stored in COMOption. Accepted when a
+    // converter was found and recognised: PortNumber, BaudRate and CharFormat hold the settings
+    // it answered to, COMOption stores them, and the connected converter has its address, power
+    // and version. Rejected otherwise: the box of a failed search was shown, or the operator
+    // cancelled (then nothing is stored). Returns only after the worker has ended and closed
+    // the port.
+    int exec() override;
+
+    const SearchOutcome& outcome() const { return outcome_; }
+    QLabel* portLabel() const { return port_; }
+    QLabel* baudLabel() const { return baud_; }
+    QLabel* formatLabel() const { return format_; }
+    QProgressBar* progressBar() const { return progress_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+  protected:
+    // Cancel (button, Escape, close box): the worker stops after its current attempt.
+    void reject() override;
+
+  private:
+    void ShowAttempt(int port, int baudRate, int format);
+    void OnAttempt(int port, int baudRate, int format);
+    void OnFinished();
+    void WaitForWorker();
+
+    Database& userDb_;
+    std::vector<std::string> portNames_;
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+    bool running_ = false;
+    bool cancelled_ = false;
+    long attempts_ = 0;
+    SearchOutcome outcome_;
+    QLabel* port_;
+    QLabel* baud_;
+    QLabel* format_;
+    QProgressBar* progress_;
+    QPushButton* cancel_;
+};
+
+}  // namespace velmora
