@@ -19,7 +19,10 @@
 #include "pages/CParaComboDlg.h"
 #include "pages/CParaEditDlg.h"
 #include "workflows/CDelCustGrpDlg.h"
+#include "workflows/CDownload.h"
 #include "workflows/CustGrpDlg.h"
+#include "workflows/Downcust.h"
+#include "workflows/Upcust.h"
 
 namespace velmora {
 
@@ -110,6 +113,8 @@ CPage1::CPage1(QWidget* parent)
     connect(faultRecord_, &QPushButton::clicked, this, &CPage1::RefreshFaultRecord);
     connect(addGroup_, &QPushButton::clicked, this, &CPage1::AddGroup);
     connect(deleteGroup_, &QPushButton::clicked, this, &CPage1::DeleteGroup);
+    connect(downloadGroup_, &QPushButton::clicked, this, [this] { TransferGroup(false); });
+    connect(uploadGroup_, &QPushButton::clicked, this, [this] { TransferGroup(true); });
 
     faultRecord_->setEnabled(false);
     downloadGroup_->setEnabled(false);
@@ -237,6 +242,20 @@ void CPage1::DeleteGroup() {
     if (dialog.exec() != QDialog::Accepted) return;
     BuildTabs();
     LoadRows();
+}
+
+void CPage1::TransferGroup(bool upload) {
+    const StationContext station = Station();
+    if (upload) {
+        Upcust dialog(station, this);
+        dialog.exec();
+    } else {
+        Downcust dialog(station, this);
+        dialog.exec();
+    }
+    // However the dialog closed, background polling resumes and the transfer is over.
+    CDownload::ResumePolling();
+    TransferRunning = false;
 }
 
 // ---- timer 4 -----------------------------------------------------------------------------------

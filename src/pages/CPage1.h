@@ -60,6 +60,7 @@ class CPage1 : public QWidget {
     void OnTimer4();
     void AddGroup();
     void DeleteGroup();
+    void TransferGroup(bool upload);
     void ShowRows();
     void ShowCurrentColumn();
     void SetColumnWidths();
