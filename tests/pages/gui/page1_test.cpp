@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include "app/app_state.h"
+#include "app/databases.h"
 #include "pages/CPage1.h"
 #include "pages/CParaEdit.h"
 #include "pages/CParaEditDlg.h"
@@ -34,6 +36,8 @@ void WhenModal(std::function<void(QWidget*)> act) {
     });
     timer->start(5);
 }
+
+using StationFixtureForPage = test::StationFixture;
 
 class Page1Test : public test::StationFixture {
   protected:
@@ -217,6 +221,45 @@ TEST_F(Page1Test, ResizeKeepsTheEdgesAndCentresTheButtons) {
     const int rowWidth = list->viewport()->width();
     EXPECT_EQ(list->columnWidth(1), rowWidth * 8 / 100);
     EXPECT_EQ(list->columnWidth(5), rowWidth * 20 / 100);
+}
+
+TEST_F(StationFixtureForPage, TheTreesSelectionWithTheProgramsDatabases) {
+    // Without a source of its own the page works on the selected station of the running program.
+    AppPaths paths;
+    paths.defaultDb = (dir_ / "Default Database.db").string();
+    paths.userDb = (dir_ / "User Database.db").string();
+    Status opened = OpenDatabases(paths);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    SelectedStation selected;
+    selected.node = "Pump";
+    selected.table = kTable;
+    selected.address = "1";
+    selected.version = kVersion;
+    AppState::Get().SetSelected(selected);
+    SetValue("b1.07", "7.25");
+    {
+        CPage1 page;
+        page.show();
+        StationSelectionChanged = true;
+        ASSERT_TRUE(QTest::qWaitFor([] { return !StationSelectionChanged; }));
+        EXPECT_EQ(page.tabs()->count(), 11);
+        page.tabs()->setCurrentIndex(1);
+        EXPECT_EQ(page.model().station().table, kTable);
+        EXPECT_EQ(page.model().station().address, 1);
+        bool listed = false;
+        for (const PageRow& row : page.model().rows())
+            listed = listed || (row.code == "b1.07" && row.current == "7.25 Hz");
+        EXPECT_TRUE(listed);
+
+        // The tree's root selected: a changed selection waits.
+        selected.table = "Slave Info";
+        AppState::Get().SetSelected(selected);
+        StationSelectionChanged = true;
+        QTest::qWait(50);
+        EXPECT_TRUE(StationSelectionChanged);
+    }
+    AppState::Get().SetSelected({});
+    CloseDatabases();
 }
 
 }  // namespace
