@@ -103,6 +103,10 @@ TransferResults RunTransfer(const std::vector<TransferEntry>& entries, int addre
     TransferResults results;
     results.values.assign(entries.size(), 0);
     results.done.assign(entries.size(), false);
+    // After an unanswered request the converter may still answer it late, while a later read
+    // waits; a read answer does not name its register, so such an answer would pass for the
+    // later one. The first answer after a failure is therefore read a second time.
+    bool suspect = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!SerialPort::IsOpen()) {
             results.interrupted = true;
@@ -116,12 +120,18 @@ TransferResults RunTransfer(const std::vector<TransferEntry>& entries, int addre
             ModbusRequest request = ModbusRequest::Read(address, e.reg, 1);
             ModbusAnswer answer = Exchange(request);
             ok = answer.ok(request);
+            if (ok && suspect) {
+                ModbusAnswer again = Exchange(request);
+                ok = again.ok(request) && again.Register(0) == answer.Register(0);
+            }
             if (ok) results.values[i] = static_cast<std::uint16_t>(answer.Register(0));
         } else if (e.sendable) {
+            // A write's answer repeats the request whole, so a late one is never taken.
             ModbusRequest request = ModbusRequest::Write(address, e.reg, e.value);
             ok = Exchange(request).ok(request);
             std::this_thread::sleep_for(kPauseAfterWrite);
         }
+        suspect = !ok;
         if (ok) {
             results.done[i] = true;
             continue;

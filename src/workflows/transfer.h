@@ -81,7 +81,9 @@ struct TransferResults {
 
 // The worker: every entry once, in list order, reporting progress before each exchange. A
 // failed exchange shows message 23 (this thread waits until the operator closed it) and the
-// transfer goes on. A Disconnection ends it: the exchange in flight ends, nothing more is
+// transfer goes on. The first read answered after a failed exchange is read twice and kept
+// only when both answers agree: a converter answering late could otherwise pass its old
+// answer off as the new one. A Disconnection ends it: the exchange in flight ends, nothing more is
 // sent, and the entries not done are simply not done.
 TransferResults RunTransfer(const std::vector<TransferEntry>& entries, int address, bool upload,
                             const std::function<void(const TransferProgress&)>& progress);

@@ -164,9 +164,12 @@ class LineFixture : public ::testing::Test {
     void MakeStationTable(const std::string& table, const std::string& version) {
         Result<std::vector<ParameterRecord>> rows = ReadParameterTable(*default_, version);
         ASSERT_TRUE(rows.ok()) << rows.error();
+        Result<Transaction> t = Transaction::Begin(*user_);
+        ASSERT_TRUE(t.ok()) << t.error();
         ASSERT_TRUE(CreateEmptyParameterTable(*user_, table).ok());
         for (const ParameterRecord& r : *rows)
             ASSERT_TRUE(InsertParameterRecord(*user_, table, r).ok());
+        ASSERT_TRUE(t->Commit().ok());
     }
 
     std::vector<ParameterRecord> Rows(const std::string& table) {

@@ -98,8 +98,14 @@ class TransferTest : public test::LineFixture {
     // and unlike its neighbours', so that a value stored in the wrong row shows.
     void SpreadSimValues() {
         int k = 0;
-        for (const ParameterRecord& r : Rows(kTable))
-            Control(*sim_, "set " + r.code + " " + std::to_string(1000 + 3 * k++));
+        for (const ParameterRecord& r : Rows(kTable)) {
+            spread_[r.code] = static_cast<std::uint16_t>(1000 + 3 * k++);
+            Control(*sim_, "set " + r.code + " " + std::to_string(spread_[r.code]));
+        }
+    }
+    // The text of a row after an upload of the spread values.
+    std::string Spread(const ParameterRecord& r) {
+        return RegisterToText(r.code, r.coefficient, r.attribute, spread_.at(r.code));
     }
 
     // The text a row must hold after an upload of the simulator's register.
@@ -110,6 +116,7 @@ class TransferTest : public test::LineFixture {
     }
 
     std::unique_ptr<test::SimProcess> sim_;
+    std::map<std::string, std::uint16_t> spread_;
 };
 
 TEST_F(TransferTest, UploadStoresEveryRegisterInItsOwnRow) {
@@ -189,7 +196,7 @@ TEST_F(TransferTest, AGroupTransfersExactlyItsMembersInTableOrder) {
     std::map<std::string, std::string> after = CurrentValues();
     for (const ParameterRecord& r : Rows(kTable)) {
         if (r.code == "b0.05" || r.code == "S0.01" || r.code == "E2.12")
-            EXPECT_EQ(r.currentValue, Expected(r)) << r.code;
+            EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
         else
             EXPECT_EQ(r.currentValue, before.at(r.code)) << r.code;
     }
@@ -250,14 +257,16 @@ TEST_F(TransferTest, SpoiltAnswersNeverStoreAWrongValue) {
     struct Fault {
         std::string name;
         int every;
-    } faults[] = {{"drop", 3}, {"corrupt", 4}, {"truncate", 5}, {"wrong-address", 3}};
+    } faults[] = {{"drop", 3}, {"corrupt", 4}, {"truncate", 5}, {"wrong-address", 3}, {"late", 5}};
     ResponseDelayMs = 20;  // an answer at 38400 bit/s starts within 3 ms
+    // A late answer comes while a later read waits for its own.
+    Control(*sim_, "fault late-ms 60");
+    SpreadSimValues();
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         ASSERT_TRUE(user_->DropTable(kTable).ok());
         MakeStationTable(kTable, "01V03");
         const std::map<std::string, std::string> before = CurrentValues();
-        SpreadSimValues();
         Control(*sim_, "fault " + fault.name + " " + std::to_string(fault.every));
         const std::size_t messagesBefore = prompt_.messages().size();
 
@@ -268,7 +277,7 @@ TEST_F(TransferTest, SpoiltAnswersNeverStoreAWrongValue) {
         for (const ParameterRecord& r : Rows(kTable)) {
             // A row keeps its table value or holds exactly the converter's.
             if (r.currentValue != before.at(r.code)) {
-                EXPECT_EQ(r.currentValue, Expected(r)) << r.code;
+                EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
             }
         }
         std::size_t done = 0;
@@ -314,11 +323,7 @@ TEST_F(TransferTest, DisconnectionDuringAnUploadEndsItAndStoresOnlyWhatWasRead) 
     ASSERT_EQ(after.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ParameterRecord& r = rows[i];
-        std::string expected =
-            run.results.done[i]
-                ? RegisterToText(r.code, r.coefficient, r.attribute,
-                                 static_cast<std::uint16_t>(1000 + 3 * static_cast<int>(i)))
-                : r.currentValue;
+        std::string expected = run.results.done[i] ? Spread(r) : r.currentValue;
         EXPECT_EQ(after[i].currentValue, expected) << r.code;
     }
 }
