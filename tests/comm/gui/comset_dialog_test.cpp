@@ -1,0 +1,127 @@
+// The communication settings dialog (135): the ports by number with their devices, the stored
+// choice preselected, OK storing COMOption, and Cancel changing nothing, CharFormat included.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "comm/CComsetDlg.h"
+#include "workflows/com_settings.h"
+#include "workflows/line_fixture.h"
+
+namespace velmora {
+namespace {
+
+class ComsetDialog : public test::LineFixture {
+  protected:
+    static std::vector<PortEntry> Ports(const std::vector<std::pair<int, std::string>>& list) {
+        std::vector<PortEntry> ports;
+        for (const auto& [number, device] : list)
+            ports.push_back({number, "COM" + std::to_string(number), device});
+        return ports;
+    }
+    ComOption Stored() {
+        Result<ComOption> o = ReadComOption(*user_);
+        EXPECT_TRUE(o.ok()) << o.error();
+        return o.ok() ? *o : ComOption{-1, -1, -1};
+    }
+    static QStringList Items(QComboBox* box) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+};
+
+TEST_F(ComsetDialog, PortsByNumberWithTheirDevicesAndTheStoredChoice) {
+    const std::vector<PortEntry> ports =
+        Ports({{10, "/dev/ttyUSB1"}, {2, "tcp://gateway:4001"}, {1, "/dev/ttyS0"}});
+    CharFormat = 0;
+    CComsetDlg dialog(*user_, ports, {2, 1, 2});
+    EXPECT_EQ(dialog.windowTitle(), "Communication Parameter Setting");
+    EXPECT_EQ(
+        Items(dialog.portList()),
+        (QStringList{"COM1  (/dev/ttyS0)", "COM2  (tcp://gateway:4001)", "COM10  (/dev/ttyUSB1)"}));
+    EXPECT_EQ(dialog.portList()->currentIndex(), 1);
+    EXPECT_EQ(Items(dialog.baudList()), (QStringList{"9600", "19200", "38400"}));
+    EXPECT_EQ(dialog.baudList()->currentText(), "19200");
+    EXPECT_TRUE(dialog.formatButton(2)->isChecked());
+    EXPECT_EQ(dialog.formatButton(2)->text(), "Odd(O,8,1)");
+    // Opening puts the stored format in force at once.
+    EXPECT_EQ(CharFormat.load(), 2);
+
+    struct Case {
+        const char* what;
+        ComOption stored;
+        int portIndex;
+        int format;
+    };
+    const Case cases[] = {
+        {"a stored port that no longer exists", {7, 0, 1}, 0, 1},
+        {"a stored format outside the four", {10, 2, 9}, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CComsetDlg other(*user_, Ports({{1, "/dev/ttyS0"}, {3, "/dev/ttyS2"}, {10, "/dev/x"}}),
+                         c.stored);
+        EXPECT_EQ(other.portList()->currentIndex(), c.portIndex);
+        EXPECT_TRUE(other.formatButton(c.format)->isChecked());
+        EXPECT_EQ(CharFormat.load(), c.format);
+        other.reject();
+    }
+}
+
+TEST_F(ComsetDialog, OkStoresWhatTheOperatorChose) {
+    CComsetDlg dialog(*user_, Ports({{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {10, "/dev/ttyUSB0"}}),
+                      {1, 0, 0});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.portList()->setCurrentIndex(2);
+    dialog.baudList()->setCurrentIndex(2);
+    QTest::mouseClick(dialog.formatButton(3), Qt::LeftButton);
+    EXPECT_EQ(CharFormat.load(), 3);  // at once, before OK
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.chosen().portNumber, 10);
+    EXPECT_EQ(dialog.chosen().baudRate, 38400);
+    EXPECT_EQ(dialog.chosen().format, 3);
+    ComOption stored = Stored();
+    EXPECT_EQ(stored.interfaceNumber, 10);
+    EXPECT_EQ(stored.baudIndex, 2);
+    EXPECT_EQ(stored.format, 3);
+    EXPECT_EQ(CharFormat.load(), 3);
+}
+
+// A cancelled dialog changes nothing: neither COMOption nor the format of the line.
+TEST_F(ComsetDialog, CancelLeavesCharFormatAndComOptionAsTheyWere) {
+    const ComOption before = Stored();
+    const std::function<void(CComsetDlg&)> ways[] = {
+        [](CComsetDlg& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
+        [](CComsetDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CComsetDlg& d) { d.close(); },
+    };
+    for (const auto& cancel : ways) {
+        CharFormat = 1;
+        CComsetDlg dialog(*user_, Ports({{1, "/dev/ttyS0"}, {4, "/dev/ttyS3"}}), before);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.portList()->setCurrentIndex(1);
+        QTest::mouseClick(dialog.formatButton(2), Qt::LeftButton);
+        EXPECT_EQ(CharFormat.load(), 2);
+        cancel(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(CharFormat.load(), 1);
+        ComOption after = Stored();
+        EXPECT_EQ(after.interfaceNumber, before.interfaceNumber);
+        EXPECT_EQ(after.baudIndex, before.baudIndex);
+        EXPECT_EQ(after.format, before.format);
+    }
+}
+
+}  // namespace
+}  // namespace velmora

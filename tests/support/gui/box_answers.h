@@ -1,0 +1,77 @@
+// Answers the modal windows a test provokes, each window once. `answer` is offered every new
+// active modal window and presses one of its buttons, or leaves it alone when the window ends
+// by itself (a search or transfer dialog); either way the window is not offered again. The text
+// of every window offered is kept, in order.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora::testing {
+
+// A window's title and the texts of its labels, joined by "|".
+inline std::string WindowText(QWidget* window) {
+    std::string text = window->windowTitle().toStdString();
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) text += "|" + label->text().toStdString();
+    return text;
+}
+
+// Clicks the button whose text, without its '&', is `caption`; false when there is none.
+inline bool PressButton(QWidget* window, const QString& caption) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        QString text = button->text();
+        text.remove('&');
+        if (text == caption && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+class BoxAnswers {
+  public:
+    explicit BoxAnswers(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(5);
+    }
+
+    const std::vector<std::string>& seen() const { return seen_; }
+    // How many windows showed a text containing `part`.
+    int Count(const std::string& part) const {
+        return static_cast<int>(std::count_if(seen_.begin(), seen_.end(), [&](const auto& t) {
+            return t.find(part) != std::string::npos;
+        }));
+    }
+
+  private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || busy_) return;
+        for (const QPointer<QWidget>& w : offered_)
+            if (w == modal) return;
+        offered_.emplace_back(modal);
+        seen_.push_back(WindowText(modal));
+        busy_ = true;
+        answer_(modal);
+        busy_ = false;
+    }
+
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    bool busy_ = false;
+    std::vector<QPointer<QWidget>> offered_;
+    std::vector<std::string> seen_;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,153 @@
+// The device search dialog (113) against simulators on mapped ports: what it shows per attempt,
+// what it stores when it finds a converter, the box of each failed search, and Cancel.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "workflows/CSearchDlg.h"
+#include "workflows/com_settings.h"
+#include "workflows/line_fixture.h"
+
+namespace velmora {
+namespace {
+
+class SearchDialog : public test::LineFixture {
+  protected:
+    void Store(int port, int baudIndex, int format) {
+        ASSERT_TRUE(WriteComOption(*user_, {port, baudIndex, format}).ok());
+    }
+    ComOption Stored() {
+        Result<ComOption> o = ReadComOption(*user_);
+        EXPECT_TRUE(o.ok()) << o.error();
+        return o.ok() ? *o : ComOption{-1, -1, -1};
+    }
+    // Runs the dialog; `whileOpen` is called on every attempt shown, with the dialog.
+    int Run(CSearchDlg& dialog, std::function<void(CSearchDlg&)> whileOpen = {}) {
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!dialog.isVisible()) return;
+            labels_.push_back((dialog.portLabel()->text() + dialog.baudLabel()->text() +
+                               dialog.formatLabel()->text())
+                                  .toStdString());
+            if (whileOpen) whileOpen(dialog);
+        });
+        watch.start(1);
+        const int result = dialog.exec();
+        EXPECT_FALSE(SerialPort::IsOpen()) << "every search ends with the port closed";
+        EXPECT_EQ(PortOpen.load(), 0);
+        return result;
+    }
+    std::vector<std::string> labels_;
+};
+
+TEST_F(SearchDialog, AConverterFoundIsShownStoredAndRecorded) {
+    // Odd parity: a pseudo-terminal cannot tell even parity from none.
+    auto sim = StartSim({"--baud", "19200", "--format", "2", "--model", "440"});
+    ASSERT_TRUE(sim);
+    MapPorts({{1, sim->slavePath()}, {2, "/nonexistent/tty"}});
+    Store(1, 0, 0);
+
+    CSearchDlg dialog(*user_, {"COM1", "COM2"});
+    EXPECT_EQ(dialog.windowTitle(), "Connecting...");
+    ASSERT_EQ(Run(dialog), QDialog::Accepted);
+
+    // The stored settings first, then 9600 with the four formats, then 19200 with 8N1, 8E1 and
+    // 8O1: the eighth attempt.
+    EXPECT_EQ(dialog.progressBar()->maximum(), 2 * 2223);
+    EXPECT_EQ(dialog.progressBar()->value(), 8);
+    EXPECT_EQ(dialog.portLabel()->text(), "COM1:");
+    EXPECT_EQ(dialog.baudLabel()->text(), "19200,");
+    EXPECT_EQ(dialog.formatLabel()->text(), "Odd,8,1");
+    ASSERT_FALSE(labels_.empty());
+    EXPECT_EQ(labels_.front(), "COM1:9600,N,8,1");
+
+    ComOption stored = Stored();
+    EXPECT_EQ(stored.interfaceNumber, 1);
+    EXPECT_EQ(stored.baudIndex, 1);
+    EXPECT_EQ(stored.format, 2);
+    EXPECT_EQ(PortNumber.load(), 1);
+    EXPECT_EQ(BaudRate.load(), 19200);
+    EXPECT_EQ(CharFormat.load(), 2);
+    ConnectedConverter c = AppState::Get().Connected();
+    EXPECT_EQ(c.foundAddress, 1);
+    EXPECT_EQ(c.power, *PowerOfModelCode(440));
+    EXPECT_EQ(c.version, versions_.front());
+    EXPECT_TRUE(prompt_.errors().empty());
+}
+
+TEST_F(SearchDialog, AFailedSearchShowsItsBoxAndStoresNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> control;  // for the simulator; none: no port can be opened
+        const char* box;
+    };
+    const Case cases[] = {
+        {"no port to search", {}, "No device found."},
+        {"an unknown model code", {"model 999"}, "Can't recognise the connected device."},
+        {"a firmware version not in the list",
+         {"set 0x0D11 999"},
+         "The firmware version is not supported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<test::SimProcess> sim;
+        if (c.control.empty()) {
+            MapPorts({{1, "/nonexistent/tty"}});
+        } else {
+            sim = StartSim({});
+            ASSERT_TRUE(sim);
+            for (const std::string& line : c.control)
+                Control(*sim, line);
+            MapPorts({{1, sim->slavePath()}});
+        }
+        Store(1, 0, 0);
+        AppState::Get().SetConnected({});
+        const std::size_t boxesBefore = prompt_.errors().size();
+
+        CSearchDlg dialog(*user_, {"COM1"});
+        EXPECT_EQ(Run(dialog), QDialog::Rejected);
+        std::vector<std::string> errors = prompt_.errors();
+        ASSERT_EQ(errors.size(), boxesBefore + 1);
+        EXPECT_EQ(errors.back(), c.box);
+        ComOption stored = Stored();
+        EXPECT_EQ(stored.interfaceNumber, 1);
+        EXPECT_EQ(stored.baudIndex, 0);
+        EXPECT_EQ(stored.format, 0);
+        EXPECT_EQ(AppState::Get().Connected().foundAddress, 0);
+    }
+}
+
+TEST_F(SearchDialog, CancelClosesAtOnceAndTheWorkerStopsAfterItsAttempt) {
+    auto sim = StartSim({"--address", "200"});
+    ASSERT_TRUE(sim);
+    MapPorts({{1, sim->slavePath()}});
+    Store(1, 0, 0);
+
+    CSearchDlg dialog(*user_, {"COM1"});
+    int shownAtCancel = -1;
+    const int result = Run(dialog, [&](CSearchDlg& d) {
+        if (shownAtCancel < 0 && d.progressBar()->value() >= 3) {
+            shownAtCancel = d.progressBar()->value();
+            QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+        }
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(dialog.outcome().result, SearchResult::Cancelled);
+    // The worker finished the attempt under way (and at most one that ended before its report
+    // reached the window) and started no other.
+    EXPECT_LE(dialog.outcome().attempts, shownAtCancel + 2);
+    EXPECT_TRUE(prompt_.errors().empty());
+    ComOption stored = Stored();
+    EXPECT_EQ(stored.interfaceNumber, 1);
+    EXPECT_EQ(stored.baudIndex, 0);
+    EXPECT_EQ(stored.format, 0);
+    EXPECT_EQ(AppState::Get().Connected().foundAddress, 0);
+}
+
+}  // namespace
+}  // namespace velmora
