@@ -1,0 +1,303 @@
+// The line commands of the main window against the simulator: Connect and Upload from the
+// settings dialog to the uploaded station, Connection with the online check taking over, Upload
+// and Download with their questions, Disconnection, and the ways these stop early.
+#include <QComboBox>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <fstream>
+
+#include "app/Icons.h"
+#include "app/commands.h"
+#include "app/gui/frame_fixture.h"
+#include "comm/CComsetDlg.h"
+#include "comm/modbus.h"
+#include "comm/serial_port.h"
+#include "data/param_value.h"
+#include "data/parameter_table.h"
+#include "pages/CPage1.h"
+#include "support/gui/box_answers.h"
+#include "support/sim_process.h"
+#include "workflows/CDownload.h"
+#include "workflows/CSearchDlg.h"
+#include "workflows/com_settings.h"
+
+namespace velmora::testing {
+namespace {
+
+const std::string kFourKw = "three phase_4.0kW";
+
+class FrameLine : public FrameHome {
+  protected:
+    void TearDown() override {
+        frame_.reset();  // the view's check ends before the line goes
+        SerialPort().Close();
+        PortOpen = 0;
+        ResponseDelayMs = 0;
+        FrameHome::TearDown();
+    }
+
+    void MapPorts(const std::vector<std::pair<int, std::string>>& ports) {
+        std::ofstream out(paths_.portsFile, std::ios::binary | std::ios::trunc);
+        out << "[Ports]\r\n";
+        for (const auto& [number, device] : ports)
+            out << "COM" << number << "=" << device << "\r\n";
+    }
+    std::unique_ptr<test::SimProcess> StartSim(std::vector<std::string> args) {
+        args.push_back("--quiet");
+        auto sim = std::make_unique<test::SimProcess>(std::move(args));
+        EXPECT_TRUE(sim->ok()) << sim->error();
+        return sim;
+    }
+    static void Control(test::SimProcess& sim, const std::string& line) {
+        ASSERT_EQ(sim.Command(line).rfind("ok", 0), 0u) << line;
+    }
+    static int SimRegister(test::SimProcess& sim, const std::string& reg) {
+        std::string reply = sim.Command("get " + reg);
+        if (reply.rfind("ok ", 0) != 0) return -1;
+        return std::stoi(reply.substr(3));
+    }
+
+    // Answers the settings dialog with `settings` (then OK) and every question with `box`; the
+    // search and transfer dialogs end by themselves. Keeps the text of every box.
+    BoxAnswers Answers(std::function<void(CComsetDlg&)> settings, QString box = "OK") {
+        return BoxAnswers([this, settings, box](QWidget* w) {
+            if (qobject_cast<CSearchDlg*>(w) || qobject_cast<CDownload*>(w)) return;
+            if (auto* dialog = qobject_cast<CComsetDlg*>(w)) {
+                if (settings) settings(*dialog);
+                if (dialog->isVisible()) PressButton(dialog, "OK");
+                return;
+            }
+            texts_.push_back(WindowText(w));
+            if (!PressButton(w, box)) PressButton(w, "OK");  // a box with OK alone
+        });
+    }
+
+    std::vector<ParameterRecord> Rows(const std::string& table) {
+        Result<std::vector<ParameterRecord>> rows = ReadParameterTable(UserDb(), table);
+        EXPECT_TRUE(rows.ok()) << rows.error();
+        return rows.ok() ? *rows : std::vector<ParameterRecord>{};
+    }
+    ParameterRecord Row(const std::string& table, const std::string& code) {
+        for (const ParameterRecord& r : Rows(table))
+            if (r.code == code) return r;
+        ADD_FAILURE() << "no row " << code;
+        return {};
+    }
+    std::string Current(const std::string& table, const std::string& code) {
+        return Row(table, code).currentValue;
+    }
+    void SetCurrent(const std::string& table, const std::string& code, const std::string& v) {
+        Result<long long> row = UserDb().FindFirstRow(table, "Code", Cell::Text(code));
+        ASSERT_TRUE(row.ok() && *row > 0) << code;
+        ASSERT_TRUE(UserDb().UpdateRow(table, *row, {{"Current_Value", Cell::Text(v)}}).ok());
+    }
+    ComOption Stored() {
+        Result<ComOption> o = ReadComOption(UserDb());
+        EXPECT_TRUE(o.ok()) << o.error();
+        return o.ok() ? *o : ComOption{-1, -1, -1};
+    }
+
+    std::vector<std::string> texts_;
+};
+
+TEST_F(FrameLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsParameters) {
+    AddStation("KVD7700_000", "01V03", "9");
+    AddStation("KVD7700_002", "01V03", "10");
+    OpenFrame();
+    // The settings of a new installation (COM1, 9600, 8N1); the converter answers at address 3.
+    auto sim = StartSim({"--address", "3", "--version", "01V05", "--model",
+                         std::to_string(ModelCodeOfPower(kFourKw))});
+    ASSERT_TRUE(sim->ok());
+    MapPorts({{1, sim->slavePath()}});
+    BoxAnswers boxes = Answers({});
+
+    Select(tree()->root());
+    ASSERT_TRUE(frame_->IsCommandEnabled(kCmdConnectAndUpload));
+    frame_->RunCommand(kCmdConnectAndUpload);
+
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_NE(texts_[0].find("Parameter file upload complete."), std::string::npos);
+    // The smallest free automatic name, selected in the tree.
+    ASSERT_NE(tree()->currentItem(), nullptr);
+    EXPECT_EQ(tree()->currentItem()->text(0), "KVD7700_001");
+    Result<std::vector<StationRow>> stations = doc_->Stations();
+    ASSERT_TRUE(stations.ok());
+    ASSERT_EQ(stations->size(), 3u);
+    const StationRow& row = stations->back();
+    EXPECT_EQ(row.node, "KVD7700_001");
+    EXPECT_EQ(row.nodeName, "KVD7700_001_01V05");
+    EXPECT_EQ(row.address, "3");
+    EXPECT_EQ(row.version, "01V05");
+    EXPECT_EQ(row.power, kFourKw);
+    EXPECT_EQ(row.parameter, row.nodeName);
+    EXPECT_EQ(row.comment, "");
+
+    // Every value of the new table is the simulator's register, H0.03 its address.
+    const std::vector<ParameterRecord> rows = Rows(row.nodeName);
+    ASSERT_GT(rows.size(), 200u);
+    for (const ParameterRecord& r : rows) {
+        const int reg = SimRegister(*sim, r.code);
+        ASSERT_GE(reg, 0) << r.code;
+        EXPECT_EQ(r.currentValue, RegisterToText(r.code, r.coefficient, r.attribute,
+                                                 static_cast<std::uint16_t>(reg)))
+            << r.code;
+    }
+    EXPECT_EQ(Current(row.nodeName, "H0.03"), "3");
+
+    // The line stays open at the settings found and polling takes over.
+    EXPECT_TRUE(SerialPort::IsOpen());
+    EXPECT_TRUE(NetworkConnected);
+    EXPECT_FALSE(TransferRunning);
+    ComOption stored = Stored();
+    EXPECT_EQ(stored.interfaceNumber, 1);
+    EXPECT_EQ(stored.baudIndex, 0);
+    EXPECT_EQ(stored.format, 0);
+    EXPECT_TRUE(Eventually([] { return StationConfirmed.load(); }));
+    EXPECT_FALSE(VersionsDiffer);
+    EXPECT_TRUE(Eventually([&] {
+        return frame_->PaneText(CMainFrame::kPaneLine) == "Connected" &&
+               frame_->PaneText(CMainFrame::kPaneStationState) == "Online" &&
+               CLeftView::ItemImage(tree()->currentItem()) == kImageStationOnline;
+    }));
+    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - KVD7700_001");
+    // The station's sheet shows its parameters on the parameter page.
+    EXPECT_NE(qobject_cast<CPage1*>(view()->page(CVelmoraView::kParameterPage)), nullptr);
+}
+
+TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
+    OpenFrame();
+    auto sim = StartSim({"--address", "200"});
+    ASSERT_TRUE(sim->ok());
+    MapPorts({{1, sim->slavePath()}});
+    Select(tree()->root());
+
+    // Cancel in the settings dialog.
+    {
+        BoxAnswers boxes([](QWidget* w) { PressButton(w, "Cancel"); });
+        frame_->RunCommand(kCmdConnectAndUpload);
+    }
+    // Cancel in the search dialog after a few attempts.
+    {
+        BoxAnswers boxes = Answers({});
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            auto* search = qobject_cast<CSearchDlg*>(QApplication::activeModalWidget());
+            if (search && search->progressBar()->value() >= 2) search->cancelButton()->click();
+        });
+        cancel.start(5);
+        frame_->RunCommand(kCmdConnectAndUpload);
+    }
+    EXPECT_TRUE(texts_.empty());
+    Result<std::vector<StationRow>> stations = doc_->Stations();
+    ASSERT_TRUE(stations.ok());
+    EXPECT_TRUE(stations->empty());
+    EXPECT_TRUE(tree()->stationItems().isEmpty());
+    EXPECT_FALSE(NetworkConnected);
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_FALSE(TransferRunning);
+}
+
+TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
+    AddStation("Pump", "01V03", "5", "", kFourKw);
+    OpenFrame();
+    auto sim = StartSim({"--address", "5", "--baud", "38400", "--version", "01V03", "--model",
+                         std::to_string(ModelCodeOfPower(kFourKw))});
+    ASSERT_TRUE(sim->ok());
+    MapPorts({{1, sim->slavePath()}});
+    Select(StationItem("Pump"));
+
+    {
+        BoxAnswers boxes =
+            Answers([](CComsetDlg& dialog) { dialog.baudList()->setCurrentIndex(2); });
+        frame_->RunCommand(kCmdConnection);
+    }
+    EXPECT_TRUE(texts_.empty());
+    ASSERT_TRUE(SerialPort::IsOpen());
+    EXPECT_TRUE(NetworkConnected);
+    EXPECT_EQ(BaudRate.load(), 38400);
+    EXPECT_EQ(Stored().baudIndex, 2);
+    ASSERT_TRUE(Eventually([&] {
+        return StationConfirmed && frame_->action(kCmdUpload)->isEnabled() &&
+               frame_->PaneText(CMainFrame::kPaneStationState) == "Online";
+    }));
+    EXPECT_EQ(frame_->PaneText(CMainFrame::kPaneLine), "Connected");
+
+    // Upload answered No: nothing read, polling goes on.
+    Control(*sim, "set b0.05 321");
+    const std::string b005Before = Current("Pump_01V03", "b0.05");
+    {
+        BoxAnswers boxes = Answers({}, "No");
+        frame_->RunCommand(kCmdUpload);
+    }
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_NE(texts_[0].find("The parameter file (01V03) will be changed by uploading the "
+                             "parameter of connected device (01V03).Click 'Yes' to continue, "
+                             "click 'No' to cancel."),
+              std::string::npos)
+        << texts_[0];
+    EXPECT_EQ(Current("Pump_01V03", "b0.05"), b005Before);
+    EXPECT_TRUE(NetworkConnected);
+    EXPECT_FALSE(TransferRunning);
+
+    // Upload answered Yes.
+    {
+        BoxAnswers boxes = Answers({}, "Yes");
+        frame_->RunCommand(kCmdUpload);
+    }
+    ASSERT_EQ(texts_.size(), 3u);
+    EXPECT_NE(texts_[2].find("Parameter file upload complete."), std::string::npos);
+    const ParameterRecord b005 = Row("Pump_01V03", "b0.05");
+    EXPECT_EQ(b005.currentValue, RegisterToText("b0.05", b005.coefficient, b005.attribute, 321));
+    EXPECT_TRUE(NetworkConnected);
+    EXPECT_FALSE(TransferRunning);
+
+    // Download answered Yes: the table's values reach the converter.
+    SetCurrent("Pump_01V03", "b0.06", "3.00");
+    {
+        BoxAnswers boxes = Answers({}, "Yes");
+        frame_->RunCommand(kCmdDownload);
+    }
+    ASSERT_EQ(texts_.size(), 5u);
+    EXPECT_NE(texts_[3].find("The parameter of connected device (01V03) will be changed follow "
+                             "the parameter file (01V03).Click 'Yes' to continue, click 'No' to "
+                             "cancel."),
+              std::string::npos)
+        << texts_[3];
+    EXPECT_NE(texts_[4].find("Parameter file download complete."), std::string::npos);
+    EXPECT_EQ(SimRegister(*sim, "b0.06"), 300);
+    EXPECT_TRUE(NetworkConnected);
+    EXPECT_FALSE(TransferRunning);
+
+    frame_->RunCommand(kCmdDisconnection);
+    EXPECT_FALSE(NetworkConnected);
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_FALSE(StationOnline);
+    EXPECT_FALSE(StationConfirmed);
+    EXPECT_TRUE(Eventually([&] {
+        return frame_->PaneText(CMainFrame::kPaneLine) == "Disconnected" &&
+               frame_->PaneText(CMainFrame::kPaneStationState) == "---" &&
+               CLeftView::ItemImage(StationItem("Pump")) == kImageStation;
+    }));
+    EXPECT_EQ(texts_.size(), 5u);
+}
+
+TEST_F(FrameLine, APortThatCannotBeOpenedIsReportedAndTheLineStaysClosed) {
+    AddStation("Pump", "01V03", "5");
+    OpenFrame();
+    MapPorts({{1, "/nonexistent/tty"}});
+    Select(StationItem("Pump"));
+    {
+        BoxAnswers boxes = Answers({});
+        frame_->RunCommand(kCmdConnection);
+    }
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_NE(texts_[0].find(kCantOpenPortText), std::string::npos) << texts_[0];
+    EXPECT_FALSE(NetworkConnected);
+    EXPECT_EQ(PortOpen.load(), 0);
+    EXPECT_TRUE(frame_->action(kCmdConnection)->isEnabled());
+}
+
+}  // namespace
+}  // namespace velmora::testing
