@@ -128,9 +128,8 @@ TEST_F(OnlineView, EachWayOfGivingUpDropsTheLineWithItsBox) {
         EXPECT_FALSE(SerialPort::IsOpen());
         EXPECT_EQ(PortOpen.load(), 0);
         EXPECT_FALSE(StationOnline);
-        EXPECT_TRUE(Eventually([&] {
-            return frame_->PaneText(CMainFrame::kPaneLine) == "Disconnected";
-        }));
+        EXPECT_TRUE(
+            Eventually([&] { return frame_->PaneText(CMainFrame::kPaneLine) == "Disconnected"; }));
         Settle();
         EXPECT_EQ(texts.size(), 1u) << "the check gives up once";
     }
