@@ -28,7 +28,7 @@
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "base/text.h"
-#include "pages/CPage1.h"
+#include "pages/parameter_page.h"
 #include "stations/CDevice.h"
 #include "stations/CLeftView.h"
 #include "stations/CVelmoraView.h"
@@ -150,7 +150,6 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     splitter_ = new QSplitter(Qt::Horizontal, this);
     leftView_ = new CLeftView(splitter_);
     rightView_ = new CVelmoraView(splitter_);
-    rightView_->SetPage(CVelmoraView::kParameterPage, new CPage1);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);

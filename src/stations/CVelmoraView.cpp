@@ -22,6 +22,7 @@
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "base/text.h"
+#include "pages/CPage1.h"
 #include "stations/online_check.h"
 #include "stations/velmora_doc.h"
 
@@ -72,7 +73,7 @@ CVelmoraView::CVelmoraView(QWidget* parent) : QWidget(parent) {
 
     sheetFrame_ = new QWidget(this);
     tabs_ = new QTabWidget(sheetFrame_);
-    tabs_->addTab(new QWidget, Text("IDD131_Title"));
+    tabs_->addTab(new CPage1, Text("IDD131_Title"));
     tabs_->addTab(new QWidget, Text("IDD130_Title"));
     sheetFrame_->hide();
 

@@ -101,10 +101,9 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
     return OnlineCheckResult::Identified;
 }
 
-VersionComparison CompareVersions(std::string_view stationVersion,
-                                  std::string_view converterVersion,
-                                  const std::vector<std::string>& versions) {
-    VersionComparison c;
+VersionOrder CompareVersions(std::string_view stationVersion, std::string_view converterVersion,
+                             const std::vector<std::string>& versions) {
+    VersionOrder c;
     if (stationVersion == converterVersion) return c;
     c.differ = true;
     c.stationOlder =
@@ -112,10 +111,9 @@ VersionComparison CompareVersions(std::string_view stationVersion,
     return c;
 }
 
-VersionComparison UpdateVersionFlags(std::string_view stationVersion,
-                                     std::string_view converterVersion,
-                                     const std::vector<std::string>& versions) {
-    VersionComparison c = CompareVersions(stationVersion, converterVersion, versions);
+VersionOrder UpdateVersionFlags(std::string_view stationVersion, std::string_view converterVersion,
+                                const std::vector<std::string>& versions) {
+    VersionOrder c = CompareVersions(stationVersion, converterVersion, versions);
     VersionsDiffer = c.differ;
     StationVersionOlder = c.stationOlder;
     return c;

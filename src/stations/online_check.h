@@ -50,20 +50,18 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
                                  const std::vector<std::string>& versions,
                                  std::atomic<int>& failures);
 
-struct VersionComparison {
+struct VersionOrder {
     bool differ = false;
     bool stationOlder = false;
 };
 
 // Equal names do not differ; otherwise the station is older when its version stands before the
 // converter's in the version list (a version not in the list counts as the first position).
-VersionComparison CompareVersions(std::string_view stationVersion,
-                                  std::string_view converterVersion,
-                                  const std::vector<std::string>& versions);
+VersionOrder CompareVersions(std::string_view stationVersion, std::string_view converterVersion,
+                             const std::vector<std::string>& versions);
 
 // The same, stored in VersionsDiffer and StationVersionOlder.
-VersionComparison UpdateVersionFlags(std::string_view stationVersion,
-                                     std::string_view converterVersion,
-                                     const std::vector<std::string>& versions);
+VersionOrder UpdateVersionFlags(std::string_view stationVersion, std::string_view converterVersion,
+                                const std::vector<std::string>& versions);
 
 }  // namespace velmora

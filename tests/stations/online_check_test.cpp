@@ -147,7 +147,7 @@ TEST(VersionComparison, OlderNewerEqualAndUnknown) {
         {"01V03", "09V09", true, false},
     };
     for (const Case& c : cases) {
-        VersionComparison v = UpdateVersionFlags(c.station, c.converter, list);
+        VersionOrder v = UpdateVersionFlags(c.station, c.converter, list);
         EXPECT_EQ(v.differ, c.differ) << c.station << " " << c.converter;
         EXPECT_EQ(v.stationOlder, c.older) << c.station << " " << c.converter;
         EXPECT_EQ(VersionsDiffer.load(), c.differ);
