@@ -104,6 +104,8 @@ void CVelmoraView::OnSelectionChanged(bool root, const QString& station) {
         lastStation_ = station;
         checkedStation_ = AppState::Get().Selected();
         versionsCompared_ = false;
+        ++selectionCount_;
+        checkFailures_ = 0;  // a newly selected station starts offline
     }
     selectionChanged_ = true;
 }
@@ -275,10 +277,19 @@ void CVelmoraView::OnlineCheckTick() {
         const int address = static_cast<int>(LeadingInt(checkedStation_.address));
         // A pass that gives up drops the line and raises its box through the prompt sink, which
         // shows it on this thread while the worker waits.
-        checkWorker_ = std::thread(
-            [this, address, power = checkedStation_.power, versions = AppState::Get().Versions()] {
-                RunOnlineCheck(address, power, versions, checkFailures_);
-            });
+        checkWorker_ = std::thread([this, address, power = checkedStation_.power,
+                                    versions = AppState::Get().Versions(),
+                                    selection = selectionCount_.load()] {
+            OnlineCheckResult result = RunOnlineCheck(address, power, versions, checkFailures_);
+            // What a pass found out about a station no longer selected is not the state of
+            // the one selected now: leave that offline, as the selection made it.
+            if (selection != selectionCount_ && (result == OnlineCheckResult::Identified ||
+                                                 result == OnlineCheckResult::StatusRead)) {
+                StationOnline = false;
+                StationConfirmed = false;
+                ConverterRunning = false;
+            }
+        });
     }
     if (StationConfirmed && !versionsCompared_) {
         UpdateVersionFlags(checkedStation_.version, AppState::Get().Connected().version,

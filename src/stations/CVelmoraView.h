@@ -104,6 +104,8 @@ class CVelmoraView : public QWidget {
     SelectedStation checkedStation_;
     std::thread checkWorker_;
     std::atomic<int> checkFailures_{0};
+    // Counts selection changes, so that a pass can tell it ended after its station was left.
+    std::atomic<int> selectionCount_{0};
     bool versionsCompared_ = false;
 };
 

@@ -3,6 +3,8 @@
 // ways the check gives up, each of which drops the line with its box.
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -133,6 +135,33 @@ TEST_F(OnlineView, EachWayOfGivingUpDropsTheLineWithItsBox) {
         Settle();
         EXPECT_EQ(texts.size(), 1u) << "the check gives up once";
     }
+}
+
+// A pass still on the line for the station selected before must not make the newly selected one
+// look online.
+TEST_F(OnlineView, APassForThePreviousStationDoesNotMakeTheNewOneOnline) {
+    // A slow converter: each exchange of the identification takes about 100 ms.
+    auto sim = StartSim({"--address", "5", "--turnaround", "80", "--model",
+                         std::to_string(ModelCodeOfPower(kFourKw))});
+    ASSERT_TRUE(sim->ok());
+    std::vector<std::string> texts;
+    BoxAnswers boxes([&](QWidget* box) {
+        texts.push_back(WindowText(box));
+        PressButton(box, "OK");
+    });
+    Select(StationItem("Pump"));
+    ASSERT_TRUE(Connection(1, 9600).ok());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ListPollIdle; }, 5000));
+    Select(StationItem("Fan"));  // nothing answers at Fan's address
+
+    // Watch Fan until the check gives up on it.
+    bool seenOnline = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { seenOnline |= StationOnline.load(); });
+    watch.start(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.empty(); }, 10000));
+    EXPECT_FALSE(seenOnline);
+    EXPECT_NE(texts[0].find(kTargetNotFoundText), std::string::npos) << texts[0];
 }
 
 }  // namespace
