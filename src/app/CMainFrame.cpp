@@ -14,11 +14,6 @@
 #include <QTreeWidgetItem>
 #include <QUrl>
 
-// The line's headers before the language's: the port's failure kinds include a kNotFound of
-// their own, which must not be declared after the language's constant of that name.
-#include "comm/CComsetDlg.h"
-#include "workflows/connection.h"
-
 #include "app/CAboutDlg.h"
 #include "app/Icons.h"
 #include "app/app_state.h"
@@ -28,6 +23,7 @@
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "base/text.h"
+#include "comm/CComsetDlg.h"
 #include "pages/parameter_page.h"
 #include "stations/CDevice.h"
 #include "stations/CLeftView.h"
@@ -37,6 +33,7 @@
 #include "workflows/CDownload.h"
 #include "workflows/CSearchDlg.h"
 #include "workflows/com_settings.h"
+#include "workflows/connection.h"
 
 namespace velmora {
 

@@ -157,7 +157,7 @@ Status SetLanguage(const std::string& name) {
 }
 
 std::string LoadText(std::string_view key) {
-    return WithLineBreaks(Read(key, kNotFound, kTextBufferSize));
+    return WithLineBreaks(Read(key, kTextNotFound, kTextBufferSize));
 }
 
 std::string LoadDialogTitle(int dialog) {
@@ -169,7 +169,8 @@ std::string LoadControlCaption(int dialog, int control) {
 }
 
 std::string BuiltinEnglishText(std::string_view key) {
-    return WithLineBreaks(BuiltinEnglish().Get(kStringSection, key, kNotFound, kTextBufferSize));
+    return WithLineBreaks(
+        BuiltinEnglish().Get(kStringSection, key, kTextNotFound, kTextBufferSize));
 }
 
 bool LanguageHasKey(std::string_view key) {

@@ -21,7 +21,7 @@
 namespace velmora {
 
 // The text of a key that no language file holds.
-inline constexpr char kNotFound[] = "Not found";
+inline constexpr char kTextNotFound[] = "Not found";
 
 // Texts are read into a buffer of 1000 characters; captions of dialog controls into a buffer of
 // 1000 bytes, i.e. 500 two-byte characters, so a caption holds at most 499 characters (see

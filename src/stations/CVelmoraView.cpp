@@ -11,10 +11,6 @@
 #include <algorithm>
 #include <chrono>
 
-// The line's headers before the language's: the port's failure kinds include a kNotFound of
-// their own, which must not be declared after the language's constant of that name.
-#include "comm/serial_port.h"
-
 #include "app/CMainFrame.h"
 #include "app/WindowTexts.h"
 #include "app/app_state.h"
@@ -22,6 +18,7 @@
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "base/text.h"
+#include "comm/serial_port.h"
 #include "pages/CPage1.h"
 #include "stations/online_check.h"
 #include "stations/velmora_doc.h"
