@@ -42,7 +42,7 @@ namespace {
 // Everything the window knows about a command. `available` is the one place that says whether
 // its handler exists in this build; an unavailable command is shown with its prompt and stays
 // disabled.
-struct CommandSpec {
+struct CommandEntry {
     int id;
     const char* key;         // language key of the menu text; nullptr: `text` as it stands
     const char* text;        // the text of a command without a key
@@ -55,7 +55,7 @@ struct CommandSpec {
 };
 
 // clang-format off
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {kCmdToolbar, "ID_VIEW_TOOLBAR", nullptr, "ID_VIEW_TOOLBAR_PROMPT", nullptr, nullptr, "", true, false},
     {kCmdStatusBar, "ID_VIEW_STATUS_BAR", nullptr, "ID_VIEW_STATUS_BAR_PROMPT", nullptr, nullptr, "", true, false},
     {kCmdLanguage, "ID_LANGUAGE", nullptr, "ID_LANGUAGE_PROMPT", nullptr, nullptr, "", true, false},
@@ -77,9 +77,9 @@ const CommandSpec kCommands[] = {
 };
 // clang-format on
 
-const CommandSpec* Spec(int command) {
-    for (const CommandSpec& spec : kCommands)
-        if (spec.id == command) return &spec;
+const CommandEntry* EntryOf(int command) {
+    for (const CommandEntry& entry : kCommands)
+        if (entry.id == command) return &entry;
     return nullptr;
 }
 
@@ -185,22 +185,22 @@ void CMainFrame::SetDocument(CVelmoraDoc* doc) {
 // ---- commands --------------------------------------------------------------------------------
 
 void CMainFrame::CreateActions() {
-    for (const CommandSpec& spec : kCommands) {
-        auto* action = new QAction(spec.key ? Text(spec.key) : QString(spec.text), this);
-        action->setData(spec.id);
-        action->setStatusTip(spec.promptKey ? Text(spec.promptKey) : QString(spec.prompt));
-        if (spec.tooltipKey) action->setToolTip(Text(spec.tooltipKey).left(kTooltipLength));
-        if (*spec.shortcut)
-            action->setShortcut(QKeySequence(spec.shortcut, QKeySequence::PortableText));
-        QIcon icon = CommandIcon(spec.id);
+    for (const CommandEntry& entry : kCommands) {
+        auto* action = new QAction(entry.key ? Text(entry.key) : QString(entry.text), this);
+        action->setData(entry.id);
+        action->setStatusTip(entry.promptKey ? Text(entry.promptKey) : QString(entry.prompt));
+        if (entry.tooltipKey) action->setToolTip(Text(entry.tooltipKey).left(kTooltipLength));
+        if (*entry.shortcut)
+            action->setShortcut(QKeySequence(entry.shortcut, QKeySequence::PortableText));
+        QIcon icon = CommandIcon(entry.id);
         if (!icon.isNull()) {
             action->setIcon(icon);
             // Toolbar-only pictures stay out of the menu.
-            action->setIconVisibleInMenu(spec.menuPicture);
+            action->setIconVisibleInMenu(entry.menuPicture);
         }
-        const int command = spec.id;
+        const int command = entry.id;
         connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-        actions_[spec.id] = action;
+        actions_[entry.id] = action;
         addAction(action);  // shortcuts work while the menus are closed and the toolbar hidden
     }
     actions_[kCmdToolbar]->setCheckable(true);
@@ -263,8 +263,8 @@ void CMainFrame::CreateStatusBar() {
 }
 
 bool CMainFrame::CommandAvailable(int command) {
-    const CommandSpec* spec = Spec(command);
-    return spec && spec->available;
+    const CommandEntry* entry = EntryOf(command);
+    return entry && entry->available;
 }
 
 bool CMainFrame::IsCommandEnabled(int command) const {
