@@ -1,17 +1,11 @@
 // The dialog that deletes a customer function group (dialog 134).
 #pragma once
 
-#include <QDialog>
-
-#include "pages/parameter_page.h"
-
-class QLabel;
-class QListWidget;
-class QPushButton;
+#include "workflows/CGroupListDlg.h"
 
 namespace velmora {
 
-class CDelCustGrpDlg : public QDialog {
+class CDelCustGrpDlg : public CGroupListDlg {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 134;
@@ -22,19 +16,11 @@ class CDelCustGrpDlg : public QDialog {
 
     explicit CDelCustGrpDlg(StationContext station, QWidget* parent = nullptr);
 
-    QListWidget* list() const { return list_; }
-    QPushButton* deleteButton() const { return delete_; }
-    QPushButton* closeButton() const { return close_; }
+    QPushButton* deleteButton() const { return action_; }
+    QPushButton* closeButton() const { return dismiss_; }
 
     // Deletes the selected group, without asking.
     void accept() override;
-
-  private:
-    StationContext station_;
-    QLabel* label_;
-    QListWidget* list_;
-    QPushButton* delete_;
-    QPushButton* close_;
 };
 
 }  // namespace velmora

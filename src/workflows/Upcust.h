@@ -2,17 +2,11 @@
 // station's groups in a list; the chosen group's parameters go through the transfer dialog.
 #pragma once
 
-#include <QDialog>
-
-#include "pages/parameter_page.h"
-
-class QLabel;
-class QListWidget;
-class QPushButton;
+#include "workflows/CGroupListDlg.h"
 
 namespace velmora {
 
-class Upcust : public QDialog {
+class Upcust : public CGroupListDlg {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 149;
@@ -23,19 +17,11 @@ class Upcust : public QDialog {
 
     explicit Upcust(StationContext station, QWidget* parent = nullptr);
 
-    QListWidget* list() const { return list_; }
-    QPushButton* actionButton() const { return upload_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* actionButton() const { return action_; }
+    QPushButton* cancelButton() const { return dismiss_; }
 
     // Uploads the selected group through the transfer dialog, then closes.
     void accept() override;
-
-  private:
-    StationContext station_;
-    QLabel* label_;
-    QListWidget* list_;
-    QPushButton* upload_;
-    QPushButton* cancel_;
 };
 
 }  // namespace velmora

@@ -1,0 +1,82 @@
+#include "workflows/CGroupListDlg.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/WindowTexts.h"
+#include "app/prompt.h"
+#include "app/shared_flags.h"
+#include "workflows/CDownload.h"
+#include "workflows/customer_groups.h"
+
+namespace velmora {
+
+CGroupListDlg::CGroupListDlg(StationContext station, const Controls& controls, QWidget* parent)
+    : QDialog(parent),
+      station_(std::move(station)),
+      label_(new QLabel("Customer Function Group", this)),
+      list_(new QListWidget(this)),
+      action_(new QPushButton(controls.action, this)),
+      dismiss_(new QPushButton(controls.dismiss, this)) {
+    setModal(true);
+    setWindowTitle(controls.title);
+    SetControlId(label_, controls.labelId);
+    SetControlId(list_, controls.listId);
+    SetControlId(action_, controls.actionId);
+    SetControlId(dismiss_, controls.dismissId);
+    list_->setSelectionMode(controls.selection);
+    list_->setFixedWidth(130);
+    action_->setEnabled(false);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(action_);
+    buttons->addWidget(dismiss_);
+    buttons->addStretch(1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(list_);
+    body->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addLayout(body);
+
+    connect(list_, &QListWidget::itemSelectionChanged, this,
+            [this] { action_->setEnabled(!list_->selectedItems().isEmpty()); });
+    connect(action_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(dismiss_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CGroupListDlg::LoadGroups() {
+    if (!station_.valid()) return;
+    Result<std::vector<std::string>> groups = GroupColumns(*station_.user, station_.table);
+    if (!groups) {
+        ShowError(groups.error());
+        return;
+    }
+    for (const std::string& group : *groups) {
+        auto* item = new QListWidgetItem(QString::fromStdString(GroupListItem(group)), list_);
+        item->setTextAlignment(Qt::AlignCenter);
+    }
+}
+
+std::optional<std::string> CGroupListDlg::ChosenGroup() const {
+    // In list order, whatever order the items were selected in.
+    for (int row = 0; row < list_->count(); ++row)
+        if (list_->item(row)->isSelected())
+            return GroupNameOfItem(list_->item(row)->text().toStdString());
+    return std::nullopt;
+}
+
+void CGroupListDlg::TransferChosenGroup(bool upload) {
+    const std::optional<std::string> group = ChosenGroup();
+    if (!group || !station_.valid() || !station_.factory) return;
+    TransferRunning = true;
+    CDownload transfer(*station_.user, *station_.factory,
+                       CDownload::StationTransfer(station_, upload, *group), this);
+    transfer.exec();
+    QDialog::accept();
+}
+
+}  // namespace velmora
