@@ -223,8 +223,9 @@ TEST_F(TransferDialog, ALineClosedDuringAnUploadIsReportedAndOnlyWhatWasReadIsSt
     const TransferResults& results = dialog.results();
     EXPECT_TRUE(results.interrupted);
     std::size_t done = 0;
+    const std::vector<ParameterRecord> rows = Rows(kTable);
     for (std::size_t i = 0; i < dialog.entries().size(); ++i) {
-        const ParameterRecord& r = Rows(kTable)[dialog.entries()[i].row];
+        const ParameterRecord& r = rows[dialog.entries()[i].row];
         if (results.done[i]) {
             ++done;
             EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
