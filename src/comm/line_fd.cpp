@@ -36,4 +36,38 @@ int Queued(int fd) {
     return n;
 }
 
+int Write(int fd, const std::uint8_t* bytes, int count, int timeoutMs, PutFn put) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int done = 0;
+    while (done < count) {
+        ssize_t n = put(fd, bytes + done, static_cast<std::size_t>(count - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        int r = Wait(fd, POLLOUT, left);
+        if (r < 0) return -1;
+        if (r == 0) break;
+    }
+    return done;
+}
+
+int Read(int fd, std::uint8_t* buffer, int maxCount, GetFn get) {
+    if (maxCount <= 0) return 0;
+    for (;;) {
+        ssize_t n = get(fd, buffer, static_cast<std::size_t>(maxCount));
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        // EIO from a vanished adapter, end of file on a hung-up tty, a closed or broken
+        // connection to the device server.
+        return -1;
+    }
+}
+
 }  // namespace velmora::line_fd

@@ -28,37 +28,19 @@ class TcpLine final : public LineBackend {
     bool Configure(int, int) override { return true; }
 
     int Write(const std::uint8_t* bytes, int count, int timeoutMs) override {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        int done = 0;
-        while (done < count) {
-            ssize_t n = send(fd_, bytes + done, static_cast<size_t>(count - done), MSG_NOSIGNAL);
-            if (n > 0) {
-                done += static_cast<int>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            int r = line_fd::Wait(fd_, POLLOUT, left);
-            if (r < 0) return -1;
-            if (r == 0) break;
-        }
-        return done;
+        // MSG_NOSIGNAL: a server that went away is an error, not SIGPIPE.
+        return line_fd::Write(fd_, bytes, count, timeoutMs,
+                              [](int fd, const void* data, std::size_t size) {
+                                  return send(fd, data, size, MSG_NOSIGNAL);
+                              });
     }
 
     int Queued() override { return line_fd::Queued(fd_); }
 
     int Read(std::uint8_t* buffer, int maxCount) override {
-        if (maxCount <= 0) return 0;
-        for (;;) {
-            ssize_t n = recv(fd_, buffer, static_cast<size_t>(maxCount), MSG_DONTWAIT);
-            if (n > 0) return static_cast<int>(n);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-            return -1;  // the server closed the connection, or it broke
-        }
+        return line_fd::Read(fd_, buffer, maxCount, [](int fd, void* data, std::size_t size) {
+            return recv(fd, data, size, MSG_DONTWAIT);
+        });
     }
 
     bool DiscardInput() override {

@@ -74,37 +74,13 @@ class TtyLine final : public LineBackend {
     }
 
     int Write(const std::uint8_t* bytes, int count, int timeoutMs) override {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        int done = 0;
-        while (done < count) {
-            ssize_t n = write(fd_, bytes + done, static_cast<size_t>(count - done));
-            if (n > 0) {
-                done += static_cast<int>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN) return -1;
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            int r = line_fd::Wait(fd_, POLLOUT, left);
-            if (r < 0) return -1;
-            if (r == 0) break;
-        }
-        return done;
+        return line_fd::Write(fd_, bytes, count, timeoutMs, ::write);
     }
 
     int Queued() override { return line_fd::Queued(fd_); }
 
     int Read(std::uint8_t* buffer, int maxCount) override {
-        if (maxCount <= 0) return 0;
-        for (;;) {
-            ssize_t n = read(fd_, buffer, static_cast<size_t>(maxCount));
-            if (n > 0) return static_cast<int>(n);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EAGAIN) return 0;
-            return -1;  // EIO from a vanished adapter, or end of file on a hung-up tty
-        }
+        return line_fd::Read(fd_, buffer, maxCount, ::read);
     }
 
     bool DiscardInput() override {
