@@ -101,13 +101,28 @@ std::string JoinNames(const std::vector<std::string>& names) {
     return out;
 }
 
-Status CheckHeader(const std::string& file, const Line& line,
-                   const std::vector<std::string>& expected) {
-    if (Fields(line.text) != expected)
-        return Error{Where(file, line) + "the header must be the " +
-                     Format("%zu", expected.size()) + " tab-separated column names " +
-                     JoinNames(expected) + ", in this order."};
-    return Status::Ok();
+// The data lines under the header line, which must name the columns `header` in order.
+Result<std::vector<Line>> LinesUnderHeader(std::string_view text, const std::string& file,
+                                           const std::vector<std::string>& header) {
+    Result<std::vector<Line>> lines = DataLines(text, file);
+    if (!lines) return Error{lines.error()};
+    if (lines->empty()) return Error{file + ": the file has no header line."};
+    const Line& first = lines->front();
+    if (Fields(first.text) != header)
+        return Error{Where(file, first) + "the header must be the " + Format("%zu", header.size()) +
+                     " tab-separated column names " + JoinNames(header) + ", in this order."};
+    lines->erase(lines->begin());
+    return lines;
+}
+
+// The fields of a data line, which must be as many as the header's.
+Result<std::vector<std::string>> RowFields(const std::string& file, const Line& line,
+                                           std::size_t count) {
+    std::vector<std::string> f = Fields(line.text);
+    if (f.size() != count)
+        return Error{Where(file, line) +
+                     Format("%zu fields where the header has %zu.", f.size(), count)};
+    return f;
 }
 
 // A 16-bit field: decimal, or 0x-hex where allowed.
@@ -200,21 +215,17 @@ Result<std::vector<std::string>> ParseVersionList(std::string_view text, const s
 
 Result<std::vector<ParameterRecord>> ParseParameterText(std::string_view text,
                                                         const std::string& file) {
-    Result<std::vector<Line>> lines = DataLines(text, file);
-    if (!lines) return Error{lines.error()};
-    if (lines->empty()) return Error{file + ": the file has no header line."};
     const std::vector<std::string> header(kParameterColumns,
                                           kParameterColumns + kFixedParameterColumnCount);
-    if (Status s = CheckHeader(file, lines->front(), header); !s) return Error{s.error()};
+    Result<std::vector<Line>> lines = LinesUnderHeader(text, file, header);
+    if (!lines) return Error{lines.error()};
 
     const std::vector<Column> columns = ParameterTableColumns();
     std::vector<ParameterRecord> records;
-    for (std::size_t k = 1; k < lines->size(); ++k) {
-        const Line& line = (*lines)[k];
-        std::vector<std::string> f = Fields(line.text);
-        if (f.size() != header.size())
-            return Error{Where(file, line) +
-                         Format("%zu fields where the header has %zu.", f.size(), header.size())};
+    for (const Line& line : *lines) {
+        Result<std::vector<std::string>> fields = RowFields(file, line, header.size());
+        if (!fields) return Error{fields.error()};
+        const std::vector<std::string>& f = *fields;
         for (std::size_t i = 0; i < f.size(); ++i) {
             const Column& c = columns[i];
             if (c.type == ColumnType::Text && CharacterCount(f[i]) > std::size_t(c.size))
@@ -253,20 +264,16 @@ Result<std::vector<ParameterRecord>> ParseParameterText(std::string_view text,
 
 Result<std::vector<InterVersionRow>> ParseInterVersionText(
     std::string_view text, const std::string& file, const std::vector<std::string>& versions) {
-    Result<std::vector<Line>> lines = DataLines(text, file);
-    if (!lines) return Error{lines.error()};
-    if (lines->empty()) return Error{file + ": the file has no header line."};
     const std::vector<std::string> header = {"VersionPair", "ParameterGap", "OptionGap"};
-    if (Status s = CheckHeader(file, lines->front(), header); !s) return Error{s.error()};
+    Result<std::vector<Line>> lines = LinesUnderHeader(text, file, header);
+    if (!lines) return Error{lines.error()};
 
     std::vector<InterVersionRow> rows;
     std::set<std::string> seen;
-    for (std::size_t k = 1; k < lines->size(); ++k) {
-        const Line& line = (*lines)[k];
-        std::vector<std::string> f = Fields(line.text);
-        if (f.size() != header.size())
-            return Error{Where(file, line) +
-                         Format("%zu fields where the header has %zu.", f.size(), header.size())};
+    for (const Line& line : *lines) {
+        Result<std::vector<std::string>> fields = RowFields(file, line, header.size());
+        if (!fields) return Error{fields.error()};
+        const std::vector<std::string>& f = *fields;
         // The pair is two listed names; the later one (higher in versions.txt) comes first.
         int later = -1, earlier = -1;
         for (std::size_t i = 0; i < versions.size(); ++i) {
