@@ -151,6 +151,25 @@ int Execute(const Command& cmd) {
     return kExitOk;
 }
 
+// A usage error: the reason, then how to call the program.
+int UsageError(const std::string& problem) {
+    std::fprintf(stderr, "velmora-cli: %s\n%s", problem.c_str(), kUsage);
+    return kExitUsage;
+}
+
+// The paths of the program directory, made the program's own; none (with the reason printed)
+// when there is no usable program directory.
+std::optional<AppPaths> UseProgramDirectory() {
+    Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
+    if (!dir) {
+        std::fprintf(stderr, "velmora-cli: %s\n", dir.error().c_str());
+        return std::nullopt;
+    }
+    AppPaths paths = MakePaths(*dir);
+    AppState::Get().SetPaths(paths);
+    return paths;
+}
+
 // The station commands; args start after "station".
 int RunStation(const std::vector<std::string_view>& args) {
     const std::string_view op = args.empty() ? std::string_view() : args[0];
@@ -167,19 +186,11 @@ int RunStation(const std::vector<std::string_view>& args) {
         problem = op.empty() ? "a station command is required"
                              : "unknown station command '" + std::string(op) + "'";
     }
-    if (!problem.empty()) {
-        std::fprintf(stderr, "velmora-cli: %s\n%s", problem.c_str(), kUsage);
-        return kExitUsage;
-    }
+    if (!problem.empty()) return UsageError(problem);
 
-    Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
-    if (!dir) {
-        std::fprintf(stderr, "velmora-cli: %s\n", dir.error().c_str());
-        return kExitFailed;
-    }
-    AppPaths paths = MakePaths(*dir);
-    AppState::Get().SetPaths(paths);
-    if (Status opened = OpenDatabases(paths); !opened) {
+    std::optional<AppPaths> paths = UseProgramDirectory();
+    if (!paths) return kExitFailed;
+    if (Status opened = OpenDatabases(*paths); !opened) {
         std::fprintf(stderr, "velmora-cli: %s\n", opened.error().c_str());
         return kExitFailed;
     }
@@ -234,17 +245,8 @@ int Run(int argc, char** argv) {
     if (!args.empty() && args[0] == "station")
         return RunStation(std::vector<std::string_view>(args.begin() + 1, args.end()));
     Command cmd;
-    if (std::string problem = Parse(args, cmd); !problem.empty()) {
-        std::fprintf(stderr, "velmora-cli: %s\n%s", problem.c_str(), kUsage);
-        return kExitUsage;
-    }
-
-    Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
-    if (!dir) {
-        std::fprintf(stderr, "velmora-cli: %s\n", dir.error().c_str());
-        return kExitFailed;
-    }
-    AppState::Get().SetPaths(MakePaths(*dir));
+    if (std::string problem = Parse(args, cmd); !problem.empty()) return UsageError(problem);
+    if (!UseProgramDirectory()) return kExitFailed;
 
     BaudRate = cmd.baud;
     CharFormat = cmd.format;
