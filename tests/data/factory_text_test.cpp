@@ -11,7 +11,9 @@
 namespace velmora {
 namespace {
 
+using test::ReadBytes;
 using test::StoreTest;
+using test::WriteBytes;
 
 const std::string kHeader =
     "Index\tCode\tMin_Value\tMax_Value\tCurrent_Value\tDefault_Value\tCoefficient\tUnit\t"

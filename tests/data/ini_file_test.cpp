@@ -1,40 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "data/ini_file.h"
+#include "support/files.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::ReadBytes;
+using test::WriteBytes;
+
 class IniFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "velmora-ini-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-    void WriteBytes(const std::string& path, const std::string& bytes) const {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    std::string ReadBytes(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 
-    fs::path dir_;
+    test::ScratchDir scratch_{"velmora-ini"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // A language-file-like fixture: mixed case, duplicates, blanks, quotes, a line without '=',

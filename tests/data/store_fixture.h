@@ -1,31 +1,23 @@
 // A scratch folder for store tests, removed afterwards, with small helpers to make and compare
-// database files in it.
+// database files in it (ReadBytes and WriteBytes come with support/files.h).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "data/store.h"
+#include "support/files.h"
 
 namespace velmora::test {
 
 class StoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -37,15 +29,6 @@ class StoreTest : public ::testing::Test {
         return std::move(*db);
     }
 
-    static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     // The names in the scratch folder, sorted.
     std::string Listing() const {
         std::vector<std::string> names;
@@ -58,7 +41,8 @@ class StoreTest : public ::testing::Test {
         return out;
     }
 
-    std::filesystem::path dir_;
+    ScratchDir scratch_{"velmora-store"};
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 // Fails the test with the error text when a store call failed.

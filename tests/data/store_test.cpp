@@ -9,7 +9,9 @@
 namespace velmora {
 namespace {
 
+using test::ReadBytes;
 using test::StoreTest;
+using test::WriteBytes;
 
 std::vector<std::string> TextColumn(const TableData& data, const char* column) {
     std::vector<std::string> out;

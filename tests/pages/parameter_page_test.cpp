@@ -152,7 +152,7 @@ TEST_F(ParameterPageTest, CascadeUsesEachDependentsOwnScaleAndUnit) {
             r.currentValue = "50.0";
         }
     ASSERT_TRUE(user_->DropTable(kTable).ok());
-    MakeTable(kTable, records);
+    test::FillStationTable(*user_, kTable, records);
     GoOnLine();
     Sim("set b1.06 5000");
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,25 +18,12 @@
 #include "data/parameter_table.h"
 #include "data/store.h"
 #include "pages/parameter_page.h"
+#include "support/files.h"
+#include "support/recording_prompt.h"
 #include "support/sim_process.h"
+#include "support/station_table.h"
 
 namespace velmora::test {
-
-// Records what the code showed the operator instead of showing it.
-class RecordingPrompts : public PromptSink {
-  public:
-    void Message(int number) override { messages.push_back(number); }
-    bool Question(int number) override {
-        questions.push_back(number);
-        return answer;
-    }
-    void Error(const std::string& text) override { errors.push_back(text); }
-    void Info(const std::string& text) override { infos.push_back(text); }
-
-    std::vector<int> messages, questions;
-    std::vector<std::string> errors, infos;
-    bool answer = true;
-};
 
 class StationFixture : public ::testing::Test {
   protected:
@@ -45,20 +31,15 @@ class StationFixture : public ::testing::Test {
     static constexpr const char* kTable = "Pump_01V03";
 
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-station-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        const std::filesystem::path config = std::filesystem::path(VELMORA_BIN_DIR) / "config";
-        for (const char* name : {"Default Database.db", "User Database.db"})
-            std::filesystem::copy_file(config / name, dir_ / name);
+        ASSERT_FALSE(dir_.empty());
+        CopyShippedDatabases(dir_);
         factory_ = Open("Default Database.db", DatabaseKind::Default);
         user_ = Open("User Database.db", DatabaseKind::User);
 
         Result<std::vector<ParameterRecord>> records = ReadParameterTable(*factory_, kVersion);
         ASSERT_TRUE(records.ok()) << records.error();
         template_ = *records;
-        MakeTable(kTable, template_);
+        FillStationTable(*user_, kTable, template_);
         Result<std::vector<std::string>> versions = LoadVersionList(*factory_);
         ASSERT_TRUE(versions.ok()) << versions.error();
 
@@ -86,27 +67,12 @@ class StationFixture : public ::testing::Test {
         PollSettlePercent = 100;
         user_.reset();
         factory_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     std::unique_ptr<Database> Open(const std::string& name, DatabaseKind kind) {
         Result<Database> db = Database::Open((dir_ / name).string(), kind);
         if (!db) throw std::runtime_error(db.error());
         return std::make_unique<Database>(std::move(db).value());
-    }
-
-    // A station table holding these records, in this order.
-    void MakeTable(const std::string& table, const std::vector<ParameterRecord>& records) {
-        Result<Transaction> t = Transaction::Begin(*user_);
-        ASSERT_TRUE(t.ok()) << t.error();
-        Status created = CreateEmptyParameterTable(*user_, table);
-        ASSERT_TRUE(created.ok()) << created.error();
-        for (const ParameterRecord& r : records) {
-            Result<long long> row = InsertParameterRecord(*user_, table, r);
-            ASSERT_TRUE(row.ok()) << row.error();
-        }
-        Status committed = t->Commit();
-        ASSERT_TRUE(committed.ok()) << committed.error();
     }
 
     std::string Value(const std::string& code) {
@@ -137,11 +103,12 @@ class StationFixture : public ::testing::Test {
     }
     int SimRegister(const std::string& code) { return std::stoi(Sim("get " + code)); }
 
-    std::filesystem::path dir_;
+    ScratchDir scratch_{"velmora-station"};
+    const std::filesystem::path dir_ = scratch_.path();
     std::unique_ptr<Database> factory_, user_;
     std::vector<ParameterRecord> template_;
     StationContext station_;
-    RecordingPrompts prompts_;
+    RecordingPrompt prompts_;
     std::unique_ptr<SimProcess> sim_;
 };
 

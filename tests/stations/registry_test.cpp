@@ -8,12 +8,14 @@
 #include "data/value_text.h"
 #include "stations/station_db_fixture.h"
 #include "stations/velmora_doc.h"
+#include "support/station_table.h"
 
 namespace velmora {
 namespace {
 
 using test::ModuleValueFor;
 using test::StationDbTest;
+using test::TableRows;
 
 std::size_t PositionOf(const std::vector<std::string>& list, const std::string& item) {
     return static_cast<std::size_t>(std::find(list.begin(), list.end(), item) - list.begin());
@@ -21,11 +23,6 @@ std::size_t PositionOf(const std::vector<std::string>& list, const std::string& 
 
 class RegistryTest : public StationDbTest {
   protected:
-    std::vector<ParameterRecord> Read(Database& db, const std::string& table) {
-        Result<std::vector<ParameterRecord>> rows = ReadParameterTable(db, table);
-        EXPECT_TRUE(rows.ok()) << rows.error();
-        return rows.ok() ? *rows : std::vector<ParameterRecord>{};
-    }
     std::size_t StationCount() {
         Result<std::vector<StationRow>> rows = doc_->Stations();
         EXPECT_TRUE(rows.ok()) << rows.error();
@@ -64,7 +61,7 @@ TEST_F(RegistryTest, NewStationTableFollowsTheFactoryTemplateAndThePowerRules) {
         {"single phase_2.2kW", "200", "240", "300", "390", ModuleValues::CurrentOnly},
     };
     const std::string version = versions_[0];
-    const std::vector<ParameterRecord> factory = Read(*default_, version);
+    const std::vector<ParameterRecord> factory = TableRows(*default_, version);
     ASSERT_GT(factory.size(), 200u);
 
     int n = 0;
@@ -96,7 +93,7 @@ TEST_F(RegistryTest, NewStationTableFollowsTheFactoryTemplateAndThePowerRules) {
         VELMORA_ASSERT_OK(columns);
         ASSERT_EQ(columns->size(), 15u);
 
-        const std::vector<ParameterRecord> made = Read(*user_, table);
+        const std::vector<ParameterRecord> made = TableRows(*user_, table);
         ASSERT_EQ(made.size(), factory.size());
         const std::size_t power = PositionOf(kPowerCapacities, c.power);
         int dependent = 0;
@@ -155,8 +152,8 @@ TEST_F(RegistryTest, CopyFromParameterFileCarriesItsGroupColumnsAsText) {
         EXPECT_EQ((*columns)[i].size, 1);
     }
 
-    const std::vector<ParameterRecord> source = Read(*user_, pump);
-    const std::vector<ParameterRecord> copy = Read(*user_, table);
+    const std::vector<ParameterRecord> source = TableRows(*user_, pump);
+    const std::vector<ParameterRecord> copy = TableRows(*user_, table);
     ASSERT_EQ(copy.size(), source.size());
     const std::size_t power = PositionOf(kPowerCapacities, "three phase_4.0kW");
     for (std::size_t i = 0; i < copy.size(); ++i) {
@@ -395,7 +392,7 @@ TEST_F(RegistryTest, MissingModuleFileGivesEmptyValuesAndIsReportedOnce) {
     ASSERT_EQ(prompt_.errors.size(), 1u);
     EXPECT_NE(prompt_.errors[0].find((dir_ / "KVD7700_Module.ini").string()), std::string::npos)
         << prompt_.errors[0];
-    for (const ParameterRecord& r : Read(*user_, "Fan_" + version)) {
+    for (const ParameterRecord& r : TableRows(*user_, "Fan_" + version)) {
         if (std::find(kPowerDependentCodes.begin(), kPowerDependentCodes.end(), r.code) ==
             kPowerDependentCodes.end())
             continue;

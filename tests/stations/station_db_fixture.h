@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,23 +18,10 @@
 #include "data/store.h"
 #include "data/store_fixture.h"  // VELMORA_ASSERT_OK
 #include "stations/velmora_doc.h"
+#include "support/files.h"
+#include "support/recording_prompt.h"
 
 namespace velmora::test {
-
-class RecordingPrompt : public PromptSink {
-  public:
-    void Message(int number) override { messages.push_back(number); }
-    bool Question(int number) override {
-        questions.push_back(number);
-        return answer;
-    }
-    void Error(const std::string& text) override { errors.push_back(text); }
-    void Info(const std::string& text) override { infos.push_back(text); }
-
-    bool answer = true;
-    std::vector<int> messages, questions;
-    std::vector<std::string> errors, infos;
-};
 
 // The module value of a power text and a code: the power's position and the code's, so a
 // value read from the wrong section or key shows.
@@ -46,14 +32,8 @@ inline std::string ModuleValueFor(std::size_t power, std::size_t code) {
 class StationDbTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-stations-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::filesystem::create_directories(dir_ / "config");
-        for (const char* db : {"Default Database.db", "User Database.db"})
-            std::filesystem::copy_file(std::filesystem::path(VELMORA_BIN_DIR) / "config" / db,
-                                       dir_ / "config" / db);
+        ASSERT_FALSE(dir_.empty());
+        CopyShippedDatabases(dir_ / "config");
         WriteModuleFile();
         AppPaths paths = MakePaths(dir_.string());
         AppState::Get().SetPaths(paths);
@@ -78,7 +58,6 @@ class StationDbTest : public ::testing::Test {
         doc_.reset();
         user_.reset();
         default_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     void WriteModuleFile() {
@@ -112,7 +91,8 @@ class StationDbTest : public ::testing::Test {
         return names.ok() ? *names : std::vector<std::string>{};
     }
 
-    std::filesystem::path dir_;
+    ScratchDir scratch_{"velmora-stations"};
+    const std::filesystem::path dir_ = scratch_.path();
     std::optional<Database> default_, user_;
     std::optional<CVelmoraDoc> doc_;
     std::vector<std::string> versions_;

@@ -1,5 +1,7 @@
 #include "sim_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -188,6 +190,24 @@ int SimProcess::Stop(int graceMs) {
     pid_ = -1;
     ready_ = false;
     return status;
+}
+
+std::unique_ptr<SimProcess> StartQuietSim(std::vector<std::string> args) {
+    args.push_back("--quiet");
+    auto sim = std::make_unique<SimProcess>(std::move(args));
+    EXPECT_TRUE(sim->ok()) << sim->error();
+    return sim;
+}
+
+void Control(SimProcess& sim, const std::string& line) {
+    std::string reply = sim.Command(line);
+    ASSERT_EQ(reply.rfind("ok", 0), 0u) << line << " -> " << reply;
+}
+
+int SimRegister(SimProcess& sim, const std::string& reg) {
+    std::string reply = sim.Command("get " + reg);
+    if (reply.rfind("ok ", 0) != 0) return -1;
+    return std::stoi(reply.substr(3));
 }
 
 }  // namespace velmora::test

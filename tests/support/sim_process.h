@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,15 @@ class SimProcess {
     std::string error_;
     std::string pending_;  // bytes read past the last returned line
 };
+
+// A simulator with these options and --quiet; the test fails, and goes on, when it does not
+// start.
+std::unique_ptr<SimProcess> StartQuietSim(std::vector<std::string> args);
+
+// Sends a control line that must be answered "ok"; the test fails otherwise.
+void Control(SimProcess& sim, const std::string& line);
+
+// A register of the simulator (a number or a parameter code); -1 when it has none.
+int SimRegister(SimProcess& sim, const std::string& reg);
 
 }  // namespace velmora::test

@@ -4,10 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +20,9 @@
 #include "comm/serial_port.h"
 #include "data/parameter_table.h"
 #include "data/store.h"
+#include "support/files.h"
 #include "support/sim_process.h"
+#include "support/station_table.h"
 
 namespace velmora::test {
 
@@ -65,15 +65,10 @@ class LineFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetLineState();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-line-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        const std::filesystem::path bin(VELMORA_BIN_DIR);
-        std::filesystem::create_directories(dir_ / "config");
-        for (const char* db : {"Default Database.db", "User Database.db"})
-            std::filesystem::copy_file(bin / "config" / db, dir_ / "config" / db);
-        std::filesystem::copy_file(bin / "KVD7700_Module.ini", dir_ / "KVD7700_Module.ini");
+        ASSERT_FALSE(dir_.empty());
+        CopyShippedDatabases(dir_ / "config");
+        std::filesystem::copy_file(std::filesystem::path(VELMORA_BIN_DIR) / "KVD7700_Module.ini",
+                                   dir_ / "KVD7700_Module.ini");
         paths_ = MakePaths(dir_.string());
         AppState::Get().SetPaths(paths_);
 
@@ -97,8 +92,6 @@ class LineFixture : public ::testing::Test {
         ResetLineState();
         user_.reset();
         default_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     static void ResetLineState() {
@@ -123,31 +116,14 @@ class LineFixture : public ::testing::Test {
 
     // ports.ini of the program directory: COM<number> = device.
     void MapPorts(const std::vector<std::pair<int, std::string>>& ports) {
-        std::ofstream out(paths_.portsFile, std::ios::binary | std::ios::trunc);
-        out << "[Ports]\r\n";
-        for (const auto& [number, device] : ports)
-            out << "COM" << number << "=" << device << "\r\n";
+        WritePortMap(paths_.portsFile, ports);
     }
 
     // A simulator with these options; the test fails when it does not start.
     std::unique_ptr<SimProcess> StartSim(std::vector<std::string> args) {
-        args.push_back("--quiet");
-        auto sim = std::make_unique<SimProcess>(std::move(args));
-        EXPECT_TRUE(sim->ok()) << sim->error();
+        std::unique_ptr<SimProcess> sim = StartQuietSim(std::move(args));
         if (!sim->ok()) return nullptr;
         return sim;
-    }
-
-    static void Control(SimProcess& sim, const std::string& line) {
-        std::string reply = sim.Command(line);
-        ASSERT_EQ(reply.rfind("ok", 0), 0u) << line << " -> " << reply;
-    }
-
-    // A register of the simulator (a number or a parameter code); -1 when it has none.
-    static int SimRegister(SimProcess& sim, const std::string& reg) {
-        std::string reply = sim.Command("get " + reg);
-        if (reply.rfind("ok ", 0) != 0) return -1;
-        return std::stoi(reply.substr(3));
     }
 
     // The line open to a simulator, as after a Connection.
@@ -164,21 +140,13 @@ class LineFixture : public ::testing::Test {
     void MakeStationTable(const std::string& table, const std::string& version) {
         Result<std::vector<ParameterRecord>> rows = ReadParameterTable(*default_, version);
         ASSERT_TRUE(rows.ok()) << rows.error();
-        Result<Transaction> t = Transaction::Begin(*user_);
-        ASSERT_TRUE(t.ok()) << t.error();
-        ASSERT_TRUE(CreateEmptyParameterTable(*user_, table).ok());
-        for (const ParameterRecord& r : *rows)
-            ASSERT_TRUE(InsertParameterRecord(*user_, table, r).ok());
-        ASSERT_TRUE(t->Commit().ok());
+        FillStationTable(*user_, table, *rows);
     }
 
-    std::vector<ParameterRecord> Rows(const std::string& table) {
-        Result<std::vector<ParameterRecord>> rows = ReadParameterTable(*user_, table);
-        EXPECT_TRUE(rows.ok()) << rows.error();
-        return rows.ok() ? *rows : std::vector<ParameterRecord>{};
-    }
+    std::vector<ParameterRecord> Rows(const std::string& table) { return TableRows(*user_, table); }
 
-    std::filesystem::path dir_;
+    ScratchDir scratch_{"velmora-line"};
+    const std::filesystem::path dir_ = scratch_.path();
     AppPaths paths_;
     std::optional<Database> default_, user_;
     std::vector<std::string> versions_;

@@ -10,14 +10,11 @@
 #include "app/message_catalogue.h"
 #include "data/param_value.h"
 #include "workflows/connection.h"
-#include "workflows/line_fixture.h"
 #include "workflows/transfer.h"
+#include "workflows/transfer_fixture.h"
 
 namespace velmora {
 namespace {
-
-constexpr char kTable[] = "Pump_01V03";
-constexpr int kAddress = 7;
 
 struct TransferRun {
     std::vector<TransferEntry> entries;
@@ -25,17 +22,8 @@ struct TransferRun {
     std::vector<std::string> progress;  // codes in the order they were reported
 };
 
-class TransferTest : public test::LineFixture {
+class TransferTest : public test::TransferFixture {
   protected:
-    void SetUp() override {
-        LineFixture::SetUp();
-        if (HasFatalFailure()) return;
-        MakeStationTable(kTable, "01V03");
-        sim_ = StartSim({"--baud", "38400", "--address", std::to_string(kAddress)});
-        ASSERT_TRUE(sim_);
-        OpenLine(*sim_, 38400, 0, 50);
-    }
-
     static TransferSettings Settings(bool upload, std::string group = "") {
         TransferSettings s;
         s.upload = upload;
@@ -78,34 +66,8 @@ class TransferTest : public test::LineFixture {
         return codes;
     }
 
-    std::map<std::string, std::string> CurrentValues() {
-        std::map<std::string, std::string> values;
-        for (const ParameterRecord& r : Rows(kTable))
-            values[r.code] = r.currentValue;
-        return values;
-    }
-
-    void SetField(const std::string& code, const std::string& column, const Cell& value) {
-        Result<long long> row = user_->FindFirstRow(kTable, "Code", Cell::Text(code));
-        ASSERT_TRUE(row.ok() && *row > 0) << code;
-        ASSERT_TRUE(user_->UpdateRow(kTable, *row, {{column, value}}).ok()) << code;
-    }
     void SetCurrent(const std::string& code, const std::string& text) {
         SetField(code, "Current_Value", Cell::Text(text));
-    }
-
-    // Every parameter register of the simulator gets a value of its own, unlike the table's
-    // and unlike its neighbours', so that a value stored in the wrong row shows.
-    void SpreadSimValues() {
-        int k = 0;
-        for (const ParameterRecord& r : Rows(kTable)) {
-            spread_[r.code] = static_cast<std::uint16_t>(1000 + 3 * k++);
-            Control(*sim_, "set " + r.code + " " + std::to_string(spread_[r.code]));
-        }
-    }
-    // The text of a row after an upload of the spread values.
-    std::string Spread(const ParameterRecord& r) {
-        return RegisterToText(r.code, r.coefficient, r.attribute, spread_.at(r.code));
     }
 
     // The text a row must hold after an upload of the simulator's register.
@@ -114,9 +76,6 @@ class TransferTest : public test::LineFixture {
         EXPECT_GE(reg, 0) << r.code;
         return RegisterToText(r.code, r.coefficient, r.attribute, static_cast<std::uint16_t>(reg));
     }
-
-    std::unique_ptr<test::SimProcess> sim_;
-    std::map<std::string, std::uint16_t> spread_;
 };
 
 TEST_F(TransferTest, UploadStoresEveryRegisterInItsOwnRow) {
@@ -349,16 +308,17 @@ class TransferGapTest : public TransferTest {
         if (HasFatalFailure()) return;
         Result<std::vector<ParameterRecord>> rows = ReadParameterTable(*default_, "01V03");
         ASSERT_TRUE(rows.ok());
-        ASSERT_TRUE(CreateEmptyParameterTable(*user_, kTable).ok());
+        std::vector<ParameterRecord> records;
         for (const ParameterRecord& r : *rows) {
-            ASSERT_TRUE(InsertParameterRecord(*user_, kTable, r).ok());
+            records.push_back(r);
             if (r.code == "b0.21") {
                 ParameterRecord gap = r;
                 gap.code = "b0.22";
                 gap.currentValue = "77";
-                ASSERT_TRUE(InsertParameterRecord(*user_, kTable, gap).ok());
+                records.push_back(gap);
             }
         }
+        test::FillStationTable(*user_, kTable, records);
         sim_ = StartSim(
             {"--baud", "38400", "--address", std::to_string(kAddress), "--version", "01V05"});
         ASSERT_TRUE(sim_);

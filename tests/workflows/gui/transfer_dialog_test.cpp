@@ -17,7 +17,7 @@
 #include "support/gui/box_answers.h"
 #include "workflows/CDownload.h"
 #include "workflows/connection.h"
-#include "workflows/line_fixture.h"
+#include "workflows/transfer_fixture.h"
 
 namespace velmora {
 namespace {
@@ -25,20 +25,13 @@ namespace {
 using testing::BoxAnswers;
 using testing::PressButton;
 
-constexpr char kTable[] = "Pump_01V03";
-constexpr int kAddress = 7;
-
-class TransferDialog : public test::LineFixture {
+class TransferDialog : public test::TransferFixture {
   protected:
     void SetUp() override {
-        LineFixture::SetUp();
+        TransferFixture::SetUp();
         if (HasFatalFailure()) return;
         AppState::Get().SetLanguageFile("");  // the built-in English texts
         SetPromptSink(&boxes_);
-        MakeStationTable(kTable, "01V03");
-        sim_ = StartSim({"--baud", "38400", "--address", std::to_string(kAddress)});
-        ASSERT_TRUE(sim_);
-        OpenLine(*sim_, 38400, 0, 50);
         station_.user = &*user_;
         station_.factory = &*default_;
         station_.table = kTable;
@@ -46,29 +39,6 @@ class TransferDialog : public test::LineFixture {
         station_.versions = {"01V03", "01V03", versions_};
     }
 
-    // Every parameter register of the simulator gets a value of its own, unlike the table's
-    // and its neighbours', so that a value stored in a wrong row shows.
-    void SpreadSimValues() {
-        int k = 0;
-        for (const ParameterRecord& r : Rows(kTable)) {
-            spread_[r.code] = static_cast<std::uint16_t>(1000 + 3 * k++);
-            Control(*sim_, "set " + r.code + " " + std::to_string(spread_[r.code]));
-        }
-    }
-    std::string Spread(const ParameterRecord& r) {
-        return RegisterToText(r.code, r.coefficient, r.attribute, spread_.at(r.code));
-    }
-    std::map<std::string, std::string> CurrentValues() {
-        std::map<std::string, std::string> values;
-        for (const ParameterRecord& r : Rows(kTable))
-            values[r.code] = r.currentValue;
-        return values;
-    }
-    void SetField(const std::string& code, const std::string& column, const Cell& value) {
-        Result<long long> row = user_->FindFirstRow(kTable, "Code", Cell::Text(code));
-        ASSERT_TRUE(row.ok() && *row > 0) << code;
-        ASSERT_TRUE(user_->UpdateRow(kTable, *row, {{column, value}}).ok()) << code;
-    }
     void MakeGroup(const std::string& group, const std::vector<std::string>& codes) {
         ASSERT_TRUE(user_->AddLongColumn(kTable, group).ok());
         for (const std::string& code : codes)
@@ -106,9 +76,7 @@ class TransferDialog : public test::LineFixture {
     }
 
     GuiPromptSink boxes_;
-    std::unique_ptr<test::SimProcess> sim_;
     StationContext station_;
-    std::map<std::string, std::uint16_t> spread_;
     std::vector<std::string> texts_;
     std::vector<bool> underTransfer_;
 };
