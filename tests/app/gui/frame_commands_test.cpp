@@ -142,7 +142,7 @@ TEST_F(FrameCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSeesThem)
 }
 
 TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
-    ModalWatch boxes([](QWidget* box) { Press(box, "No"); });
+    BoxAnswers boxes([](QWidget* box) { Press(box, "No"); });
     Select(StationItem("Pump"));
     tree()->setFocus();
 
@@ -172,7 +172,7 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
 
 TEST_F(FrameCommands, AddSlaveCreatesTheStationFromTheDialogAndSelectsIt) {
     Select(tree()->root());
-    ModalWatch dialogs([](QWidget* box) {
+    BoxAnswers dialogs([](QWidget* box) {
         auto* dialog = qobject_cast<CDevice*>(box);
         ASSERT_NE(dialog, nullptr);
         QTest::keyClicks(dialog->nameEdit(), "Mixer");
@@ -196,7 +196,7 @@ TEST_F(FrameCommands, AddSlaveWithTheRegistryFullShowsMessage39AndNoDialog) {
     for (int i = 3; i <= kMaxStations; ++i)
         AddStation("S" + std::to_string(i), "01V03", std::to_string(i));
     Select(tree()->root());
-    ModalWatch boxes([](QWidget* box) { box->close(); });
+    BoxAnswers boxes([](QWidget* box) { box->close(); });
     frame_->RunCommand(kCmdAddSlave);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(boxes.seen()[0].find("Station number exceeds limitation!"), std::string::npos)
@@ -294,7 +294,7 @@ TEST_F(FrameCommands, F1OpensTheManualOfTheProgramDirectoryAndAMissingOneIsNamed
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(paths_.helpIndex)));
 
     fs::remove(home_ / "help" / "index.html");
-    ModalWatch boxes([](QWidget* box) { box->close(); });
+    BoxAnswers boxes([](QWidget* box) { box->close(); });
     QTest::keyClick(frame_.get(), Qt::Key_F1);
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_EQ(catcher.urls.size(), 1u);
@@ -343,7 +343,7 @@ TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) 
     EXPECT_EQ(view()->stationList()->horizontalHeaderItem(1)->text(), "Slave-Name");
     EXPECT_EQ(view()->sheet()->tabText(0), "Slave-Funktionscodes");
 
-    ModalWatch boxes([](QWidget* box) {
+    BoxAnswers boxes([](QWidget* box) {
         auto* about = qobject_cast<CAboutDlg*>(box);
         ASSERT_NE(about, nullptr);
         about->okButton()->click();

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTableWidget>
@@ -29,9 +27,13 @@
 #include "app/app_state.h"
 #include "app/databases.h"
 #include "app/shared_flags.h"
+#include "comm/modbus.h"
+#include "comm/serial_port.h"
 #include "stations/CLeftView.h"
 #include "stations/CVelmoraView.h"
 #include "stations/velmora_doc.h"
+#include "support/files.h"
+#include "support/gui/box_answers.h"
 
 namespace velmora::testing {
 
@@ -50,49 +52,9 @@ inline void ResetSharedFlags() {
     TransferRunning = false;
 }
 
-// Every text a modal box or dialog shows (its title and labels).
-inline std::string BoxText(QWidget* box) {
-    std::string text = box->windowTitle().toStdString();
-    for (QLabel* label : box->findChildren<QLabel*>())
-        if (!label->text().isEmpty()) text += "|" + label->text().toStdString();
-    return text;
-}
-
-// Watches for modal windows while the test runs and hands each one to `answer`, which must
-// close it. Keeps the text of every box it saw.
-class ModalWatch {
-  public:
-    explicit ModalWatch(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == handling_) return;
-            handling_ = modal;
-            seen_.push_back(BoxText(modal));
-            answer_(modal);
-            handling_ = nullptr;
-        });
-        timer_.start(5);
-    }
-    const std::vector<std::string>& seen() const { return seen_; }
-
-  private:
-    std::function<void(QWidget*)> answer_;
-    QTimer timer_;
-    QWidget* handling_ = nullptr;
-    std::vector<std::string> seen_;
-};
-
 // Presses the button of a box whose text is `caption` ("&Yes", "Yes", "OK" ...), or closes it.
 inline void Press(QWidget* box, const QString& caption) {
-    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
-        QString text = button->text();
-        text.remove('&');
-        if (text == caption) {
-            button->click();
-            return;
-        }
-    }
-    box->close();
+    if (!PressButton(box, caption)) box->close();
 }
 
 class FrameHome : public ::testing::Test {
@@ -201,6 +163,23 @@ class FrameHome : public ::testing::Test {
     std::unique_ptr<CVelmoraDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<GuiPromptSink> prompts_;
+};
+
+// A frame whose test opens the line.
+class FrameOnLine : public FrameHome {
+  protected:
+    void TearDown() override {
+        frame_.reset();  // the view's check ends before the line goes
+        SerialPort().Close();
+        PortOpen = 0;
+        ResponseDelayMs = 0;
+        FrameHome::TearDown();
+    }
+
+    // ports.ini of the program directory: COM<number> = device.
+    void MapPorts(const std::vector<std::pair<int, std::string>>& ports) {
+        test::WritePortMap(paths_.portsFile, ports);
+    }
 };
 
 }  // namespace velmora::testing

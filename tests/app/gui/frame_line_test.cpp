@@ -6,8 +6,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <fstream>
-
 #include "app/Icons.h"
 #include "app/commands.h"
 #include "app/gui/frame_fixture.h"
@@ -19,6 +17,7 @@
 #include "pages/CPage1.h"
 #include "support/gui/box_answers.h"
 #include "support/sim_process.h"
+#include "support/station_table.h"
 #include "workflows/CDownload.h"
 #include "workflows/CSearchDlg.h"
 #include "workflows/com_settings.h"
@@ -28,37 +27,8 @@ namespace {
 
 const std::string kFourKw = "three phase_4.0kW";
 
-class FrameLine : public FrameHome {
+class FrameLine : public FrameOnLine {
   protected:
-    void TearDown() override {
-        frame_.reset();  // the view's check ends before the line goes
-        SerialPort().Close();
-        PortOpen = 0;
-        ResponseDelayMs = 0;
-        FrameHome::TearDown();
-    }
-
-    void MapPorts(const std::vector<std::pair<int, std::string>>& ports) {
-        std::ofstream out(paths_.portsFile, std::ios::binary | std::ios::trunc);
-        out << "[Ports]\r\n";
-        for (const auto& [number, device] : ports)
-            out << "COM" << number << "=" << device << "\r\n";
-    }
-    std::unique_ptr<test::SimProcess> StartSim(std::vector<std::string> args) {
-        args.push_back("--quiet");
-        auto sim = std::make_unique<test::SimProcess>(std::move(args));
-        EXPECT_TRUE(sim->ok()) << sim->error();
-        return sim;
-    }
-    static void Control(test::SimProcess& sim, const std::string& line) {
-        ASSERT_EQ(sim.Command(line).rfind("ok", 0), 0u) << line;
-    }
-    static int SimRegister(test::SimProcess& sim, const std::string& reg) {
-        std::string reply = sim.Command("get " + reg);
-        if (reply.rfind("ok ", 0) != 0) return -1;
-        return std::stoi(reply.substr(3));
-    }
-
     // Answers the settings dialog with `settings` (then OK) and every question with `box`; the
     // search and transfer dialogs end by themselves. Keeps the text of every box.
     BoxAnswers Answers(std::function<void(CComsetDlg&)> settings, QString box = "OK") {
@@ -75,9 +45,7 @@ class FrameLine : public FrameHome {
     }
 
     std::vector<ParameterRecord> Rows(const std::string& table) {
-        Result<std::vector<ParameterRecord>> rows = ReadParameterTable(UserDb(), table);
-        EXPECT_TRUE(rows.ok()) << rows.error();
-        return rows.ok() ? *rows : std::vector<ParameterRecord>{};
+        return test::TableRows(UserDb(), table);
     }
     ParameterRecord Row(const std::string& table, const std::string& code) {
         for (const ParameterRecord& r : Rows(table))
@@ -107,8 +75,8 @@ TEST_F(FrameLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsParame
     AddStation("KVD7700_002", "01V03", "10");
     OpenFrame();
     // The settings of a new installation (COM1, 9600, 8N1); the converter answers at address 3.
-    auto sim = StartSim({"--address", "3", "--version", "01V05", "--model",
-                         std::to_string(ModelCodeOfPower(kFourKw))});
+    auto sim = test::StartQuietSim({"--address", "3", "--version", "01V05", "--model",
+                                    std::to_string(ModelCodeOfPower(kFourKw))});
     ASSERT_TRUE(sim->ok());
     MapPorts({{1, sim->slavePath()}});
     BoxAnswers boxes = Answers({});
@@ -168,7 +136,7 @@ TEST_F(FrameLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsParame
 
 TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
     OpenFrame();
-    auto sim = StartSim({"--address", "200"});
+    auto sim = test::StartQuietSim({"--address", "200"});
     ASSERT_TRUE(sim->ok());
     MapPorts({{1, sim->slavePath()}});
     Select(tree()->root());
@@ -202,8 +170,8 @@ TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
 TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
     AddStation("Pump", "01V03", "5", "", kFourKw);
     OpenFrame();
-    auto sim = StartSim({"--address", "5", "--baud", "38400", "--version", "01V03", "--model",
-                         std::to_string(ModelCodeOfPower(kFourKw))});
+    auto sim = test::StartQuietSim({"--address", "5", "--baud", "38400", "--version", "01V03",
+                                    "--model", std::to_string(ModelCodeOfPower(kFourKw))});
     ASSERT_TRUE(sim->ok());
     MapPorts({{1, sim->slavePath()}});
     Select(StationItem("Pump"));

@@ -28,6 +28,7 @@
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "data/text_codec.h"
+#include "support/gui/box_answers.h"
 
 namespace velmora {
 namespace {
@@ -62,19 +63,7 @@ class BoxTest : public ::testing::Test {
     QWidget main_;
 };
 
-// Runs `act` on the window thread as soon as a modal box is open (also inside the box's own
-// event loop).
-void WhenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(5);
-}
+using testing::WhenModal;
 
 void WaitFor(const std::atomic<bool>& flag) {
     for (int i = 0; i < 1000 && !flag; ++i)

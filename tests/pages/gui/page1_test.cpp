@@ -3,13 +3,11 @@
 // the group buttons.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -19,23 +17,14 @@
 #include "pages/CParaEdit.h"
 #include "pages/CParaEditDlg.h"
 #include "pages/station_fixture.h"
+#include "support/gui/box_answers.h"
 #include "workflows/CustGrpDlg.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
 namespace {
 
-void WhenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(5);
-}
+using testing::WhenModal;
 
 using StationFixtureForPage = test::StationFixture;
 

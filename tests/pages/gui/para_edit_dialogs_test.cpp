@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <functional>
 
 #include "app/WindowTexts.h"
 #include "data/param_value.h"
@@ -21,22 +17,12 @@
 #include "pages/CParaEdit.h"
 #include "pages/CParaEditDlg.h"
 #include "pages/station_fixture.h"
+#include "support/gui/box_answers.h"
 
 namespace velmora {
 namespace {
 
-// Runs `act` on the window thread as soon as a modal dialog is open.
-void WhenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(5);
-}
+using testing::WhenModal;
 
 class EditDialogs : public test::StationFixture {};
 

@@ -6,8 +6,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fstream>
-
 #include "app/Icons.h"
 #include "app/gui/frame_fixture.h"
 #include "comm/modbus.h"
@@ -22,33 +20,19 @@ namespace {
 
 const std::string kFourKw = "three phase_4.0kW";
 
-class OnlineView : public FrameHome {
+class OnlineView : public FrameOnLine {
   protected:
     void SetUp() override {
-        FrameHome::SetUp();
+        FrameOnLine::SetUp();
         AddStation("Pump", "01V03", "5", "", kFourKw);
         AddStation("Fan", "01V05", "7", "", "single phase_0.4kW");
         OpenFrame();
     }
-    void TearDown() override {
-        frame_.reset();  // the view's check ends before the line goes
-        SerialPort().Close();
-        PortOpen = 0;
-        ResponseDelayMs = 0;
-        FrameHome::TearDown();
-    }
-
     // A simulator mapped as COM1.
     std::unique_ptr<test::SimProcess> StartSim(std::vector<std::string> args) {
-        args.push_back("--quiet");
-        auto sim = std::make_unique<test::SimProcess>(std::move(args));
-        EXPECT_TRUE(sim->ok()) << sim->error();
-        std::ofstream(paths_.portsFile, std::ios::binary | std::ios::trunc)
-            << "[Ports]\r\nCOM1=" << sim->slavePath() << "\r\n";
+        std::unique_ptr<test::SimProcess> sim = test::StartQuietSim(std::move(args));
+        MapPorts({{1, sim->slavePath()}});
         return sim;
-    }
-    static void Control(test::SimProcess& sim, const std::string& line) {
-        ASSERT_EQ(sim.Command(line).rfind("ok", 0), 0u) << line;
     }
     QString ListCell(const QString& station, int column) const {
         QTableWidget* list = view()->stationList();

@@ -228,7 +228,7 @@ TEST_F(Views, AddedAndDeletedStationsReachTreeAndList) {
     EXPECT_EQ(Row(2)[1], "Mixer");
 
     // Delete from the context menu of the item, answered Yes.
-    ModalWatch boxes([](QWidget* box) { Press(box, "Yes"); });
+    BoxAnswers boxes([](QWidget* box) { Press(box, "Yes"); });
     QTreeWidgetItem* pump = StationItem("Pump");
     ASSERT_TRUE(RightClick(LabelPoint(pump), [](QMenu* menu) {
         for (QAction* entry : menu->actions())

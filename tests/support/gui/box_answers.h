@@ -1,7 +1,7 @@
-// Answers the modal windows a test provokes, each window once. `answer` is offered every new
-// active modal window and presses one of its buttons, or leaves it alone when the window ends
-// by itself (a search or transfer dialog); either way the window is not offered again. The text
-// of every window offered is kept, in order.
+// Answers the modal windows a test provokes. BoxAnswers: each window once. `answer` is offered
+// every new active modal window and presses one of its buttons, or leaves it alone when the
+// window ends by itself (a search or transfer dialog); either way the window is not offered
+// again. The text of every window offered is kept, in order. WhenModal: the next one alone.
 #pragma once
 
 #include <QAbstractButton>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace velmora::testing {
@@ -37,6 +38,21 @@ inline bool PressButton(QWidget* window, const QString& caption) {
         }
     }
     return false;
+}
+
+// Runs `act` on the window thread once, as soon as a modal window of type T is active (also
+// inside the window's own event loop).
+template <class T = QWidget>
+void WhenModal(std::type_identity_t<std::function<void(T*)>> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(5);
 }
 
 class BoxAnswers {

@@ -1,18 +1,15 @@
 // The new-group (133) and delete-group (134) dialogs, driven offscreen.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 #include "app/message_catalogue.h"
 #include "pages/station_fixture.h"
+#include "support/gui/box_answers.h"
 #include "workflows/CDelCustGrpDlg.h"
 #include "workflows/CustGrpDlg.h"
 #include "workflows/customer_groups.h"
@@ -20,17 +17,7 @@
 namespace velmora {
 namespace {
 
-void WhenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(5);
-}
+using testing::WhenModal;
 
 class GroupDialogs : public test::StationFixture {
   protected:

@@ -2,16 +2,13 @@
 // the parameter page's buttons run them.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 #include "pages/CPage1.h"
 #include "pages/station_fixture.h"
+#include "support/gui/box_answers.h"
 #include "workflows/Downcust.h"
 #include "workflows/Upcust.h"
 #include "workflows/customer_groups.h"
@@ -19,19 +16,7 @@
 namespace velmora {
 namespace {
 
-// Runs `act` once a modal dialog of type T is open.
-template <class T>
-void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(5);
-}
+using testing::WhenModal;
 
 void ClickItem(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
