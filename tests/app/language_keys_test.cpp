@@ -2,16 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "base/embedded.h"
 #include "base/text.h"
 #include "data/ini_file.h"
 #include "data/text_codec.h"
+#include "support/files.h"
 
 namespace velmora {
 namespace {
@@ -20,12 +19,7 @@ namespace fs = std::filesystem;
 
 const fs::path kSourceDir = VELMORA_SOURCE_DIR;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadBytes;
 
 struct Language {
     const char* file;
@@ -40,7 +34,7 @@ const Language kLanguages[] = {
 };
 
 IniFile LoadLanguage(const Language& l) {
-    return IniFile::Parse(ReadAll(kSourceDir / "data/language" / l.file));
+    return IniFile::Parse(ReadBytes(kSourceDir / "data/language" / l.file));
 }
 
 std::set<std::string> LowerKeys(const IniFile& ini) {
@@ -58,7 +52,7 @@ TEST(LanguageFiles, AreWellFormedAndHoldTheSameKeys) {
     std::set<std::string> englishKeys = LowerKeys(LoadLanguage(kLanguages[0]));
     ASSERT_GT(englishKeys.size(), 200u);
     for (const Language& l : kLanguages) {
-        std::string bytes = ReadAll(kSourceDir / "data/language" / l.file);
+        std::string bytes = ReadBytes(kSourceDir / "data/language" / l.file);
         SCOPED_TRACE(l.file);
         // CR LF everywhere, and nothing that does not decode.
         for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -82,7 +76,7 @@ TEST(LanguageFiles, AreWellFormedAndHoldTheSameKeys) {
 }
 
 TEST(LanguageFiles, BuiltInEnglishIsTheShippedFileByteForByte) {
-    std::string file = ReadAll(kSourceDir / "data/language/Multi_eng.ini");
+    std::string file = ReadBytes(kSourceDir / "data/language/Multi_eng.ini");
     EXPECT_EQ(std::string(embedded::BuiltinEnglishIni()), file);
     // The curly quotation marks of message 4 are the GB characters A1B0 and A1B1.
     EXPECT_NE(file.find("select \xA1\xB0Slave Function Code\xA1\xB1"
@@ -137,8 +131,8 @@ std::vector<SourceFile> Sources() {
         if (ext != ".cpp" && ext != ".h") continue;
         fs::path header = entry.path();
         header.replace_extension(".h");
-        files.push_back({entry.path(), WithoutComments(ReadAll(entry.path())),
-                         ext == ".cpp" && fs::exists(header) ? WithoutComments(ReadAll(header))
+        files.push_back({entry.path(), WithoutComments(ReadBytes(entry.path())),
+                         ext == ".cpp" && fs::exists(header) ? WithoutComments(ReadBytes(header))
                                                              : std::string()});
     }
     return files;

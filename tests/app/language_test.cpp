@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/app_state.h"
 #include "app/language.h"
@@ -15,18 +14,14 @@
 #include "base/embedded.h"
 #include "data/ini_file.h"
 #include "data/text_codec.h"
+#include "support/files.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadBytes;
 
 // A GB18030 language file with CR LF line ends; texts are given in UTF-8.
 std::string LanguageFile(const std::string& language, const std::string& strings = "") {
@@ -38,16 +33,13 @@ std::string LanguageFile(const std::string& language, const std::string& strings
 class LanguageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-language-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         paths_ = MakePaths(dir_.string());
     }
     void TearDown() override {
         AppState::Get().SetLanguageFile("");
         AppState::Get().SetSharedMessageText("");
         LanguageIndex = 0;
-        fs::remove_all(dir_);
     }
 
     void Write(const fs::path& path, const std::string& utf8) {
@@ -58,7 +50,8 @@ class LanguageTest : public ::testing::Test {
                        const std::string& strings = "") {
         Write(fs::path(paths_.languageDir) / name, LanguageFile(language, strings));
     }
-    fs::path dir_;
+    test::ScratchDir scratch_{"velmora-language"};
+    const fs::path dir_ = scratch_.path();
     AppPaths paths_;
 };
 
@@ -72,10 +65,10 @@ TEST_F(LanguageTest, FirstStartWithoutChineseFileWritesAndUsesEnglish) {
     ASSERT_TRUE(SetLanguage("", paths_));
 
     fs::path english = fs::path(paths_.languageDir) / "Multi_eng.ini";
-    EXPECT_EQ(ReadAll(english), std::string(embedded::BuiltinEnglishIni()));
+    EXPECT_EQ(ReadBytes(english), std::string(embedded::BuiltinEnglishIni()));
     EXPECT_EQ(AppState::Get().LanguageFile(), english.string());
     EXPECT_EQ(LanguageIndex, 1);
-    EXPECT_EQ(ReadAll(paths_.settingsFile), "[Setting]\r\nLanguage=English\r\n");
+    EXPECT_EQ(ReadBytes(paths_.settingsFile), "[Setting]\r\nLanguage=English\r\n");
     EXPECT_EQ(LoadText("ID_LeftView_Slave"), "Slave Info");
 
     // The next start finds the English file by the stored name and writes nothing new.

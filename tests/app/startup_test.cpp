@@ -3,37 +3,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "base/embedded.h"
+#include "support/files.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/velmora-startup-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::string dir() const { return path_.string() + "/"; }
-
-  private:
-    fs::path path_;
-};
+using test::ReadBytes;
+using test::ScratchDir;
 
 // Restores an environment variable when the test ends.
 class EnvGuard {
@@ -58,7 +40,7 @@ class EnvGuard {
 };
 
 TEST(ProgramDirectory, IsTheExecutablesDirectoryWhenWritable) {
-    TempDir exe;
+    ScratchDir exe("velmora-startup");
     EnvGuard home("VELMORA_HOME", nullptr);
     Result<std::string> dir = ChooseProgramDirectory(exe.dir());
     ASSERT_TRUE(dir.ok()) << dir.error();
@@ -67,7 +49,7 @@ TEST(ProgramDirectory, IsTheExecutablesDirectoryWhenWritable) {
 
 TEST(ProgramDirectory, FallsBackToTheUsersDataDirectorySeededFromTheShippedData) {
     // /proc/ stands for an installed program's directory: nothing can be created there.
-    TempDir data;
+    ScratchDir data("velmora-startup");
     EnvGuard home("VELMORA_HOME", nullptr);
     EnvGuard xdg("XDG_DATA_HOME", data.path().c_str());
     Result<std::string> dir = ChooseProgramDirectory("/proc/");
@@ -77,7 +59,7 @@ TEST(ProgramDirectory, FallsBackToTheUsersDataDirectorySeededFromTheShippedData)
 }
 
 TEST(ProgramDirectory, SeedingKeepsWhatTheUserAlreadyHas) {
-    TempDir shipped, user;
+    ScratchDir shipped("velmora-startup"), user("velmora-startup");
     fs::create_directories(shipped.path() / "config");
     std::ofstream(shipped.path() / "config" / "User Database.db") << "shipped";
     std::ofstream(shipped.path() / "KVD7700_Module.ini") << "shipped module";
@@ -87,29 +69,29 @@ TEST(ProgramDirectory, SeedingKeepsWhatTheUserAlreadyHas) {
 
     Result<std::string> dir = ChooseProgramDirectory(shipped.dir());
     ASSERT_TRUE(dir.ok()) << dir.error();
-    EXPECT_EQ(ReadAll(user.path() / "config" / "User Database.db"), "mine");
-    EXPECT_EQ(ReadAll(user.path() / "KVD7700_Module.ini"), "shipped module");
+    EXPECT_EQ(ReadBytes(user.path() / "config" / "User Database.db"), "mine");
+    EXPECT_EQ(ReadBytes(user.path() / "KVD7700_Module.ini"), "shipped module");
 }
 
 TEST(SettingsFile, IsCreatedByteForByteFromTheBuiltInDefaultOnlyWhenMissing) {
-    TempDir dir;
+    ScratchDir dir("velmora-startup");
     AppPaths paths = MakePaths(dir.dir());
     Result<bool> wrote = EnsureSettingsFile(paths);
     ASSERT_TRUE(wrote.ok());
     EXPECT_TRUE(*wrote);
     // "[Setting]" and "Language=" + the Chinese language name in GB18030, CR LF line ends.
-    EXPECT_EQ(ReadAll(paths.settingsFile), "[Setting]\r\nLanguage=\xD6\xD0\xCE\xC4\r\n");
-    EXPECT_EQ(ReadAll(paths.settingsFile), std::string(embedded::DefaultSettingIni()));
+    EXPECT_EQ(ReadBytes(paths.settingsFile), "[Setting]\r\nLanguage=\xD6\xD0\xCE\xC4\r\n");
+    EXPECT_EQ(ReadBytes(paths.settingsFile), std::string(embedded::DefaultSettingIni()));
 
     std::ofstream(paths.settingsFile, std::ios::trunc) << "[Setting]\r\nLanguage=Deutsch\r\n";
     wrote = EnsureSettingsFile(paths);
     ASSERT_TRUE(wrote.ok());
     EXPECT_FALSE(*wrote);
-    EXPECT_EQ(ReadAll(paths.settingsFile), "[Setting]\r\nLanguage=Deutsch\r\n");
+    EXPECT_EQ(ReadBytes(paths.settingsFile), "[Setting]\r\nLanguage=Deutsch\r\n");
 }
 
 TEST(InstanceLock, ASecondInstanceIsRefusedUntilTheFirstEnds) {
-    TempDir dir;
+    ScratchDir dir("velmora-startup");
     AppPaths paths = MakePaths(dir.dir());
     {
         InstanceLock first(paths.lockFile);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/sim_process.h"
 
 namespace velmora {
@@ -76,14 +77,7 @@ constexpr const char* kCantOpen =
 
 class CliTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("velmora-cli-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home);
-        fs::create_directories(home);
-    }
-    void TearDown() override { fs::remove_all(home); }
+    void SetUp() override { ASSERT_FALSE(home.empty()); }
 
     void StartSim(std::vector<std::string> args = {}) {
         sim = std::make_unique<SimProcess>(std::move(args));
@@ -91,7 +85,8 @@ class CliTest : public ::testing::Test {
     }
     Outcome Cli(std::vector<std::string> args) { return RunCli(args, home.string()); }
 
-    fs::path home;
+    test::ScratchDir scratch{"velmora-cli"};
+    const fs::path home = scratch.path();
     std::unique_ptr<SimProcess> sim;
 };
 

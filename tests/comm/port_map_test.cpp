@@ -1,6 +1,4 @@
 // COM numbers from ports.ini and the tty devices present.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "comm/port_map.h"
+#include "support/files.h"
 
 namespace velmora {
 namespace {
@@ -17,13 +16,9 @@ namespace fs = std::filesystem;
 class PortMapTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("velmora-ports-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        ASSERT_FALSE(root.empty());
         fs::create_directories(root / "tty");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // A device as /sys/class/tty shows it; type is the UART type of a ttyS (0: none).
     void Device(const std::string& name, bool hasDevice = true, const char* type = nullptr) {
@@ -37,7 +32,8 @@ class PortMapTest : public ::testing::Test {
         return path;
     }
 
-    fs::path root;
+    test::ScratchDir scratch{"velmora-ports"};
+    const fs::path root = scratch.path();
 };
 
 TEST_F(PortMapTest, MappedPortsFirstThenFreeNumbersInNaturalOrder) {

@@ -1,7 +1,6 @@
 // The converter's parameter registers come from the factory table of its version, at their
 // defaults as the converter encodes them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +9,7 @@
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "data/factory_text.h"
+#include "support/files.h"
 #include "support/sim_process.h"
 
 namespace velmora {
@@ -34,9 +34,7 @@ ParameterRecord Row(const char* code, const char* defaultValue, int coefficient,
 class SimParameters : public testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "velmora-sim-db-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.empty());
         FactoryData data;
         data.versions.push_back(
             {"01V03",
@@ -46,14 +44,11 @@ class SimParameters : public testing::Test {
               Row("b0.20", "7", 1), Row("b0.05", "2.00", 100), Row("H0.03", "1", 1)}});
         data.versions.push_back(
             {"02V01", {Row("b1.04", "60.00", 100), Row("S1.07", "3", 1), Row("H0.03", "1", 1)}});
-        db_ = dir_ + "/factory.db";
+        db_ = (dir_ / "factory.db").string();
         Status s = WriteDefaultDatabase(data, db_);
         ASSERT_TRUE(s) << s.error();
     }
-    void TearDown() override {
-        SerialPort().Close();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { SerialPort().Close(); }
 
     // A read of one register at address 5: its value, or -(exception code), or -1000 for no
     // answer.
@@ -64,7 +59,9 @@ class SimParameters : public testing::Test {
         return a.count ? -a.exception() : -1000;
     }
 
-    std::string dir_, db_;
+    test::ScratchDir scratch_{"velmora-sim-db"};
+    const std::filesystem::path dir_ = scratch_.path();
+    std::string db_;
 };
 
 TEST_F(SimParameters, DefaultsOfTheFactoryTableOfItsVersion) {

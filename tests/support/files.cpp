@@ -36,6 +36,11 @@ void CopyShippedDatabases(const fs::path& folder) {
         fs::copy_file(fs::path(VELMORA_BIN_DIR) / "config" / name, folder / name);
 }
 
+void CopyShippedProgramData(const fs::path& home) {
+    CopyShippedDatabases(home / "config");
+    fs::copy_file(fs::path(VELMORA_BIN_DIR) / "KVD7700_Module.ini", home / "KVD7700_Module.ini");
+}
+
 void WritePortMap(const fs::path& path, const std::vector<std::pair<int, std::string>>& ports) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "[Ports]\r\n";

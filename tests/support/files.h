@@ -20,6 +20,8 @@ class ScratchDir {
 
     // Empty when the folder could not be made.
     const std::filesystem::path& path() const { return path_; }
+    // The folder as a program directory is written: ending in '/'.
+    std::string dir() const { return path_.string() + "/"; }
 
   private:
     std::filesystem::path path_;
@@ -32,6 +34,8 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // Copies the shipped Default and User databases into `folder`, which is made when missing.
 void CopyShippedDatabases(const std::filesystem::path& folder);
+// Seeds a program directory with the shipped databases (in config/) and module file.
+void CopyShippedProgramData(const std::filesystem::path& home);
 
 // A ports.ini at `path`: COM<number> = device.
 void WritePortMap(const std::filesystem::path& path,

@@ -66,9 +66,7 @@ class LineFixture : public ::testing::Test {
     void SetUp() override {
         ResetLineState();
         ASSERT_FALSE(dir_.empty());
-        CopyShippedDatabases(dir_ / "config");
-        std::filesystem::copy_file(std::filesystem::path(VELMORA_BIN_DIR) / "KVD7700_Module.ini",
-                                   dir_ / "KVD7700_Module.ini");
+        CopyShippedProgramData(dir_);
         paths_ = MakePaths(dir_.string());
         AppState::Get().SetPaths(paths_);
 

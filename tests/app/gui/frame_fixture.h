@@ -60,13 +60,8 @@ inline void Press(QWidget* box, const QString& caption) {
 class FrameHome : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-frame-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        fs::copy(fs::path(VELMORA_BIN_DIR) / "config", home_ / "config",
-                 fs::copy_options::recursive);
-        fs::copy_file(fs::path(VELMORA_BIN_DIR) / "KVD7700_Module.ini",
-                      home_ / "KVD7700_Module.ini");
+        ASSERT_FALSE(home_.empty());
+        test::CopyShippedProgramData(home_);
         paths_ = MakePaths(home_.string());
         AppState::Get().SetPaths(paths_);
         AppState::Get().SetLanguageFile("");  // the built-in English texts
@@ -82,7 +77,6 @@ class FrameHome : public ::testing::Test {
         CloseDatabases();
         ResetSharedFlags();
         AppState::Get().SetLanguageFile("");
-        fs::remove_all(home_);
     }
 
     // A station made the way Add Slave makes it, before the window opens.
@@ -158,7 +152,8 @@ class FrameHome : public ::testing::Test {
         return QPoint(r.left() + 30, r.center().y());
     }
 
-    fs::path home_;
+    test::ScratchDir scratch_{"velmora-frame"};
+    const fs::path home_ = scratch_.path();
     AppPaths paths_;
     std::unique_ptr<CVelmoraDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;

@@ -28,6 +28,7 @@
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "data/text_codec.h"
+#include "support/files.h"
 #include "support/gui/box_answers.h"
 
 namespace velmora {
@@ -40,9 +41,7 @@ namespace fs = std::filesystem;
 class BoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-boxes-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         main_.setGeometry(100, 50, 1000, 700);  // the main window's screen rectangle
     }
     void TearDown() override {
@@ -50,7 +49,6 @@ class BoxTest : public ::testing::Test {
         AppState::Get().SetLanguageFile("");
         AppState::Get().SetSharedMessageText("");
         LanguageIndex = 0;
-        fs::remove_all(dir_);
     }
     void UseLanguage(const std::string& strings) {
         std::string path = (dir_ / "test.ini").string();
@@ -59,7 +57,8 @@ class BoxTest : public ::testing::Test {
         AppState::Get().SetLanguageFile(path);
     }
 
-    fs::path dir_;
+    test::ScratchDir scratch_{"velmora-boxes"};
+    const fs::path dir_ = scratch_.path();
     QWidget main_;
 };
 

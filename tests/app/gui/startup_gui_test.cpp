@@ -2,39 +2,31 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/CMainFrame.h"
 #include "app/CVelmoraApp.h"
 #include "app/databases.h"
+#include "support/files.h"
+#include "support/gui/box_answers.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadBytes;
+using testing::WhenModal;
 
 // A program directory of its own, seeded from the shipped data, in English.
 class ProgramHome : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velmora-home-XXXXXX";
-        home_ = mkdtemp(tmpl);
-        fs::copy(fs::path(VELMORA_BIN_DIR) / "config", home_ / "config",
-                 fs::copy_options::recursive);
-        fs::copy_file(fs::path(VELMORA_BIN_DIR) / "KVD7700_Module.ini",
-                      home_ / "KVD7700_Module.ini");
+        ASSERT_FALSE(home_.empty());
+        test::CopyShippedProgramData(home_);
         std::ofstream(home_ / "setting.ini", std::ios::binary)
             << "[Setting]\r\nLanguage=English\r\n";
         setenv("VELMORA_HOME", home_.c_str(), 1);
@@ -42,17 +34,11 @@ class ProgramHome : public ::testing::Test {
     void TearDown() override {
         unsetenv("VELMORA_HOME");
         CloseDatabases();
-        fs::remove_all(home_);
     }
 
     // Answers the next modal box with its default button and keeps its text.
     void CloseNextBox() {
-        QTimer::singleShot(0, [this] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box) {
-                CloseNextBox();
-                return;
-            }
+        WhenModal([this](QWidget* box) {
             for (QLabel* label : box->findChildren<QLabel*>())
                 if (!label->text().isEmpty()) boxText_ += label->text().toStdString();
             if (auto* message = qobject_cast<QMessageBox*>(box))
@@ -62,7 +48,8 @@ class ProgramHome : public ::testing::Test {
         });
     }
 
-    fs::path home_;
+    test::ScratchDir scratch_{"velmora-home"};
+    const fs::path home_ = scratch_.path();
     std::string boxText_;
 };
 
@@ -71,8 +58,8 @@ TEST_F(ProgramHome, ASecondStartShowsTheRunningMessageAndLeavesTheFirstAlone) {
     ASSERT_TRUE(first.InitInstance());
     ASSERT_NE(first.mainFrame(), nullptr);
     EXPECT_TRUE(first.mainFrame()->isVisible());
-    const std::string settings = ReadAll(home_ / "setting.ini");
-    const std::string userDb = ReadAll(home_ / "config" / "User Database.db");
+    const std::string settings = ReadBytes(home_ / "setting.ini");
+    const std::string userDb = ReadBytes(home_ / "config" / "User Database.db");
 
     CloseNextBox();
     CVelmoraApp second;
@@ -80,8 +67,8 @@ TEST_F(ProgramHome, ASecondStartShowsTheRunningMessageAndLeavesTheFirstAlone) {
     EXPECT_EQ(boxText_, "The programm has been running.");
 
     EXPECT_TRUE(first.mainFrame()->isVisible());
-    EXPECT_EQ(ReadAll(home_ / "setting.ini"), settings);
-    EXPECT_EQ(ReadAll(home_ / "config" / "User Database.db"), userDb);
+    EXPECT_EQ(ReadBytes(home_ / "setting.ini"), settings);
+    EXPECT_EQ(ReadBytes(home_ / "config" / "User Database.db"), userDb);
 }
 
 TEST_F(ProgramHome, AMissingDatabaseIsNamedAndNeverRecreated) {
@@ -100,7 +87,7 @@ TEST_F(ProgramHome, ADatabaseOfAnotherKindIsRefusedAndLeftAsItWas) {
     CVelmoraApp app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_NE(boxText_.find("Default Database.db"), std::string::npos) << boxText_;
-    EXPECT_EQ(ReadAll(home_ / "config" / "Default Database.db"), "not a database of ours");
+    EXPECT_EQ(ReadBytes(home_ / "config" / "Default Database.db"), "not a database of ours");
 }
 
 }  // namespace
