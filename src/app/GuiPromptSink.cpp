@@ -1,6 +1,7 @@
 #include "app/GuiPromptSink.h"
 #include "app/app_state.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -67,6 +68,14 @@ void GuiPromptSink::Error(const std::string& text) {
 
 void GuiPromptSink::Info(const std::string& text) {
     OnThreadOf(this, [this, text] { SystemBox(mainWindow_, QMessageBox::Information, text); });
+}
+
+void JoinWorker(std::thread& worker, const bool& running) {
+    if (!worker.joinable()) return;
+    while (running)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }
 
 }  // namespace velmora

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <thread>
+
 #include "app/prompt.h"
 
 namespace velmora {
@@ -34,5 +36,10 @@ class GuiPromptSink : public QObject, public PromptSink {
   private:
     QPointer<QWidget> mainWindow_;
 };
+
+// Joins a worker of the window thread without blocking the boxes it may raise: events are
+// processed until `running`, which the worker's last queued call clears on this thread, is
+// false. Does nothing when there is no worker.
+void JoinWorker(std::thread& worker, const bool& running);
 
 }  // namespace velmora

@@ -1,12 +1,12 @@
 #include "workflows/CDownload.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/GuiPromptSink.h"
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "base/text.h"
@@ -38,7 +38,7 @@ CDownload::CDownload(Database& userDb, Database& defaultDb, TransferSettings set
 }
 
 CDownload::~CDownload() {
-    JoinWorker();
+    JoinWorker(worker_, running_);
 }
 
 TransferSettings CDownload::StationTransfer(const StationContext& station, bool upload,
@@ -89,10 +89,7 @@ int CDownload::exec() {
     int shown = QDialog::exec();
     // The dialog closes only once the worker has ended; should anything else have closed it,
     // wait for the worker without blocking its boxes.
-    while (running_)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
-                                        QEventLoop::ExcludeUserInputEvents);
-    JoinWorker();
+    JoinWorker(worker_, running_);
 
     std::string problem;
     if (settings_.upload) {
@@ -124,15 +121,6 @@ void CDownload::OnProgress(const QString& code) {
 void CDownload::OnWorkerFinished() {
     running_ = false;
     if (isVisible()) done(Accepted);
-}
-
-void CDownload::JoinWorker() {
-    if (!worker_.joinable()) return;
-    // The worker may still wait for a box of this thread.
-    while (running_)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
-                                        QEventLoop::ExcludeUserInputEvents);
-    worker_.join();
 }
 
 void CDownload::reject() {

@@ -72,7 +72,6 @@ class CDownload : public QDialog {
   private:
     void OnProgress(const QString& code);
     void OnWorkerFinished();
-    void JoinWorker();
 
     Database& userDb_;
     Database& defaultDb_;

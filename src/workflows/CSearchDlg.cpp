@@ -1,6 +1,5 @@
 #include "workflows/CSearchDlg.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -8,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/GuiPromptSink.h"
 #include "app/WindowTexts.h"
 #include "app/app_state.h"
 #include "app/prompt.h"
@@ -51,7 +51,7 @@ CSearchDlg::CSearchDlg(Database& userDb, std::vector<std::string> portNames, QWi
 
 CSearchDlg::~CSearchDlg() {
     stop_ = true;
-    WaitForWorker();
+    JoinWorker(worker_, running_);
 }
 
 int CSearchDlg::exec() {
@@ -80,7 +80,7 @@ int CSearchDlg::exec() {
     });
 
     QDialog::exec();
-    WaitForWorker();
+    JoinWorker(worker_, running_);
     if (cancelled_) return Rejected;
     return FinishSearch(outcome_, userDb_) ? Accepted : Rejected;
 }
@@ -111,15 +111,6 @@ void CSearchDlg::reject() {
     cancelled_ = true;
     stop_ = true;
     QDialog::reject();
-}
-
-void CSearchDlg::WaitForWorker() {
-    if (!worker_.joinable()) return;
-    // Not a plain join: the worker may be waiting for a box this thread has to show.
-    while (running_)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
-                                        QEventLoop::ExcludeUserInputEvents);
-    worker_.join();
 }
 
 }  // namespace velmora

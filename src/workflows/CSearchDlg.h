@@ -56,7 +56,6 @@ class CSearchDlg : public QDialog {
     void ShowAttempt(int port, int baudRate, int format);
     void OnAttempt(int port, int baudRate, int format);
     void OnFinished();
-    void WaitForWorker();
 
     Database& userDb_;
     std::vector<std::string> portNames_;
