@@ -1,0 +1,141 @@
+// Ini and language files as anybody may have edited them: arbitrary bytes through the GB18030
+// codec and the ini reader, and what reading them must guarantee.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "data/ini_file.h"
+#include "data/text_codec.h"
+#include "fuzz_support.h"
+
+using namespace velmora;
+using velmora::fuzz::IsStrictUtf8;
+
+namespace {
+
+// UTF-16 code units of well-formed UTF-8 text.
+std::size_t Utf16Units(std::string_view text) {
+    std::size_t units = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++units;  // a lead byte or ASCII
+        if (c >= 0xF0) ++units;           // outside the Basic Multilingual Plane: a pair
+    }
+    return units;
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool IsAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+void CheckCodec(std::string_view bytes) {
+    const std::string text = Gb18030ToUtf8(bytes);
+    FUZZ_REQUIRE(IsStrictUtf8(text), text);
+    // What was read can be written and read back unchanged (U+FFFD included).
+    FUZZ_REQUIRE(Gb18030ToUtf8(Utf8ToGb18030(text)) == text, text);
+    if (IsAscii(bytes)) {
+        FUZZ_REQUIRE(text == bytes, bytes);
+        FUZZ_REQUIRE(Utf8ToGb18030(bytes) == bytes, bytes);
+    }
+    // Any text the program holds survives the trip through a file.
+    if (IsStrictUtf8(bytes)) FUZZ_REQUIRE(Gb18030ToUtf8(Utf8ToGb18030(bytes)) == bytes, bytes);
+}
+
+void CheckCut(const IniFile& ini, const IniFile::Entry& e, std::size_t bufferSize) {
+    const std::string cut = ini.Get(e.section, e.key, "", bufferSize);
+    const std::string full = ini.Get(e.section, e.key, "", SIZE_MAX);
+    FUZZ_REQUIRE(full.compare(0, cut.size(), cut) == 0, cut);
+    FUZZ_REQUIRE(IsStrictUtf8(cut), cut);
+    const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
+    FUZZ_REQUIRE(Utf16Units(cut) <= room, cut);
+    if (cut.size() < full.size()) {
+        // Only a character that does not fit any more is left out.
+        std::size_t next = cut.size() + 1;
+        while (next < full.size() && (static_cast<unsigned char>(full[next]) & 0xC0) == 0x80)
+            ++next;
+        FUZZ_REQUIRE(Utf16Units(std::string_view(full).substr(0, next)) > room, full);
+    }
+}
+
+void CheckIni(std::string_view bytes) {
+    const IniFile ini = IniFile::Parse(bytes);
+    const std::vector<std::string> sections = ini.Sections();
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        FUZZ_REQUIRE(Trim(sections[i]) == sections[i], sections[i]);
+        FUZZ_REQUIRE(IsStrictUtf8(sections[i]), sections[i]);
+        for (std::size_t j = 0; j < i; ++j)
+            FUZZ_REQUIRE(!EqualsIgnoreCase(sections[i], sections[j]), sections[i]);
+    }
+
+    const std::vector<IniFile::Entry>& all = ini.AllEntries();
+    std::size_t checked = 0;
+    for (const IniFile::Entry& e : all) {
+        FUZZ_REQUIRE(!e.key.empty() && Trim(e.key) == e.key, e.key);
+        FUZZ_REQUIRE(e.key.find('=') == std::string::npos, e.key);
+        FUZZ_REQUIRE(IsStrictUtf8(e.key) && IsStrictUtf8(e.value), e.key + "=" + e.value);
+        bool listed = false;
+        for (const std::string& s : sections)
+            listed = listed || EqualsIgnoreCase(s, e.section);
+        FUZZ_REQUIRE(listed, e.section);
+
+        if (++checked > 64) continue;  // look-ups of the first keys are enough per input
+        const IniFile::Entry* first = nullptr;
+        for (const IniFile::Entry& f : all) {
+            if (EqualsIgnoreCase(f.section, e.section) && EqualsIgnoreCase(f.key, e.key)) {
+                first = &f;
+                break;
+            }
+        }
+        FUZZ_REQUIRE(ini.Has(e.section, e.key), e.key);
+        FUZZ_REQUIRE(ini.Get(e.section, e.key, "default", SIZE_MAX) == first->value, e.key);
+        // Names compare without regard to letter case.
+        FUZZ_REQUIRE(
+            ini.Get(UpperAscii(e.section), UpperAscii(e.key), "", SIZE_MAX) == first->value, e.key);
+        for (std::size_t size : {0, 1, 2, 3, 5, 500})
+            CheckCut(ini, e, size);
+    }
+
+    for (const std::string& s : sections) {
+        std::size_t k = 0;
+        for (const auto& [key, value] : ini.Entries(s)) {
+            while (k < all.size() && !EqualsIgnoreCase(all[k].section, s))
+                ++k;
+            FUZZ_REQUIRE(k < all.size() && all[k].key == key && all[k].value == value, key);
+            ++k;
+        }
+        while (k < all.size() && !EqualsIgnoreCase(all[k].section, s))
+            ++k;
+        FUZZ_REQUIRE(k == all.size(), s);
+    }
+
+    // Keys the program reads: absent ones give the default, cut like a value.
+    for (const char* key : {"ID_MIN", "ID_MINS8", "Language", "Port", "COM1"}) {
+        for (const char* section : {"Language", "Setting", "Ports", "String"}) {
+            if (ini.Has(section, key)) continue;
+            FUZZ_REQUIRE(ini.Get(section, key,
+                                 "d\xC3\xA9"
+                                 "f",
+                                 3) == "d\xC3\xA9",
+                         key);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    CheckCodec(bytes);
+    CheckIni(bytes);
+    return 0;
+}
