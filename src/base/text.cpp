@@ -96,7 +96,8 @@ std::optional<long long> ParseWholeNumber(std::string_view text, long long lo, l
         text.remove_prefix(2);
         base = 16;
     }
-    if (text.empty()) return std::nullopt;
+    // from_chars takes a minus sign in any base; a hexadecimal number has none.
+    if (text.empty() || (base == 16 && text[0] == '-')) return std::nullopt;
     long long v = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, v, base);

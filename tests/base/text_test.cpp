@@ -30,5 +30,30 @@ TEST(LeadingNumbers, ReadLikeTheCLibrary) {
     EXPECT_EQ(LeadingInt("99999999999999999999999"), LLONG_MAX);
 }
 
+TEST(ParseWholeNumber, WholeDecimalOrHexadecimalWithinRange) {
+    struct Case {
+        const char* text;
+        long long lo, hi;
+        std::optional<long long> value;
+    };
+    const Case cases[] = {
+        {"247", 1, 247, 247},
+        {"0x0D11", 0, 0xFFFF, 0x0D11},
+        {"0XfF", 0, 0xFFFF, 255},
+        {"-12", -100, 100, -12},
+        {"248", 1, 247, {}},
+        {"12a", 0, 100, {}},
+        {" 1", 0, 100, {}},
+        {"+1", 0, 100, {}},
+        {"0x", 0, 100, {}},
+        // A sign after 0x is no hexadecimal number, not even within the range.
+        {"0x-0", 0, 0xFFFF, {}},
+        {"0x-5", -100, 100, {}},
+        {"99999999999999999999", LLONG_MIN, LLONG_MAX, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseWholeNumber(c.text, c.lo, c.hi), c.value) << c.text;
+}
+
 }  // namespace
 }  // namespace velmora
