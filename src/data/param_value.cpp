@@ -25,6 +25,9 @@ int EffectiveCoefficient(int coefficient) {
 
 // Large enough that any value beyond it is refused by every register check.
 constexpr long long kSaturated = 1'000'000'000'000LL;
+// What a value too large to scale becomes: above every product that is computed, so limits
+// still compare in the right order, and far from overflowing whatever the coefficient.
+constexpr long long kSaturatedRaw = 1'000'000'000'000'000'000LL;
 
 // A leading decimal number as its digits and the position of the point among them:
 // "-12.5e1" -> negative, digits "125", point after 3 digits.
@@ -113,7 +116,8 @@ long long ScaleToRaw(std::string_view text, int coefficient) {
         int digit = k < size ? d.digits[static_cast<std::size_t>(k)] - '0' : 0;
         whole = whole * 10 + digit;
     }
-    if (whole >= kSaturated) return d.negative ? -kSaturated : kSaturated;
+    if (whole >= kSaturated || whole >= kSaturatedRaw / c)
+        return d.negative ? -kSaturatedRaw : kSaturatedRaw;
 
     // Fraction times c, kept exact: multiply the fraction's digits by c from the last one and keep
     // the carry that passes the point, which is the truncated product.

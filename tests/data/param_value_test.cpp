@@ -96,6 +96,27 @@ TEST(ParamValue, TextToRegister) {
     }
 }
 
+// Texts far beyond any register keep their order through the scaling, whatever the
+// coefficient: the limit cascade compares them, and a product must never wrap around.
+TEST(ParamValue, FarOutValuesKeepTheirOrder) {
+    struct Case {
+        const char* smaller;
+        const char* larger;
+        int coefficient;
+    };
+    const Case cases[] = {
+        {"999999999999", "1000000000000", 10},
+        {"5000000", "2000000000000", 1000000},
+        {"0", "900000000000", 1000000000},
+        {"-900000000000", "900000000000", 1000000000},
+    };
+    for (const Case& c : cases)
+        EXPECT_LT(ScaleToRaw(c.smaller, c.coefficient), ScaleToRaw(c.larger, c.coefficient))
+            << c.smaller << " < " << c.larger << " x" << c.coefficient;
+    EXPECT_TRUE(ClampApplies(Clamp::Down, "2000000000000", "5000000"));
+    EXPECT_TRUE(ClampApplies(Clamp::Up, "5000000", "2000000000000"));
+}
+
 TEST(ParamValue, RegisterToText) {
     struct Case {
         const char* code;
