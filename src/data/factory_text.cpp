@@ -48,6 +48,11 @@ bool ValidUtf8(std::string_view s) {
         if (s.size() - i - 1 < extra) return false;
         for (std::size_t k = 1; k <= extra; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        // Overlong forms, surrogates and anything past U+10FFFF are no UTF-8 either.
+        unsigned char next = extra > 0 ? static_cast<unsigned char>(s[i + 1]) : 0x80;
+        if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) ||
+            (c == 0xF0 && next < 0x90) || (c == 0xF4 && next > 0x8F))
+            return false;
         i += extra + 1;
     }
     return true;
