@@ -138,9 +138,23 @@ ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* m
         std::memcpy(frame.data() + count, chunk, static_cast<std::size_t>(take));
         count += take;
     }
+    if (modbus && ExpectedAnswerLength(*modbus) > 0) {
+        // The line fell silent before the frame at the front was complete, so its start was
+        // noise; a complete answer shorter than the one waited for (an exception answer) may
+        // still lie behind it.
+        for (int at = 0; at < count; ++at) {
+            int need = NeededLength(frame.data() + at, count - at, *modbus);
+            if (need > 0 && need <= count - at && IsAnswerTo(frame.data() + at, need, *modbus)) {
+                std::memmove(frame.data(), frame.data() + at, static_cast<std::size_t>(need));
+                answer.count = need;
+                return answer;
+            }
+        }
+        return ModbusAnswer{};
+    }
     if (modbus) {
         // A function of unknown answer length: whatever came before the silence, if valid.
-        if (ExpectedAnswerLength(*modbus) == 0 && IsAnswerTo(frame.data(), count, *modbus))
+        if (IsAnswerTo(frame.data(), count, *modbus))
             answer.count = count;
         else
             answer = ModbusAnswer{};

@@ -92,6 +92,19 @@ TEST_F(TransactLineTest, StaleFrameBeforeTheAnswerIsSkipped) {
     EXPECT_EQ(answer.Register(1), 6);
 }
 
+TEST_F(TransactLineTest, ExceptionAnswerBehindANoiseByteIsFound) {
+    // A noise byte makes the front look like the start of the 29-byte answer to a read of
+    // twelve registers until the line falls silent; the exception answer behind it counts.
+    Bytes noisy = {0x00, 0x01, 0x83, 0x02, 0, 0};
+    PutCrc16(noisy.data() + 1, 3);
+    AnswerNext(8, noisy);
+    ModbusRequest request = ModbusRequest::Read(1, kRegMonitorFirst, 12);
+    ModbusAnswer answer = Exchange(request);
+    EXPECT_EQ(answer.count, 5);
+    EXPECT_EQ(answer.exception(), 2);
+    EXPECT_FALSE(answer.ok(request));
+}
+
 // The answer to a read of twelve registers 1..12 from address 1.
 Bytes TwelveRegisters() {
     Bytes a = {0x01, 0x03, 24};
