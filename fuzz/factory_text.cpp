@@ -56,7 +56,8 @@ void CheckVersionList(std::string_view text) {
         FUZZ_REQUIRE(CheckIdentifier(name).ok(), name);
         for (std::size_t j = 0; j < i; ++j)
             FUZZ_REQUIRE(!EqualsIgnoreCase(names[j], name), name);
-        written += name + "\n";
+        // An indented '#' line is data, not a comment, and its name keeps the '#'.
+        written += (name[0] == '#' ? " " : "") + name + "\n";
     }
     auto again = ParseVersionList(written, kFile);
     FUZZ_REQUIRE(again.ok() && *again == names, written);
@@ -133,7 +134,7 @@ void CheckInterVersionText(std::string_view text, const std::vector<std::string>
         pairs.push_back(row.versionPair);
         for (const std::string* f : {&row.parameterGap, &row.optionGap})
             FUZZ_REQUIRE(IsStrictUtf8(*f) && !HasBreakOrTab(*f), *f);
-        written += row.versionPair + "\t" + row.parameterGap + "\t" + row.optionGap + "\n";
+        written += Row({row.versionPair, row.parameterGap, row.optionGap});
     }
     auto again = ParseInterVersionText(written, kFile, versions);
     FUZZ_REQUIRE(again.ok() && again->size() == parsed->size(), written);

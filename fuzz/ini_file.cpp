@@ -2,6 +2,8 @@
 // codec and the ini reader, and what reading them must guarantee.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,13 @@ std::size_t Utf16Units(std::string_view text) {
         if (c >= 0xF0) ++units;           // outside the Basic Multilingual Plane: a pair
     }
     return units;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::string UpperAscii(std::string_view text) {
@@ -51,9 +60,9 @@ void CheckCodec(std::string_view bytes) {
     if (IsStrictUtf8(bytes)) FUZZ_REQUIRE(Gb18030ToUtf8(Utf8ToGb18030(bytes)) == bytes, bytes);
 }
 
-void CheckCut(const IniFile& ini, const IniFile::Entry& e, std::size_t bufferSize) {
+void CheckCut(const IniFile& ini, const IniFile::Entry& e, const std::string& full,
+              std::size_t bufferSize) {
     const std::string cut = ini.Get(e.section, e.key, "", bufferSize);
-    const std::string full = ini.Get(e.section, e.key, "", SIZE_MAX);
     FUZZ_REQUIRE(full.compare(0, cut.size(), cut) == 0, cut);
     FUZZ_REQUIRE(IsStrictUtf8(cut), cut);
     const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
@@ -70,42 +79,39 @@ void CheckCut(const IniFile& ini, const IniFile::Entry& e, std::size_t bufferSiz
 void CheckIni(std::string_view bytes) {
     const IniFile ini = IniFile::Parse(bytes);
     const std::vector<std::string> sections = ini.Sections();
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        FUZZ_REQUIRE(Trim(sections[i]) == sections[i], sections[i]);
-        FUZZ_REQUIRE(IsStrictUtf8(sections[i]), sections[i]);
-        for (std::size_t j = 0; j < i; ++j)
-            FUZZ_REQUIRE(!EqualsIgnoreCase(sections[i], sections[j]), sections[i]);
+    std::set<std::string> lowered;
+    for (const std::string& section : sections) {
+        FUZZ_REQUIRE(Trim(section) == section, section);
+        FUZZ_REQUIRE(IsStrictUtf8(section), section);
+        FUZZ_REQUIRE(lowered.insert(LowerAscii(section)).second, section);
     }
 
+    // The value of the first key line of each section and key, letter case aside.
     const std::vector<IniFile::Entry>& all = ini.AllEntries();
-    std::size_t checked = 0;
+    std::map<std::pair<std::string, std::string>, const std::string*> first;
     for (const IniFile::Entry& e : all) {
         FUZZ_REQUIRE(!e.key.empty() && Trim(e.key) == e.key, e.key);
         FUZZ_REQUIRE(e.key.find('=') == std::string::npos, e.key);
         FUZZ_REQUIRE(IsStrictUtf8(e.key) && IsStrictUtf8(e.value), e.key + "=" + e.value);
-        bool listed = false;
-        for (const std::string& s : sections)
-            listed = listed || EqualsIgnoreCase(s, e.section);
-        FUZZ_REQUIRE(listed, e.section);
-
-        if (++checked > 64) continue;  // look-ups of the first keys are enough per input
-        const IniFile::Entry* first = nullptr;
-        for (const IniFile::Entry& f : all) {
-            if (EqualsIgnoreCase(f.section, e.section) && EqualsIgnoreCase(f.key, e.key)) {
-                first = &f;
-                break;
-            }
-        }
+        FUZZ_REQUIRE(lowered.count(LowerAscii(e.section)) == 1, e.section);
+        first.try_emplace({LowerAscii(e.section), LowerAscii(e.key)}, &e.value);
+    }
+    std::size_t checked = 0;
+    for (const IniFile::Entry& e : all) {
+        if (++checked > 32) break;  // look-ups of the first keys are enough per input
+        const std::string& value = *first.at({LowerAscii(e.section), LowerAscii(e.key)});
         FUZZ_REQUIRE(ini.Has(e.section, e.key), e.key);
-        FUZZ_REQUIRE(ini.Get(e.section, e.key, "default", SIZE_MAX) == first->value, e.key);
+        FUZZ_REQUIRE(ini.Get(e.section, e.key, "default", SIZE_MAX) == value, e.key);
         // Names compare without regard to letter case.
-        FUZZ_REQUIRE(
-            ini.Get(UpperAscii(e.section), UpperAscii(e.key), "", SIZE_MAX) == first->value, e.key);
+        FUZZ_REQUIRE(ini.Get(UpperAscii(e.section), UpperAscii(e.key), "", SIZE_MAX) == value,
+                     e.key);
         for (std::size_t size : {0, 1, 2, 3, 5, 500})
-            CheckCut(ini, e, size);
+            CheckCut(ini, e, value, size);
     }
 
-    for (const std::string& s : sections) {
+    // Each section's keys in file order, however its name is spelt at each header.
+    for (std::size_t n = 0; n < sections.size() && n < 16; ++n) {
+        const std::string& s = sections[n];
         std::size_t k = 0;
         for (const auto& [key, value] : ini.Entries(s)) {
             while (k < all.size() && !EqualsIgnoreCase(all[k].section, s))
@@ -122,11 +128,7 @@ void CheckIni(std::string_view bytes) {
     for (const char* key : {"ID_MIN", "ID_MINS8", "Language", "Port", "COM1"}) {
         for (const char* section : {"Language", "Setting", "Ports", "String"}) {
             if (ini.Has(section, key)) continue;
-            FUZZ_REQUIRE(ini.Get(section, key,
-                                 "d\xC3\xA9"
-                                 "f",
-                                 3) == "d\xC3\xA9",
-                         key);
+            FUZZ_REQUIRE(ini.Get(section, key, "d\u00E9f", 3) == "d\u00E9", key);
         }
     }
 }

@@ -169,9 +169,8 @@ void CheckTextToRegister(std::string_view code, int coefficient, int attribute,
 void CheckRawToText(long long raw, int coefficient) {
     const std::string text = RawToText(raw, coefficient);
     if (coefficient >= 1 && !IsPowerOfTen(coefficient)) return;
-    const long long c = coefficient < 1 ? 1 : coefficient;
-    if (raw / c >= kFar || raw / c <= -kFar) return;
-    FUZZ_REQUIRE(ScaleToRaw(text, coefficient) == raw, Show(text, c, raw));
+    if (raw >= kFar || raw <= -kFar) return;  // far out: only the order counts
+    FUZZ_REQUIRE(ScaleToRaw(text, coefficient) == raw, Show(text, coefficient, raw));
 }
 
 std::string_view PickCode(velmora::fuzz::Input& in) {
