@@ -69,6 +69,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char dir[] = "/tmp/velmora-fuzz-ini-XXXXXX";
     if (!::mkdtemp(dir)) std::abort();
     g_path = std::string(dir) + "/fuzz.ini";
+    static const std::string folder = dir;
+    std::atexit([] {
+        ::unlink(g_path.c_str());
+        ::rmdir(folder.c_str());
+    });
     return 0;
 }
 
