@@ -26,6 +26,13 @@ enum CommandId : int {
     kCmdExit = 57665,
 };
 
+inline constexpr int kAllCommands[] = {kCmdAddSlave,   kCmdDeleteSlave,    kCmdConnectAndUpload,
+                                       kCmdConnection, kCmdDisconnection,  kCmdUpload,
+                                       kCmdDownload,   kCmdFirmwareUpdate, kCmdManagement,
+                                       kCmdCompare,    kCmdImport,         kCmdExport,
+                                       kCmdLanguage,   kCmdHelpContents,   kCmdAbout,
+                                       kCmdToolbar,    kCmdStatusBar,      kCmdExit};
+
 // What the enablement depends on, read afresh at every check.
 struct CommandState {
     bool connected = false;        // the converter network is connected

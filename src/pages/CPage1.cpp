@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "app/ReportList.h"
 #include "app/WindowTexts.h"
 #include "app/language.h"
 #include "app/prompt.h"
@@ -79,15 +80,9 @@ CPage1::CPage1(QWidget* parent)
         headings << ToQ(LoadText(key));
     list_->setHorizontalHeaderLabels(headings);
     list_->setColumnHidden(0, true);  // Index: width 0, never seen
-    list_->verticalHeader()->hide();
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
-    list_->setShowGrid(true);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setWordWrap(false);
     // The column widths follow the width the rows have (without the scroll bar).
-    list_->viewport()->installEventFilter(this);
+    SetUpReportList(list_, this);
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(true);
 

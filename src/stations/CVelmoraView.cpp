@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "app/CMainFrame.h"
+#include "app/ReportList.h"
 #include "app/WindowTexts.h"
 #include "app/app_state.h"
 #include "app/language.h"
@@ -59,14 +60,8 @@ CVelmoraView::CVelmoraView(QWidget* parent) : QWidget(parent) {
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     list_->horizontalHeader()->setSectionsMovable(true);
     list_->horizontalHeader()->setStretchLastSection(false);
-    list_->verticalHeader()->hide();
-    list_->setShowGrid(true);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setWordWrap(false);
     // The column widths follow the list's client width.
-    list_->viewport()->installEventFilter(this);
+    SetUpReportList(list_, this);
 
     sheetFrame_ = new QWidget(this);
     tabs_ = new QTabWidget(sheetFrame_);

@@ -7,13 +7,6 @@
 namespace velmora {
 namespace {
 
-const int kAllCommands[] = {kCmdAddSlave,   kCmdDeleteSlave,    kCmdConnectAndUpload,
-                            kCmdConnection, kCmdDisconnection,  kCmdUpload,
-                            kCmdDownload,   kCmdFirmwareUpdate, kCmdManagement,
-                            kCmdCompare,    kCmdImport,         kCmdExport,
-                            kCmdLanguage,   kCmdHelpContents,   kCmdAbout,
-                            kCmdToolbar,    kCmdStatusBar,      kCmdExit};
-
 std::set<int> Enabled(const CommandState& s) {
     std::set<int> on;
     for (int c : kAllCommands)

@@ -23,13 +23,6 @@
 namespace velmora::testing {
 namespace {
 
-const int kAllCommands[] = {kCmdAddSlave,   kCmdDeleteSlave,    kCmdConnectAndUpload,
-                            kCmdConnection, kCmdDisconnection,  kCmdUpload,
-                            kCmdDownload,   kCmdFirmwareUpdate, kCmdManagement,
-                            kCmdCompare,    kCmdImport,         kCmdExport,
-                            kCmdLanguage,   kCmdHelpContents,   kCmdAbout,
-                            kCmdToolbar,    kCmdStatusBar,      kCmdExit};
-
 class FrameCommands : public FrameHome {
   protected:
     void SetUp() override {
