@@ -250,18 +250,9 @@ Result<std::vector<ParameterRecord>> ParseParameterText(std::string_view text,
                              (n.hex ? "a decimal or 0x-hex" : "a decimal") +
                              " number from -32768 to 32767."};
         }
-        r.code = f[1];
-        r.minValue = f[2];
-        r.maxValue = f[3];
-        r.currentValue = f[4];
-        r.defaultValue = f[5];
-        r.unit = f[7];
-        r.nameCN = f[9];
-        r.optionsCN = f[10];
-        r.nameEN = f[11];
-        r.optionsEN = f[12];
-        r.nameDE = f[13];
-        r.optionsDE = f[14];
+        for (int c = 0; c < kFixedParameterColumnCount; ++c)
+            if (const auto field = kParameterColumnFields[c].text)
+                r.*field = f[static_cast<std::size_t>(c)];
         records.push_back(std::move(r));
     }
     return records;

@@ -44,4 +44,20 @@ struct ParameterRecord {
     bool IsOption() const { return (attribute & kAttrOption) != 0; }
 };
 
+// Where each fixed column lives in a record: a text field, or one of the three whole numbers
+// (Index, Coefficient, Attribute). Readers and writers of tables walk this one map.
+struct ParameterColumnField {
+    std::string ParameterRecord::*text = nullptr;
+    int ParameterRecord::*number = nullptr;
+};
+inline constexpr ParameterColumnField kParameterColumnFields[kFixedParameterColumnCount] = {
+    {nullptr, &ParameterRecord::index},        {&ParameterRecord::code, nullptr},
+    {&ParameterRecord::minValue, nullptr},     {&ParameterRecord::maxValue, nullptr},
+    {&ParameterRecord::currentValue, nullptr}, {&ParameterRecord::defaultValue, nullptr},
+    {nullptr, &ParameterRecord::coefficient},  {&ParameterRecord::unit, nullptr},
+    {nullptr, &ParameterRecord::attribute},    {&ParameterRecord::nameCN, nullptr},
+    {&ParameterRecord::optionsCN, nullptr},    {&ParameterRecord::nameEN, nullptr},
+    {&ParameterRecord::optionsEN, nullptr},    {&ParameterRecord::nameDE, nullptr},
+    {&ParameterRecord::optionsDE, nullptr}};
+
 }  // namespace velmora

@@ -37,21 +37,13 @@ Result<std::vector<ParameterRecord>> ReadParameterTable(Database& db, std::strin
             return row.cells[static_cast<std::size_t>(at[field])];
         };
         ParameterRecord r;
-        ReadWhole(cell(0), r.index);
-        r.code = text(1);
-        r.minValue = text(2);
-        r.maxValue = text(3);
-        r.currentValue = text(4);
-        r.defaultValue = text(5);
-        ReadWhole(cell(6), r.coefficient);
-        r.unit = text(7);
-        ReadWhole(cell(8), r.attribute);
-        r.nameCN = text(9);
-        r.optionsCN = text(10);
-        r.nameEN = text(11);
-        r.optionsEN = text(12);
-        r.nameDE = text(13);
-        r.optionsDE = text(14);
+        for (int c = 0; c < kFixedParameterColumnCount; ++c) {
+            const ParameterColumnField& field = kParameterColumnFields[c];
+            if (field.text)
+                r.*field.text = text(c);
+            else
+                ReadWhole(cell(c), r.*field.number);
+        }
         for (std::size_t c = kFixedParameterColumnCount; c < columnCount; ++c)
             r.groups.emplace_back(data->columns[c].name, DatabaseValueToText(row.cells[c]));
         records.push_back(std::move(r));
@@ -69,16 +61,12 @@ Status CreateEmptyParameterTable(Database& db, std::string_view table,
 
 Result<long long> InsertParameterRecord(Database& db, std::string_view table,
                                         const ParameterRecord& r) {
-    const char* const* n = kParameterColumns;
-    std::vector<Field> fields = {
-        {n[0], Cell::Int(r.index)},         {n[1], Cell::Text(r.code)},
-        {n[2], Cell::Text(r.minValue)},     {n[3], Cell::Text(r.maxValue)},
-        {n[4], Cell::Text(r.currentValue)}, {n[5], Cell::Text(r.defaultValue)},
-        {n[6], Cell::Int(r.coefficient)},   {n[7], Cell::Text(r.unit)},
-        {n[8], Cell::Int(r.attribute)},     {n[9], Cell::Text(r.nameCN)},
-        {n[10], Cell::Text(r.optionsCN)},   {n[11], Cell::Text(r.nameEN)},
-        {n[12], Cell::Text(r.optionsEN)},   {n[13], Cell::Text(r.nameDE)},
-        {n[14], Cell::Text(r.optionsDE)}};
+    std::vector<Field> fields;
+    for (int c = 0; c < kFixedParameterColumnCount; ++c) {
+        const ParameterColumnField& field = kParameterColumnFields[c];
+        fields.emplace_back(kParameterColumns[c],
+                            field.text ? Cell::Text(r.*field.text) : Cell::Int(r.*field.number));
+    }
     // "NULL" is how an empty group field reads back; it is written back as empty.
     for (const auto& [group, value] : r.groups)
         fields.emplace_back(group, value == "NULL" ? Cell::Null() : Cell::Text(value));
