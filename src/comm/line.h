@@ -12,6 +12,9 @@
 
 namespace velmora {
 
+// How long a frame may wait for room on the line before the write gives up.
+inline constexpr int kWriteLimitMs = 5000;
+
 class LineBackend {
   public:
     virtual ~LineBackend() = default;
@@ -20,8 +23,8 @@ class LineBackend {
     // refuses them. A TCP line has no settings and accepts anything.
     virtual bool Configure(int baudRate, int format) = 0;
 
-    // Writes all bytes, waiting for room at most timeoutMs. Returns the bytes written, which
-    // is less than count after the time limit, or -1 when the line failed.
+    // Writes all bytes, waiting for room at most timeoutMs (kWriteLimitMs for every frame). Returns
+    // the bytes written, which is less than count after the time limit, or -1 when the line failed.
     virtual int Write(const std::uint8_t* bytes, int count, int timeoutMs) = 0;
 
     // Bytes received and waiting; -1 when the line failed.

@@ -16,7 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
-constexpr int kWriteLimitMs = 5000;
 // A line that keeps chattering must not hold a request back, nor an answer's collection
 // open, for ever.
 constexpr auto kSettleLimit = std::chrono::milliseconds(500);

@@ -11,7 +11,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kWriteLimitMs = 5000;
 
 std::recursive_mutex& LineMutex() {
     static std::recursive_mutex mutex;

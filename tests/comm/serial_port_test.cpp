@@ -195,6 +195,22 @@ TEST_F(SerialPortTest, ReadTakesWhatIsQueuedAndLeavesTheRest) {
     EXPECT_EQ(port.QueuedBytes(), 0);
 }
 
+// A line whose other end takes nothing (a stalled adapter) fills up; the write gives up at its
+// time limit with what went out instead of hanging, and the line works again once drained.
+TEST_F(SerialPortTest, AWriteNobodyTakesEndsAtItsTimeLimit) {
+    LineOpenResult opened = OpenTtyLine(pty.slavePath(), 9600, 0);
+    ASSERT_TRUE(opened.line) << opened.error.text;
+    const std::vector<std::uint8_t> block(1 << 20, 0x55);
+    const int written = opened.line->Write(block.data(), static_cast<int>(block.size()), 200);
+    EXPECT_GE(written, 0);
+    EXPECT_LT(written, static_cast<int>(block.size()));
+
+    while (!pty.Receive(block.size(), 50).empty()) {
+    }
+    const std::uint8_t frame[] = {1, 3, 0, 0, 0, 1, 0x84, 0x0A};
+    EXPECT_EQ(opened.line->Write(frame, 8, 200), 8);
+}
+
 TEST_F(SerialPortTest, SecondOpenOfTheSameDeviceFailsSilently) {
     RecordingSink sink;
     SerialPort first;
