@@ -71,7 +71,8 @@ std::optional<std::string> CGroupListDlg::ChosenGroup() const {
 
 void CGroupListDlg::TransferChosenGroup(bool upload) {
     const std::optional<std::string> group = ChosenGroup();
-    if (!group || !station_.valid() || !station_.factory) return;
+    // An empty group name would make this a transfer of the whole parameter file.
+    if (!group || group->empty() || !station_.valid() || !station_.factory) return;
     TransferRunning = true;
     CDownload transfer(*station_.user, *station_.factory,
                        CDownload::StationTransfer(station_, upload, *group), this);

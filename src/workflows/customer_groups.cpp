@@ -38,6 +38,10 @@ Result<GroupCreation> CreateGroup(Database& db, std::string_view table, std::str
         return Error{"The group name \"" + std::string(name) + "\" is longer than " +
                      std::to_string(kMaxGroupNameLength) + " characters."};
     if (Status s = CheckIdentifier(name); !s) return Error{s.error()};
+    // The group list and the tabs show "<name> Group" and read the name back up to the first
+    // blank; a blank inside the name would point every later step at another column or none.
+    if (name.find_first_of(" \t") != std::string_view::npos)
+        return Error{"The group name \"" + std::string(name) + "\" contains a blank."};
 
     Result<std::vector<Column>> columns = db.Columns(table);
     if (!columns) return Error{columns.error()};

@@ -73,6 +73,8 @@ TEST_F(CustomerGroupsTest, OccupiedAndRefusedNames) {
         {"ABCD", true, GroupCreation::Created},  // at most three characters
         {"a]b", true, GroupCreation::Created},   // never a broken name into SQL
         {"a", true, GroupCreation::Created},     // the store refuses a twin of "A"
+        {" x", true, GroupCreation::Created},    // read back from " x Group" as ""
+        {"a b", true, GroupCreation::Created},   // read back as "a"
     };
     for (const Case& c : cases) {
         Result<GroupCreation> r = Create(c.name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -18,6 +19,7 @@
 #include "pages/CParaEditDlg.h"
 #include "pages/station_fixture.h"
 #include "support/gui/box_answers.h"
+#include "workflows/CDelCustGrpDlg.h"
 #include "workflows/CustGrpDlg.h"
 #include "workflows/customer_groups.h"
 
@@ -107,11 +109,17 @@ TEST_F(Page1Test, TabsFollowTheGroupsAndRowsFollowTheTab) {
     ASSERT_EQ(page_->list()->rowCount(), 1);
     EXPECT_EQ(page_->list()->item(0, 1)->text().toStdString(), template_[3].code);
 
-    // Deleting it outside the page and selecting the station again drops the tab.
-    ASSERT_TRUE(DeleteGroup(*user_, kTable, "A").ok());
-    StationSelectionChanged = true;
-    ASSERT_TRUE(QTest::qWaitFor([] { return !StationSelectionChanged; }));
+    // Deleting it through the page's own dialog drops the tab at once.
+    WhenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<CDelCustGrpDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->list()->count(), 1);
+        dialog->list()->item(0)->setSelected(true);
+        QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(page_->button(CPage1::kDeleteGroupId), Qt::LeftButton);
     EXPECT_EQ(tabs->count(), 11);
+    EXPECT_TRUE(GroupColumns(*user_, kTable)->empty());
 }
 
 TEST_F(Page1Test, OffLineEditRunsTheCascadeInTheList) {

@@ -95,9 +95,11 @@ TEST_F(GroupTransfer, UploadFromThePageStoresTheGroupAndResumesPolling) {
     EXPECT_FALSE(TransferRunning);
     EXPECT_TRUE(prompts_.messages.empty());
 
-    // Cancel changes nothing and still gives the line back.
-    NetworkConnected = true;
-    WhenModal<Downcust>([](Downcust* d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); });
+    // Cancel changes nothing and still gives the line back to polling.
+    WhenModal<Downcust>([](Downcust* d) {
+        NetworkConnected = false;  // as while a transfer holds the line
+        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+    });
     QTest::mouseClick(page.button(CPage1::kDownloadGroupId), Qt::LeftButton);
     EXPECT_TRUE(NetworkConnected);
     EXPECT_FALSE(TransferRunning);
