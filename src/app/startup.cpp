@@ -36,12 +36,17 @@ static bool DirectoryWritable(const std::string& dir) {
     return true;
 }
 
-// Copies what the executable's directory ships and the user's copy lacks.
+// Copies the shipped data into a program directory on its first start, recognised by its
+// lacking a config folder. Later starts copy nothing: a database or language file missing
+// from a copy in use is the operator's to hear of (start-up names a missing database) or his
+// own choice, never something to put back quietly.
 static Status SeedFrom(const fs::path& from, const fs::path& to) {
     std::error_code ec;
+    if (fs::exists(to / "config", ec)) return Status::Ok();
     fs::create_directories(to, ec);
     if (ec) return Error{"Cannot create the folder " + to.string() + ": " + ec.message()};
-    for (const char* item : {"config", "Language", "help", "KVD7700_Module.ini"}) {
+    // The config folder goes last, so a first start cut short is finished by the next one.
+    for (const char* item : {"Language", "help", "KVD7700_Module.ini", "config"}) {
         fs::path source = from / item;
         if (!fs::exists(source, ec)) continue;
         fs::copy(source, to / item, fs::copy_options::recursive | fs::copy_options::skip_existing,

@@ -58,19 +58,29 @@ TEST(ProgramDirectory, FallsBackToTheUsersDataDirectorySeededFromTheShippedData)
     EXPECT_TRUE(fs::is_directory(*dir));
 }
 
-TEST(ProgramDirectory, SeedingKeepsWhatTheUserAlreadyHas) {
+TEST(ProgramDirectory, IsSeededOnItsFirstStartOnly) {
     ScratchDir shipped("velmora-startup"), user("velmora-startup");
     fs::create_directories(shipped.path() / "config");
     std::ofstream(shipped.path() / "config" / "User Database.db") << "shipped";
+    std::ofstream(shipped.path() / "config" / "Default Database.db") << "shipped";
     std::ofstream(shipped.path() / "KVD7700_Module.ini") << "shipped module";
-    fs::create_directories(user.path() / "config");
-    std::ofstream(user.path() / "config" / "User Database.db") << "mine";
     EnvGuard home("VELMORA_HOME", user.path().c_str());
 
+    // A first start copies everything.
+    ASSERT_TRUE(ChooseProgramDirectory(shipped.dir()).ok());
+    EXPECT_EQ(ReadBytes(user.path() / "config" / "Default Database.db"), "shipped");
+    EXPECT_EQ(ReadBytes(user.path() / "KVD7700_Module.ini"), "shipped module");
+
+    // Later starts copy nothing: the user's stations stay, and a database lost from the
+    // user's copy stays lost, so that start-up names it instead of starting with an empty one.
+    std::ofstream(user.path() / "config" / "User Database.db") << "mine";
+    fs::remove(user.path() / "config" / "Default Database.db");
+    fs::remove(user.path() / "KVD7700_Module.ini");
     Result<std::string> dir = ChooseProgramDirectory(shipped.dir());
     ASSERT_TRUE(dir.ok()) << dir.error();
     EXPECT_EQ(ReadBytes(user.path() / "config" / "User Database.db"), "mine");
-    EXPECT_EQ(ReadBytes(user.path() / "KVD7700_Module.ini"), "shipped module");
+    EXPECT_FALSE(fs::exists(user.path() / "config" / "Default Database.db"));
+    EXPECT_FALSE(fs::exists(user.path() / "KVD7700_Module.ini"));
 }
 
 TEST(SettingsFile, IsCreatedByteForByteFromTheBuiltInDefaultOnlyWhenMissing) {

@@ -190,6 +190,30 @@ TEST_F(MkdbTest, CompilesTheFactoryTextIntoBothDatabases) {
                                                    "Format=SMALLINT:0"}));
 }
 
+// The User Database of the output folder may hold stations made there; a rebuild keeps them.
+TEST_F(MkdbTest, ARebuildKeepsTheStationsOfTheUserDatabase) {
+    ASSERT_EQ(RunMkdb(), 0) << log_;
+    {
+        auto user = Database::Open(PathOf("out/User Database.db"), DatabaseKind::User);
+        VELMORA_ASSERT_OK(user);
+        VELMORA_ASSERT_OK(user->InsertRow("NodeTable", {{"NodeName", Cell::Text("Pump")}}));
+    }
+    Write("versions.txt", "01V03\n");
+    Write("01V03.tsv", kHeader + ParameterLine("0", "b0.00"));
+    ASSERT_EQ(RunMkdb(), 0) << log_;
+    auto user = Database::Open(PathOf("out/User Database.db"), DatabaseKind::User);
+    VELMORA_ASSERT_OK(user);
+    auto nodes = user->ReadTable("NodeTable");
+    VELMORA_ASSERT_OK(nodes);
+    ASSERT_EQ(nodes->rows.size(), 1u);
+    EXPECT_EQ(nodes->rows[0].cells[0].text, "Pump");
+    auto def = Database::Open(PathOf("out/Default Database.db"), DatabaseKind::Default);
+    VELMORA_ASSERT_OK(def);
+    auto made = def->HasTable("01V03");
+    VELMORA_ASSERT_OK(made);
+    EXPECT_TRUE(*made);
+}
+
 // Broken input fails the build with file:line and leaves the databases of the last good build.
 TEST_F(MkdbTest, BrokenInputKeepsThePreviousDatabases) {
     Write("versions.txt", "01V03\n");

@@ -1,5 +1,6 @@
 // velmora-mkdb: compiles the factory text under data/factory into the two databases the
-// program ships with, "Default Database.db" and an empty "User Database.db".
+// program ships with, "Default Database.db" and an empty "User Database.db" (where there is
+// none yet).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -48,12 +49,17 @@ int main(int argc, char** argv) {
     }
     const std::string defaultDb = (fs::path(out) / "Default Database.db").string();
     const std::string userDb = (fs::path(out) / "User Database.db").string();
-    for (velmora::Status s :
-         {velmora::WriteDefaultDatabase(data, defaultDb), velmora::WriteUserDatabase(userDb)}) {
-        if (!s) {
-            std::fprintf(stderr, "velmora-mkdb: %s\n", s.error().c_str());
-            return 1;
-        }
+    velmora::Status made = velmora::WriteDefaultDatabase(data, defaultDb);
+    // Stations made while running from this folder live in its User Database: a rebuild keeps
+    // it, only marking it current so that the build does not ask for it again.
+    if (made && fs::exists(userDb, ec)) {
+        fs::last_write_time(userDb, fs::file_time_type::clock::now(), ec);
+    } else if (made) {
+        made = velmora::WriteUserDatabase(userDb);
+    }
+    if (!made) {
+        std::fprintf(stderr, "velmora-mkdb: %s\n", made.error().c_str());
+        return 1;
     }
     std::size_t rows = 0;
     for (const velmora::FactoryVersion& v : data.versions)
