@@ -29,6 +29,13 @@ Status CheckIdentifier(std::string_view name) {
                          "\" cannot be used for a table or column: it holds the character \"" +
                          std::string(1, c) + "\"."};
     }
+    // The database keeps these names for its own tables and refuses to create one.
+    constexpr std::string_view kReserved = "sqlite_";
+    if (name.size() >= kReserved.size() &&
+        EqualsIgnoreCase(name.substr(0, kReserved.size()), kReserved))
+        return Error{"The name \"" + std::string(name) +
+                     "\" cannot be used for a table or column: names beginning with \"sqlite_\" "
+                     "are reserved by the database."};
     return Status::Ok();
 }
 

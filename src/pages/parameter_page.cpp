@@ -379,12 +379,16 @@ Status ParameterPage::RefreshFaultRecord() {
     std::optional<ModbusAnswer> answer =
         ForegroundExchange(request, kFaultRecordSettleMs, 5 + 2 * kFaultRecordCount);
     if (!answer) return Status::Ok();  // message 23 shown; the stored record stays
+    // The three values describe one fault: they are stored together or not at all.
+    Result<Transaction> transaction = Transaction::Begin(*station_.user);
+    if (!transaction) return Error{transaction.error()};
     for (int k = 0; k < kFaultRecordCount; ++k) {
         if (Status s = Stored(SetCurrentValue(*station_.user, station_.table, kFaultRecordCodes[k],
                                               Format("%d", answer->Register(k))));
             !s)
             return s;
     }
+    if (Status s = transaction->Commit(); !s) return s;
     return Reload();
 }
 

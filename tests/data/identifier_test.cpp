@@ -29,6 +29,7 @@ TEST_F(StoreTest, RefusedNamesNeverReachTheStore) {
         {std::string("new\nline"), "control character"},
         {std::string("nul\0x", 5), "control character"},
         {"del\x7F", "control character"},
+        {"SQLite_01V03", "reserved"},  // a station named "SQLite"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
