@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidgetItem>
@@ -201,6 +202,14 @@ void CMainFrame::CreateActions() {
         const int command = entry.id;
         connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         actions_[entry.id] = action;
+        if (entry.id == kCmdDeleteSlave) {
+            // Del deletes a station only where stations are listed: in a parameter list or an
+            // edit it keeps its ordinary meaning.
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            leftView_->addAction(action);
+            rightView_->stationList()->addAction(action);
+            continue;
+        }
         addAction(action);  // shortcuts work while the menus are closed and the toolbar hidden
     }
     actions_[kCmdToolbar]->setCheckable(true);

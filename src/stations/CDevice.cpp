@@ -161,8 +161,10 @@ CDevice::CDevice(CVelmoraDoc& doc, QWidget* parent)
     ok_->setEnabled(false);
     Relabel(this, kCaptions.dialog);
 
+    // The edit's own clean-up may have changed the text since this change was signalled, so
+    // the name as it stands now decides.
     connect(name_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { ok_->setEnabled(!text.isEmpty()); });
+            [this] { ok_->setEnabled(!name_->text().isEmpty()); });
     connect(version_, &QComboBox::currentIndexChanged, this, [this] { FillParameterFiles(); });
     connect(up_, &QToolButton::clicked, this, [this] { StepAddress(1); });
     connect(down_, &QToolButton::clicked, this, [this] { StepAddress(-1); });

@@ -19,6 +19,7 @@
 #include "app/gui/frame_fixture.h"
 #include "stations/CDevice.h"
 #include "stations/CNameEdit.h"
+#include "stations/CVelmoraView.h"
 
 namespace velmora::testing {
 namespace {
@@ -144,6 +145,19 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(boxes.seen()[0].find("Are you sure you want to delete the slave?"), std::string::npos)
         << boxes.seen()[0];
+
+    // In the station's parameter list Del is not a station command.
+    QWidget* parameters = frame_->rightView()->page(CVelmoraView::kParameterPage);
+    ASSERT_NE(parameters, nullptr);
+    QTableWidget* list = parameters->findChild<QTableWidget*>();
+    ASSERT_NE(list, nullptr);
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    tree()->setFocus();
 
     // The line comes up between two ticks of timer 5: the action still looks enabled, but the
     // command looks at the state again and does nothing.

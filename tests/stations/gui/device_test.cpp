@@ -139,6 +139,11 @@ TEST_F(DeviceTest, OkOnlyWithAName) {
     // Enter with the name empty does not accept either.
     QTest::keyClick(dlg->nameEdit(), Qt::Key_Return);
     EXPECT_TRUE(dlg->isVisible());
+    // Nor does a paste of refused characters only, which the edit cleans up to nothing.
+    QApplication::clipboard()->setText("..[]");
+    dlg->nameEdit()->paste();
+    EXPECT_EQ(dlg->nameEdit()->text(), "");
+    EXPECT_FALSE(ok->isEnabled());
 }
 
 TEST_F(DeviceTest, NameInUseInAnyVersionKeepsTheDialogOpen) {
