@@ -467,6 +467,8 @@ void CMainFrame::OnConnectAndUpload() {
     SetPaneText(kPaneLine, Text("ID_LINE_CN"));
     SetPaneText(kPaneStationState, Text("ID_LINE_ON"));
     CLeftView::SetItemImage(leftView_->currentItem(), kImageStationOnline);
+    // Shown as connected: should the line not open, timer 5 puts panes and images back.
+    wasConnected_ = true;
 
     if (Status opened = OpenFoundLine(); opened) {
         CDownload upload(UserDb(), DefaultDb(), ConnectedUploadSettings(*table, converter), this);

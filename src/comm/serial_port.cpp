@@ -11,7 +11,6 @@ namespace velmora {
 
 namespace {
 
-
 std::recursive_mutex& LineMutex() {
     static std::recursive_mutex mutex;
     return mutex;
@@ -19,6 +18,10 @@ std::recursive_mutex& LineMutex() {
 
 std::mutex g_errorMutex;
 PortOpenError g_lastError;
+
+// Whether a line is open, readable without the line lock: the window's timers ask it often and
+// must not wait for an exchange in flight.
+std::atomic<bool> g_lineOpen{false};
 
 void RecordOpenError(PortOpenError error) {
     std::lock_guard lock(g_errorMutex);
@@ -62,6 +65,7 @@ bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format)
         line.baudRate = baudRate;
         line.format = format;
         line.lastActivity = {};
+        g_lineOpen = true;
     }
     RecordOpenError({});
     openFlag_ = 1;
@@ -71,6 +75,7 @@ bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format)
 bool SerialPort::Close() {
     auto lock = LockLine();
     CurrentLine().backend.reset();
+    g_lineOpen = false;
     openFlag_ = 0;
     return true;
 }
@@ -123,8 +128,7 @@ void SerialPort::DiscardInput() {
 }
 
 bool SerialPort::IsOpen() {
-    auto lock = LockLine();
-    return CurrentLine().backend != nullptr;
+    return g_lineOpen.load();
 }
 
 PortOpenError SerialPort::LastOpenError() {

@@ -245,8 +245,10 @@ Status FinishSearch(const SearchOutcome& outcome, Database& userDb) {
     CharFormat = outcome.format;
     if (Status s =
             WriteComOption(userDb, {outcome.port, BaudIndexOf(outcome.baudRate), outcome.format});
-        !s)
+        !s) {
+        ShowError(s.error());
         return s;
+    }
     ConnectedConverter converter;
     converter.version = outcome.version;
     converter.power = outcome.power;

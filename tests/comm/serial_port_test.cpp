@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,25 @@ TEST_F(SerialPortTest, OnlyCloseClosesTheLine) {
     EXPECT_EQ(SerialPort().Write(byte, 1), 0);
     // Closed for real: the device can be opened again.
     EXPECT_TRUE(SerialPort().OpenDevice(pty.slavePath(), 9600, 0));
+}
+
+// The window's timers ask whether the line is open while a worker's exchange holds it; the
+// answer must not wait for that exchange.
+TEST_F(SerialPortTest, IsOpenAnswersWhileAnExchangeHoldsTheLine) {
+    ASSERT_TRUE(SerialPort().OpenDevice(pty.slavePath(), 9600, 0));
+    std::promise<void> holding, release;
+    std::thread exchange([&] {
+        auto lock = LockLine();
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+    auto asked = std::async(std::launch::async, [] { return SerialPort::IsOpen(); });
+    const bool answered = asked.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release.set_value();
+    exchange.join();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(asked.get());
 }
 
 TEST_F(SerialPortTest, FailedOpensAndMessage27) {

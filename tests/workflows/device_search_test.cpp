@@ -77,6 +77,13 @@ TEST_F(DeviceSearchTest, TheStoredSettingsFindAConverterAtAddressOneAtOnce) {
     EXPECT_EQ(c.power, "three phase_1.5kW");
     EXPECT_EQ(c.version, versions_.front());
     EXPECT_TRUE(prompt_.errors().empty());
+
+    // Settings that cannot be stored end the command with a box, not in silence.
+    AppState::Get().SetConnected({});
+    ASSERT_TRUE(user_->DropTable("COMOption").ok());
+    EXPECT_FALSE(FinishSearch(found, *user_).ok());
+    EXPECT_EQ(prompt_.errors().size(), 1u);
+    EXPECT_EQ(AppState::Get().Connected().foundAddress, 0);
 }
 
 TEST_F(DeviceSearchTest, PhaseOneTriesEveryCombinationAtEachAddress) {
