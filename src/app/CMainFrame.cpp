@@ -452,7 +452,7 @@ void CMainFrame::OnConnectAndUpload() {
         if (search.exec() != QDialog::Accepted) return;  // failures were shown
     }
     const ConnectedConverter converter = AppState::Get().Connected();
-    Result<std::string> table = AddConnectedStation(*doc_, *name, converter);
+    Result<std::string> table = CreateConnectedStation(*doc_, *name, converter);
     if (!table) {
         ShowError(table.error());
         return;

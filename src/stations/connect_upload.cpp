@@ -35,8 +35,8 @@ Result<std::string> NextAutoStationName(Database& userDb) {
     return Error{kAutoStationLimitText};
 }
 
-Result<std::string> AddConnectedStation(CVelmoraDoc& doc, const std::string& name,
-                                        const ConnectedConverter& converter) {
+Result<std::string> CreateConnectedStation(CVelmoraDoc& doc, const std::string& name,
+                                           const ConnectedConverter& converter) {
     NewStation station;
     station.name = name;
     station.version = converter.version;

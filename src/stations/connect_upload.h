@@ -29,8 +29,8 @@ Result<std::string> NextAutoStationName(Database& userDb);
 // its address, version and power, an empty comment, and a parameter table from the factory
 // template of its version whose power-dependent codes take the module file's values in
 // Current_Value only and whose H0.03 holds the found address. Returns the NodeName.
-Result<std::string> AddConnectedStation(CVelmoraDoc& doc, const std::string& name,
-                                        const ConnectedConverter& converter);
+Result<std::string> CreateConnectedStation(CVelmoraDoc& doc, const std::string& name,
+                                           const ConnectedConverter& converter);
 
 // Opens the line with PortNumber, BaudRate and CharFormat (the found settings) and sets
 // PortOpen; NetworkConnected stays clear until the upload has ended. A port that cannot be

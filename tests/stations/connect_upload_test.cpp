@@ -100,7 +100,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
     ASSERT_TRUE(FinishSearch(found, *user_).ok());
 
     ConnectedConverter converter = AppState::Get().Connected();
-    Result<std::string> table = AddConnectedStation(doc, *name, converter);
+    Result<std::string> table = CreateConnectedStation(doc, *name, converter);
     ASSERT_TRUE(table.ok()) << table.error();
     EXPECT_EQ(*table, "KVD7700_000_01V05");
 
