@@ -25,6 +25,7 @@
 #include "app/shared_flags.h"
 #include "base/text.h"
 #include "comm/CComsetDlg.h"
+#include "comm/com_settings.h"
 #include "pages/parameter_page.h"
 #include "stations/CDevice.h"
 #include "stations/CLeftView.h"
@@ -33,7 +34,6 @@
 #include "stations/velmora_doc.h"
 #include "workflows/CDownload.h"
 #include "workflows/CSearchDlg.h"
-#include "workflows/com_settings.h"
 #include "workflows/connection.h"
 
 namespace velmora {

@@ -7,9 +7,9 @@
 
 #include <vector>
 
+#include "comm/com_settings.h"
 #include "comm/port_map.h"
 #include "data/store.h"
-#include "workflows/com_settings.h"
 
 class QComboBox;
 class QLabel;

@@ -11,7 +11,7 @@
 #include "app/WindowTexts.h"
 #include "app/app_state.h"
 #include "app/prompt.h"
-#include "workflows/com_settings.h"
+#include "comm/com_settings.h"
 
 namespace velmora {
 

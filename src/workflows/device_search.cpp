@@ -4,10 +4,10 @@
 
 #include "app/app_state.h"
 #include "app/prompt.h"
+#include "comm/com_settings.h"
 #include "comm/modbus.h"
 #include "comm/port_map.h"
 #include "comm/serial_port.h"
-#include "workflows/com_settings.h"
 #include "workflows/connection.h"
 
 namespace velmora {

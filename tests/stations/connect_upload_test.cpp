@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "base/text.h"
+#include "comm/com_settings.h"
 #include "data/ini_file.h"
 #include "data/param_value.h"
 #include "stations/connect_upload.h"
 #include "stations/velmora_doc.h"
-#include "workflows/com_settings.h"
 #include "workflows/device_search.h"
-#include "workflows/line_fixture.h"
+#include "support/line_fixture.h"
 #include "workflows/transfer.h"
 
 namespace velmora {

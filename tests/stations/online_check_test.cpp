@@ -6,7 +6,7 @@
 
 #include "stations/online_check.h"
 #include "workflows/connection.h"
-#include "workflows/line_fixture.h"
+#include "support/line_fixture.h"
 
 namespace velmora {
 namespace {

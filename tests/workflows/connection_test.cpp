@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "workflows/connection.h"
-#include "workflows/line_fixture.h"
+#include "support/line_fixture.h"
 
 namespace velmora {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "workflows/com_settings.h"
+#include "comm/com_settings.h"
 #include "workflows/device_search.h"
-#include "workflows/line_fixture.h"
+#include "support/line_fixture.h"
 
 namespace velmora {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "data/param_value.h"
-#include "workflows/line_fixture.h"
+#include "support/line_fixture.h"
 
 namespace velmora::test {
 

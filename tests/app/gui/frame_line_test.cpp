@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/gui/frame_fixture.h"
 #include "comm/CComsetDlg.h"
+#include "comm/com_settings.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "data/param_value.h"
@@ -20,7 +21,6 @@
 #include "support/station_table.h"
 #include "workflows/CDownload.h"
 #include "workflows/CSearchDlg.h"
-#include "workflows/com_settings.h"
 
 namespace velmora::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "comm/CComsetDlg.h"
-#include "workflows/com_settings.h"
-#include "workflows/line_fixture.h"
+#include "comm/com_settings.h"
+#include "support/line_fixture.h"
 
 namespace velmora {
 namespace {

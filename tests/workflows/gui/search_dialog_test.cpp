@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "comm/com_settings.h"
 #include "workflows/CSearchDlg.h"
-#include "workflows/com_settings.h"
-#include "workflows/line_fixture.h"
+#include "support/line_fixture.h"
 
 namespace velmora {
 namespace {

@@ -2,9 +2,9 @@
 // Cancel leave behind.
 #include <gtest/gtest.h>
 
+#include "comm/com_settings.h"
 #include "comm/serial_port.h"
-#include "workflows/com_settings.h"
-#include "workflows/line_fixture.h"
+#include "support/line_fixture.h"
 
 namespace velmora {
 namespace {

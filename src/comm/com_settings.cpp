@@ -1,4 +1,4 @@
-#include "workflows/com_settings.h"
+#include "comm/com_settings.h"
 
 #include <algorithm>
 
