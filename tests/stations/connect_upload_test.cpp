@@ -12,8 +12,8 @@
 #include "data/param_value.h"
 #include "stations/connect_upload.h"
 #include "stations/velmora_doc.h"
-#include "workflows/device_search.h"
 #include "support/line_fixture.h"
+#include "workflows/device_search.h"
 #include "workflows/transfer.h"
 
 namespace velmora {

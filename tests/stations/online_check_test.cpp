@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "stations/online_check.h"
-#include "workflows/connection.h"
 #include "support/line_fixture.h"
+#include "workflows/connection.h"
 
 namespace velmora {
 namespace {

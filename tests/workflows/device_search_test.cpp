@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "comm/com_settings.h"
-#include "workflows/device_search.h"
 #include "support/line_fixture.h"
+#include "workflows/device_search.h"
 
 namespace velmora {
 namespace {

@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "comm/com_settings.h"
-#include "workflows/CSearchDlg.h"
 #include "support/line_fixture.h"
+#include "workflows/CSearchDlg.h"
 
 namespace velmora {
 namespace {
