@@ -38,9 +38,14 @@ TEST(RegisterOfCode, Table) {
         int reg;
     };
     const Case cases[] = {
-        {"E2.49", 0x0831},          {"S0.08", 0x0208}, {"X9.12", 0x000C}, {"b1.05", 0x0105},
-        {"H0.14", 0x0B0E},          {"b0.20", 0x0014}, {"e2.49", 0x0031},  // groups are
-                                                                           // case-sensitive
+        {"E2.49", 0x0831},
+        {"S0.08", 0x0208},
+        {"X9.12", 0x000C},
+        {"b1.05", 0x0105},
+        {"H0.14", 0x0B0E},
+        {"b0.20", 0x0014},
+        {"e2.49", 0x0031},  // groups are
+                            // case-sensitive
         {"E4.20", kRegFaultRecord},
     };
     for (const Case& c : cases)

@@ -1,6 +1,6 @@
 // Runs window tests on the offscreen platform with a real QApplication.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <cstdlib>
 
