@@ -17,10 +17,10 @@
 
 #include "app/CAboutDlg.h"
 #include "app/Icons.h"
+#include "app/WindowTexts.h"
 #include "app/app_state.h"
 #include "app/commands.h"
 #include "app/databases.h"
-#include "app/language.h"
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "base/text.h"
@@ -82,10 +82,6 @@ const CommandEntry* EntryOf(int command) {
     for (const CommandEntry& entry : kCommands)
         if (entry.id == command) return &entry;
     return nullptr;
-}
-
-QString Text(const char* key) {
-    return QString::fromStdString(LoadText(key));
 }
 
 // A tooltip holds at most 80 characters.
@@ -187,10 +183,10 @@ void CMainFrame::SetDocument(CVelmoraDoc* doc) {
 
 void CMainFrame::CreateActions() {
     for (const CommandEntry& entry : kCommands) {
-        auto* action = new QAction(entry.key ? Text(entry.key) : QString(entry.text), this);
+        auto* action = new QAction(entry.key ? WindowText(entry.key) : QString(entry.text), this);
         action->setData(entry.id);
-        action->setStatusTip(entry.promptKey ? Text(entry.promptKey) : QString(entry.prompt));
-        if (entry.tooltipKey) action->setToolTip(Text(entry.tooltipKey).left(kTooltipLength));
+        action->setStatusTip(entry.promptKey ? WindowText(entry.promptKey) : QString(entry.prompt));
+        if (entry.tooltipKey) action->setToolTip(WindowText(entry.tooltipKey).left(kTooltipLength));
         if (*entry.shortcut)
             action->setShortcut(QKeySequence(entry.shortcut, QKeySequence::PortableText));
         QIcon icon = CommandIcon(entry.id);
@@ -222,7 +218,7 @@ void CMainFrame::CreateMenus() {
     auto* style = new MenuStyle;
     style->setParent(this);
     for (std::size_t m = 0; m < std::size(kMenus); ++m) {
-        QMenu* menu = menuBar()->addMenu(Text(kMenus[m].titleKey));
+        QMenu* menu = menuBar()->addMenu(WindowText(kMenus[m].titleKey));
         menu->setStyle(style);
         for (int command : kMenus[m].items) {
             if (command == 0)
@@ -250,15 +246,15 @@ void CMainFrame::CreateToolBar() {
 
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
-    panes_[0] = new QLabel(Text("AFX_IDS_IDLEMESSAGE"), bar);
+    panes_[0] = new QLabel(WindowText("AFX_IDS_IDLEMESSAGE"), bar);
     bar->addWidget(panes_[0], 1);
     const QString texts[kPaneCount] = {{},
-                                       Text("ID_INDICATOR_STATION"),
+                                       WindowText("ID_INDICATOR_STATION"),
                                        "---",
-                                       Text("ID_INDICATOR_LINE"),
+                                       WindowText("ID_INDICATOR_LINE"),
                                        "---",
-                                       Text("ID_INDICATOR_CONNECT"),
-                                       Text("ID_LINE_DC")};
+                                       WindowText("ID_INDICATOR_CONNECT"),
+                                       WindowText("ID_LINE_DC")};
     for (int pane = 1; pane < kPaneCount; ++pane) {
         auto* label = new QLabel(texts[pane], bar);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -464,8 +460,8 @@ void CMainFrame::OnConnectAndUpload() {
     UpdateAllViews();  // the tree inserts and selects the new station
     // It has just answered the search; the online check confirms it once polling resumes.
     StationOnline = true;
-    SetPaneText(kPaneLine, Text("ID_LINE_CN"));
-    SetPaneText(kPaneStationState, Text("ID_LINE_ON"));
+    SetPaneText(kPaneLine, WindowText("ID_LINE_CN"));
+    SetPaneText(kPaneStationState, WindowText("ID_LINE_ON"));
     CLeftView::SetItemImage(leftView_->currentItem(), kImageStationOnline);
     // Shown as connected: should the line not open, timer 5 puts panes and images back.
     wasConnected_ = true;
@@ -538,8 +534,8 @@ void CMainFrame::SetPaneText(int pane, const QString& text) {
 
 void CMainFrame::OnSelectionChanged(bool root, const QString& station) {
     if (root) {
-        SetPaneText(kPaneStationName, Text("ID_STATION"));
-        SetPaneText(kPaneStationState, Text("ID_LINE_ROOT"));
+        SetPaneText(kPaneStationName, WindowText("ID_STATION"));
+        SetPaneText(kPaneStationState, WindowText("ID_LINE_ROOT"));
     } else {
         lastStation_ = station;
         SetPaneText(kPaneStationName, station);
@@ -550,7 +546,7 @@ void CMainFrame::OnSelectionChanged(bool root, const QString& station) {
 
 void CMainFrame::OnTimer5() {
     if (NetworkConnected) {
-        SetPaneText(kPaneLine, Text("ID_LINE_CN"));
+        SetPaneText(kPaneLine, WindowText("ID_LINE_CN"));
         wasConnected_ = true;
         QTreeWidgetItem* current = leftView_->currentItem();
         for (QTreeWidgetItem* item : leftView_->stationItems()) {
@@ -558,14 +554,14 @@ void CMainFrame::OnTimer5() {
             CLeftView::SetItemImage(item, online ? kImageStationOnline : kImageStation);
             // The selected station's state, whichever way it last changed.
             if (item == current)
-                SetPaneText(kPaneStationState, Text(online ? "ID_LINE_ON" : "ID_LINE_OFF"));
+                SetPaneText(kPaneStationState, WindowText(online ? "ID_LINE_ON" : "ID_LINE_OFF"));
         }
     } else if (!TransferRunning) {
-        SetPaneText(kPaneLine, Text("ID_LINE_DC"));
+        SetPaneText(kPaneLine, WindowText("ID_LINE_DC"));
         if (wasConnected_) {
             for (QTreeWidgetItem* item : leftView_->stationItems())
                 CLeftView::SetItemImage(item, kImageStation);
-            SetPaneText(kPaneStationState, Text("ID_LINE_ROOT"));
+            SetPaneText(kPaneStationState, WindowText("ID_LINE_ROOT"));
             wasConnected_ = false;
         }
     }

@@ -68,4 +68,8 @@ void Relabel(QWidget* window, int dialog) {
     });
 }
 
+QString WindowText(const char* key) {
+    return QString::fromStdString(LoadText(key));
+}
+
 }  // namespace velmora

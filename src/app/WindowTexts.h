@@ -25,6 +25,7 @@
 
 #include <initializer_list>
 
+class QString;
 class QWidget;
 
 namespace velmora {
@@ -44,5 +45,8 @@ int ControlId(const QWidget* widget);
 QWidget* FindControl(QWidget* window, int controlId);
 
 void Relabel(QWidget* window, int dialog);
+
+// The language text of a key (LoadText) for a widget.
+QString WindowText(const char* key);
 
 }  // namespace velmora

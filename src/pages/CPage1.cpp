@@ -14,7 +14,6 @@
 
 #include "app/ReportList.h"
 #include "app/WindowTexts.h"
-#include "app/language.h"
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "pages/CParaComboDlg.h"
@@ -77,7 +76,7 @@ CPage1::CPage1(QWidget* parent)
         "ID_Page1_listColumn_4", "ID_Page1_listColumn_5", "ID_Page1_listColumn_6"};
     QStringList headings{QString()};
     for (const char* key : kHeaderKeys)
-        headings << ToQ(LoadText(key));
+        headings << WindowText(key);
     list_->setHorizontalHeaderLabels(headings);
     list_->setColumnHidden(0, true);  // Index: width 0, never seen
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);

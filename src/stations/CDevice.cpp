@@ -174,7 +174,7 @@ CDevice::CDevice(CVelmoraDoc& doc, QWidget* parent)
 
 void CDevice::FillParameterFiles() {
     file_->clear();
-    file_->addItem(Q(LoadText("ID_DEVICE_DEFAULT")));
+    file_->addItem(WindowText("ID_DEVICE_DEFAULT"));
     if (version_->currentIndex() >= 0) {
         Result<std::vector<std::string>> files =
             doc_.ParameterFiles(version_->currentText().toStdString());

@@ -8,8 +8,8 @@
 #include <QStyle>
 
 #include "app/Icons.h"
+#include "app/WindowTexts.h"
 #include "app/commands.h"
-#include "app/language.h"
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "stations/velmora_doc.h"
@@ -19,10 +19,6 @@ namespace velmora {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
-
-QString Text(const char* key) {
-    return QString::fromStdString(LoadText(key));
-}
 
 }  // namespace
 
@@ -63,7 +59,7 @@ void CLeftView::Build() {
         QSignalBlocker block(this);
         clear();
         byAddress_.clear();
-        root_ = new QTreeWidgetItem(this, {Text("ID_LeftView_Slave")});
+        root_ = new QTreeWidgetItem(this, {WindowText("ID_LeftView_Slave")});
         QFont bold = root_->font(0);
         bold.setBold(true);
         root_->setFont(0, bold);
@@ -181,7 +177,7 @@ void CLeftView::BuildContextMenu() {
             contextMenu_->addSeparator();
             continue;
         }
-        QAction* action = contextMenu_->addAction(e.key ? Text(e.key) : QString(e.text));
+        QAction* action = contextMenu_->addAction(e.key ? WindowText(e.key) : QString(e.text));
         action->setData(e.command);
         if (e.picture) action->setIcon(CommandIcon(e.command));
         const int command = e.command;

@@ -15,7 +15,6 @@
 #include "app/ReportList.h"
 #include "app/WindowTexts.h"
 #include "app/app_state.h"
-#include "app/language.h"
 #include "app/prompt.h"
 #include "app/shared_flags.h"
 #include "base/text.h"
@@ -34,10 +33,6 @@ constexpr DialogCaptions kCaptions{101, false, {}};
 constexpr int kColumnCount = 8;
 constexpr int kOnlineColumn = 6;
 
-QString Text(const char* key) {
-    return QString::fromStdString(LoadText(key));
-}
-
 QTableWidgetItem* CentredItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignCenter);
@@ -55,7 +50,7 @@ CVelmoraView::CVelmoraView(QWidget* parent) : QWidget(parent) {
         "ID_View_ListColumn_6", "ID_View_ListColumn_7"};
     QStringList headings;
     for (const char* key : kColumnKeys)
-        headings << Text(key);
+        headings << WindowText(key);
     list_->setHorizontalHeaderLabels(headings);
     list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     list_->horizontalHeader()->setSectionsMovable(true);
@@ -65,8 +60,8 @@ CVelmoraView::CVelmoraView(QWidget* parent) : QWidget(parent) {
 
     sheetFrame_ = new QWidget(this);
     tabs_ = new QTabWidget(sheetFrame_);
-    tabs_->addTab(new CPage1, Text("IDD131_Title"));
-    tabs_->addTab(new QWidget, Text("IDD130_Title"));
+    tabs_->addTab(new CPage1, WindowText("IDD131_Title"));
+    tabs_->addTab(new QWidget, WindowText("IDD130_Title"));
     sheetFrame_->hide();
 
     Relabel(this, kCaptions.dialog);
@@ -159,7 +154,7 @@ namespace {
 // station selected last; empty otherwise.
 QString OnlineText(const QString& station, const QString& lastStation) {
     if (!NetworkConnected || lastStation.isEmpty() || station != lastStation) return {};
-    return StationOnline ? Text("ID_onlineshown") : Text("ID_offlineshown");
+    return StationOnline ? WindowText("ID_onlineshown") : WindowText("ID_offlineshown");
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ CustGrpDlg::CustGrpDlg(StationContext station, QWidget* parent)
     SetControlId(cancel_, kCancelId);
 
     list_->setColumnCount(3);
-    list_->setHorizontalHeaderLabels({QString::fromStdString(LoadText("ID_CustGrp_listColumn_0")),
-                                      QString::fromStdString(LoadText("ID_CustGrp_listColumn_1")),
-                                      QString::fromStdString(LoadText("ID_CustGrp_listColumn_2"))});
+    list_->setHorizontalHeaderLabels({WindowText("ID_CustGrp_listColumn_0"),
+                                      WindowText("ID_CustGrp_listColumn_1"),
+                                      WindowText("ID_CustGrp_listColumn_2")});
     list_->setColumnWidth(0, 50);
     list_->setColumnWidth(1, 80);
     list_->setColumnWidth(2, 232);
