@@ -78,9 +78,7 @@ std::string WithLineBreaks(std::string text) {
 // The order in which the Windows file system lists names: compared as if upper-cased, so that
 // '_' (0x5F) sorts after the letters, as it does there.
 bool ListingOrderLess(const std::string& a, const std::string& b) {
-    auto upper = [](char c) {
-        return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    };
+    auto upper = [](char c) { return static_cast<unsigned char>(UpperAscii(c)); };
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i)
         if (upper(a[i]) != upper(b[i])) return upper(a[i]) < upper(b[i]);

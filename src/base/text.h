@@ -14,6 +14,17 @@ std::vector<std::string> SplitSkipEmpty(std::string_view text, char delimiter);
 // Leading spaces and tabs (and CR/LF) removed from both ends.
 std::string Trim(std::string_view text);
 
+// ASCII letters changed case; every other byte (UTF-8 sequences included) stays as it is.
+char LowerAscii(char c);
+char UpperAscii(char c);
+std::string LowerAscii(std::string_view text);
+std::string UpperAscii(std::string_view text);
+
+// '0' to '9', whatever the locale.
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // ASCII case-insensitive equality, as the ini files and the file system compare names.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // ASCII case-insensitive ordering (a < b).

@@ -132,26 +132,11 @@ Result<std::vector<std::string>> RowFields(const std::string& file, const Line& 
 
 // A 16-bit field: decimal, or 0x-hex where allowed.
 bool ParseSmallInt(const std::string& text, bool hexAllowed, int& out) {
-    if (text.empty()) return false;
-    int base = 10;
-    std::size_t at = 0;
-    if (hexAllowed && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        at = 2;
-    } else if (text[0] == '-') {
-        at = 1;
-    }
-    if (at == text.size()) return false;
-    for (std::size_t i = at; i < text.size(); ++i) {
-        char c = text[i];
-        bool digit = (c >= '0' && c <= '9') ||
-                     (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-        if (!digit) return false;
-    }
-    errno = 0;
-    long v = std::strtol(text.c_str() + (base == 16 ? 2 : 0), nullptr, base);
-    if (errno != 0 || v < -32768 || v > 32767) return false;
-    out = static_cast<int>(v);
+    const bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex && !hexAllowed) return false;
+    std::optional<long long> v = ParseWholeNumber(text, -32768, 32767);
+    if (!v) return false;
+    out = static_cast<int>(*v);
     return true;
 }
 

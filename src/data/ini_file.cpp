@@ -18,13 +18,6 @@ namespace velmora {
 
 namespace {
 
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 std::string IndexKey(std::string_view section, std::string_view key) {
     return LowerAscii(section) + '\n' + LowerAscii(key);
 }

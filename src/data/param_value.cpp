@@ -13,10 +13,6 @@ bool Contains(const auto& list, std::string_view code) {
     return std::find(list.begin(), list.end(), code) != list.end();
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // A coefficient below 1 carries no scale: it counts as 1 in both directions, so a value read
 // back is the value written.
 int EffectiveCoefficient(int coefficient) {

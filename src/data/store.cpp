@@ -52,19 +52,12 @@ std::string DeclaredTypeOf(const Column& column) {
     return column.declared;
 }
 
-static std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
-
 std::pair<ColumnType, int> ParseDeclaredType(std::string_view declared) {
     std::string upper = UpperAscii(Trim(declared));
     std::vector<std::string> words;
     std::string word;
     for (char c : upper) {
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
+        if ((c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_') {
             word.push_back(c);
         } else {
             if (!word.empty()) words.push_back(word);
@@ -256,8 +249,7 @@ bool ParseNumber(std::string_view text, double& out) {
     std::string t = Trim(text);
     if (t.empty()) return false;
     for (char c : t)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
+        if (!(IsDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
     char* end = nullptr;
     out = std::strtod(t.c_str(), &end);
     return end && *end == '\0' && std::isfinite(out);

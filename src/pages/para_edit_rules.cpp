@@ -12,10 +12,6 @@ namespace velmora {
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 EditSelection Bounded(std::string_view text, EditSelection s) {
     s.start = std::min(s.start, text.size());
     s.length = std::min(s.length, text.size() - s.start);
