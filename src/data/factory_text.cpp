@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "data/identifier.h"
 #include "data/parameter_table.h"
@@ -141,12 +140,9 @@ bool ParseSmallInt(const std::string& text, bool hexAllowed, int& out) {
 }
 
 Result<std::string> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"Cannot read " + path.string() + ": " + std::strerror(errno) + "."};
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return Error{"Cannot read " + path.string() + "."};
-    return content.str();
+    Result<std::string> bytes = ReadWholeFile(path.string());
+    if (!bytes) return Error{"Cannot read " + path.string() + ": " + bytes.error() + "."};
+    return bytes;
 }
 
 // Removes a file and what the store may leave beside it.

@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "data/text_codec.h"
 
@@ -94,15 +93,6 @@ std::string_view WithoutEnd(std::string_view line) {
     return line;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    bytes = std::move(buffer).str();
-    return !in.bad();
-}
-
 // Writes the new content beside the file and renames it over the old one, so a failure
 // part-way never leaves a cut settings or language file behind.
 Status ReplaceFile(const std::string& path, const std::string& bytes) {
@@ -160,9 +150,9 @@ IniFile IniFile::Parse(std::string_view bytes) {
 }
 
 IniFile IniFile::Load(const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) return {};
-    return Parse(bytes);
+    Result<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) return {};
+    return Parse(*bytes);
 }
 
 const IniFile::Entry* IniFile::Find(std::string_view section, std::string_view key) const {
@@ -208,8 +198,11 @@ Status IniWrite(const std::string& path, std::string_view section, std::string_v
         return Error{"An ini value cannot hold a line break (key \"" + std::string(key) + "\")."};
 
     std::string bytes;
-    if (::access(path.c_str(), F_OK) == 0 && !ReadWholeFile(path, bytes))
-        return Error{"Cannot read " + path + "."};
+    if (::access(path.c_str(), F_OK) == 0) {
+        Result<std::string> old = ReadWholeFile(path);
+        if (!old) return Error{"Cannot read " + path + "."};
+        bytes = std::move(*old);
+    }
 
     // New lines follow the file's own line ends; a new file gets CR LF like the shipped ones.
     std::string nl = bytes.find("\r\n") != std::string::npos ? "\r\n"

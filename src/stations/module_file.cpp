@@ -1,13 +1,10 @@
 #include "stations/module_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 #include "app/prompt.h"
+#include "base/files.h"
 
 namespace velmora {
 
@@ -26,17 +23,14 @@ bool FirstReportOf(const std::string& path) {
 
 ModuleFile ModuleFile::Load(const std::string& path) {
     ModuleFile file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::string why = std::strerror(errno);
+    Result<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) {
         if (FirstReportOf(path))
-            ShowError("The module file \"" + path + "\" cannot be read (" + why +
+            ShowError("The module file \"" + path + "\" cannot be read (" + bytes.error() +
                       "), so the power-dependent parameters of new stations start empty.");
         return file;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    file.ini_ = IniFile::Parse(bytes.str());
+    file.ini_ = IniFile::Parse(*bytes);
     file.found_ = true;
     return file;
 }
