@@ -388,6 +388,15 @@ Error Database::Failure(const std::string& doing) const {
                  (db_ ? sqlite3_errmsg(db_) : "out of memory") + "."};
 }
 
+Result<int> Database::ColumnOf(const std::vector<Column>& columns, std::string_view table,
+                               std::string_view column) const {
+    int index = FindColumn(columns, column);
+    if (index < 0)
+        return Error{In() + "the table " + Quoted(table) + " has no column " + Quoted(column) +
+                     "."};
+    return index;
+}
+
 Result<Database> Database::OpenFile(const std::string& path, bool create, const std::string& key) {
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
@@ -580,9 +589,7 @@ Result<long long> Database::FindFirstRow(std::string_view table, std::string_vie
                                          const Cell& value) {
     Result<std::vector<Column>> columns = Columns(table);
     if (!columns) return Error{columns.error()};
-    if (FindColumn(*columns, column) < 0)
-        return Error{In() + "the table " + Quoted(table) + " has no column " + Quoted(column) +
-                     "."};
+    if (Result<int> index = ColumnOf(*columns, table, column); !index) return Error{index.error()};
     Result<std::string> rowid = RowidName(*columns);
     if (!rowid) return Error{In() + "table " + Quoted(table) + ": " + rowid.error()};
     Result<std::string> qt = QuoteIdentifier(table);
@@ -604,10 +611,9 @@ Result<long long> Database::FindFirstRow(std::string_view table, std::string_vie
 Result<Cell> Database::ReadCell(std::string_view table, long long rowid, std::string_view column) {
     Result<std::vector<Column>> columns = Columns(table);
     if (!columns) return Error{columns.error()};
-    int index = FindColumn(*columns, column);
-    if (index < 0)
-        return Error{In() + "the table " + Quoted(table) + " has no column " + Quoted(column) +
-                     "."};
+    Result<int> found = ColumnOf(*columns, table, column);
+    if (!found) return Error{found.error()};
+    const int index = *found;
     Result<std::string> rowidName = RowidName(*columns);
     if (!rowidName) return Error{In() + "table " + Quoted(table) + ": " + rowidName.error()};
     Result<std::string> qt = QuoteIdentifier(table);
@@ -763,10 +769,9 @@ Result<std::vector<std::pair<int, Cell>>> Database::ColumnValues(
     std::vector<std::pair<int, Cell>> values;
     for (const Field& field : fields) {
         if (Status s = CheckIdentifier(field.first); !s) return Error{s.error()};
-        int index = FindColumn(columns, field.first);
-        if (index < 0)
-            return Error{In() + "the table " + Quoted(table) + " has no column " +
-                         Quoted(field.first) + "."};
+        Result<int> found = ColumnOf(columns, table, field.first);
+        if (!found) return Error{found.error()};
+        const int index = *found;
         for (const auto& [other, value] : values)
             if (other == index)
                 return Error{"The column " + Quoted(field.first) + " of the table " +

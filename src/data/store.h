@@ -198,6 +198,9 @@ class Database {
     // "In the database file "<path>", " as the start of a message.
     std::string In() const;
     Error Failure(const std::string& doing) const;
+    // The position of a column the caller needs, or an error naming the table and the column.
+    Result<int> ColumnOf(const std::vector<Column>& columns, std::string_view table,
+                         std::string_view column) const;
     Result<std::vector<std::pair<int, Cell>>> ColumnValues(std::string_view table,
                                                            const std::vector<Column>& columns,
                                                            const std::vector<Field>& fields) const;
