@@ -21,8 +21,8 @@ constexpr const char* kTitle = kAppTitle;
 constexpr int kResourceWidth = 250;
 constexpr char kResourceText[] = "Message";
 
-}  // namespace
-
+// Screen rectangle of the main window the boxes centre over; the primary screen's when there
+// is no main window.
 BoxRect MainWindowRect(const QWidget* mainWindow) {
     QRect r;
     if (!mainWindow) {
@@ -34,6 +34,15 @@ BoxRect MainWindowRect(const QWidget* mainWindow) {
         r = QRect(mainWindow->mapToGlobal(QPoint(0, 0)), mainWindow->size());
     }
     return {r.left(), r.top(), r.width(), r.height()};
+}
+
+}  // namespace
+
+void PlaceMessageBox(QDialog* box, QLabel* text, const QWidget* mainWindow, int width) {
+    BoxRect r = MessageBoxPlacement(MainWindowRect(mainWindow), width);
+    box->setFixedSize(r.width, r.height);
+    box->setGeometry(r.left, r.top, r.width, r.height);
+    text->setGeometry(46, 6, std::max(0, width - 52), 36);
 }
 
 CCmesbox::CCmesbox(QWidget* mainWindow)
@@ -57,10 +66,7 @@ CCmesbox::CCmesbox(QWidget* mainWindow)
 }
 
 void CCmesbox::Place(int width) {
-    BoxRect r = MessageBoxPlacement(MainWindowRect(mainWindow_), width);
-    setFixedSize(r.width, r.height);
-    setGeometry(r.left, r.top, r.width, r.height);
-    text_->setGeometry(46, 6, std::max(0, width - 52), 36);
+    PlaceMessageBox(this, text_, mainWindow_, width);
     ok_->setGeometry((width - 37) / 2, 44, 48, 20);
 }
 

@@ -10,9 +10,10 @@ class QPushButton;
 
 namespace velmora {
 
-// Screen rectangle of the main window the boxes centre over; the primary screen's when there
-// is no main window.
-BoxRect MainWindowRect(const QWidget* mainWindow);
+// Sizes a message box `width` wide and 100 high, centred over the main window (the primary
+// screen when there is none), with its text area beside the icon; the caller places its
+// buttons below.
+void PlaceMessageBox(QDialog* box, QLabel* text, const QWidget* mainWindow, int width);
 
 class CCmesbox : public QDialog {
     Q_OBJECT

@@ -46,10 +46,7 @@ CCmesbox1::CCmesbox1(QWidget* mainWindow)
 }
 
 void CCmesbox1::Place(int width) {
-    BoxRect r = MessageBoxPlacement(MainWindowRect(mainWindow_), width);
-    setFixedSize(r.width, r.height);
-    setGeometry(r.left, r.top, r.width, r.height);
-    text_->setGeometry(46, 6, std::max(0, width - 52), 36);
+    PlaceMessageBox(this, text_, mainWindow_, width);
     yes_->setGeometry(width / 2 - 54, 44, 48, 20);
     no_->setGeometry(width / 2 + 6, 44, 48, 20);
 }
