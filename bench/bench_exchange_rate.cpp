@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "comm/line_timing.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
+#include "line_limit.h"
 #include "support/sim_process.h"
 
 int main() {
@@ -38,13 +38,8 @@ int main() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     port.Close();
 
-    // Per exchange: request and answer on the wire, the turnaround, and the 3.5-character
-    // silence between frames.
-    const double charSeconds = static_cast<double>(BitsPerCharacter(kFormat)) / kBaud;
-    const int requestChars = 8;
-    const int answerChars = ExpectedAnswerLength(request);
-    const double perExchange =
-        (requestChars + answerChars + 3.5) * charSeconds + kTurnaroundMs / 1000.0;
+    const double perExchange = bench::ExchangeLimitSeconds(8, ExpectedAnswerLength(request), kBaud,
+                                                           kFormat, kTurnaroundMs / 1000.0);
     const double limit = perExchange * kExchanges;
 
     std::printf("exchanges %d, failed %d\n", kExchanges, failed);

@@ -6,16 +6,15 @@
 // One line "ratio <measured / limit>" for each direction.
 #include <stdlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/app_state.h"
-#include "comm/line_timing.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "data/parameter_table.h"
+#include "line_limit.h"
 #include "support/sim_process.h"
 #include "workflows/transfer.h"
 
@@ -61,14 +60,10 @@ bool Direction(Database& user, Database& factory, bool upload) {
     TransferResults results = RunTransfer(*list, s.address, upload, {});
     const double measured = Seconds(start);
 
-    // Request and answer on the wire, the turnaround, then the frame silence before the next
-    // request; after a write the line is quiet for the pause anyway, which covers the silence.
-    const double charSeconds = static_cast<double>(BitsPerCharacter(kFormat)) / kBaud;
-    const int answerChars = upload ? 7 : 8;
-    const double silence = 3.5 * charSeconds;
+    // After a write the line is quiet for the pause anyway, which covers the frame silence.
     const double pause = upload ? 0.0 : std::chrono::duration<double>(kPauseAfterWrite).count();
-    const double perExchange =
-        (8 + answerChars) * charSeconds + kTurnaroundMs / 1000.0 + std::max(silence, pause);
+    const double perExchange = bench::ExchangeLimitSeconds(8, upload ? 7 : 8, kBaud, kFormat,
+                                                           kTurnaroundMs / 1000.0, pause);
     const double limit = perExchange * static_cast<double>(list->size());
 
     const char* name = upload ? "upload" : "download";
