@@ -19,6 +19,7 @@
 #include "data/store_fixture.h"  // VELMORA_ASSERT_OK
 #include "stations/velmora_doc.h"
 #include "support/files.h"
+#include "support/program_databases.h"
 #include "support/recording_prompt.h"
 
 namespace velmora::test {
@@ -38,17 +39,8 @@ class StationDbTest : public ::testing::Test {
         AppPaths paths = MakePaths(dir_.string());
         AppState::Get().SetPaths(paths);
 
-        Result<Database> def = Database::Open(paths.defaultDb, DatabaseKind::Default);
-        ASSERT_TRUE(def.ok()) << def.error();
-        default_.emplace(std::move(*def));
-        Result<Database> user = Database::Open(paths.userDb, DatabaseKind::User);
-        ASSERT_TRUE(user.ok()) << user.error();
-        user_.emplace(std::move(*user));
-        Result<std::vector<std::string>> versions = LoadVersionList(*default_);
-        ASSERT_TRUE(versions.ok()) << versions.error();
-        ASSERT_GE(versions->size(), 2u);
-        versions_ = *versions;
-        AppState::Get().SetVersions(versions_);
+        ASSERT_NO_FATAL_FAILURE(OpenProgramDatabases(paths, default_, user_, versions_));
+        ASSERT_GE(versions_.size(), 2u);
         doc_.emplace(*user_, *default_);
         SetPromptSink(&prompt_);
     }

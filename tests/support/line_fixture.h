@@ -21,6 +21,7 @@
 #include "data/parameter_table.h"
 #include "data/store.h"
 #include "support/files.h"
+#include "support/program_databases.h"
 #include "support/sim_process.h"
 #include "support/station_table.h"
 
@@ -70,16 +71,7 @@ class LineFixture : public ::testing::Test {
         paths_ = MakePaths(dir_.string());
         AppState::Get().SetPaths(paths_);
 
-        Result<Database> def = Database::Open(paths_.defaultDb, DatabaseKind::Default);
-        ASSERT_TRUE(def.ok()) << def.error();
-        default_.emplace(std::move(*def));
-        Result<Database> user = Database::Open(paths_.userDb, DatabaseKind::User);
-        ASSERT_TRUE(user.ok()) << user.error();
-        user_.emplace(std::move(*user));
-        Result<std::vector<std::string>> versions = LoadVersionList(*default_);
-        ASSERT_TRUE(versions.ok()) << versions.error();
-        versions_ = *versions;
-        AppState::Get().SetVersions(versions_);
+        ASSERT_NO_FATAL_FAILURE(OpenProgramDatabases(paths_, default_, user_, versions_));
         AppState::Get().SetConnected({});
         SetPromptSink(&prompt_);
     }
