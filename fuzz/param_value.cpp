@@ -18,10 +18,6 @@ namespace {
 // Values at least this far out are only required to stay that far out, with their sign.
 constexpr __int128 kFar = 1'000'000'000'000LL;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The leading decimal number of a text (blanks, sign, digits, point, digits, an exponent when
 // digits follow it) times c, truncated toward zero; nothing when it has too many significant
 // digits to compute here.
