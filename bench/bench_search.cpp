@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_state.h"
 #include "comm/line_timing.h"
 #include "comm/modbus.h"
+#include "program/app_state.h"
 #include "support/sim_process.h"
 #include "workflows/device_search.h"
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/app_state.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "data/parameter_table.h"
 #include "line_limit.h"
+#include "program/app_state.h"
 #include "support/sim_process.h"
 #include "workflows/transfer.h"
 

@@ -1,12 +1,12 @@
 #include <QApplication>
 
-#include "app/CVelmoraApp.h"
-#include "app/app_state.h"
+#include "app/Application.h"
+#include "program/app_state.h"
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     qt.setApplicationName(velmora::kAppTitle);
-    velmora::CVelmoraApp app;
+    velmora::Application app;
     if (!app.InitInstance()) return 1;
     return qt.exec();
 }

@@ -1,26 +1,26 @@
-#include "app/CAboutDlg.h"
-#include "app/app_state.h"
+#include "app/AboutDialog.h"
+#include "program/app_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Icons.h"
-#include "app/WindowTexts.h"
+#include "widgets/Icons.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CAboutDlg::kDialogNumber,
+    AboutDialog::kDialogNumber,
     true,
-    {CAboutDlg::kTitleLineId, CAboutDlg::kInfoLineId, CAboutDlg::kOkId}};
+    {AboutDialog::kTitleLineId, AboutDialog::kInfoLineId, AboutDialog::kOkId}};
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent),
       titleLine_(new QLabel(kAppTitle, this)),
       infoLine_(new QLabel(this)),

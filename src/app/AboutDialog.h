@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace velmora {
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 100;
@@ -16,7 +16,7 @@ class CAboutDlg : public QDialog {
     static constexpr int kInfoLineId = 1108;
     static constexpr int kOkId = 1;
 
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     QLabel* titleLine() const { return titleLine_; }
     QLabel* infoLine() const { return infoLine_; }

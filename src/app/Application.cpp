@@ -1,26 +1,26 @@
-#include "app/CVelmoraApp.h"
+#include "app/Application.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 
-#include "app/CMainFrame.h"
-#include "app/GuiPromptSink.h"
-#include "app/app_state.h"
-#include "app/databases.h"
-#include "app/language.h"
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
-#include "stations/velmora_doc.h"
+#include "app/MainWindow.h"
+#include "program/app_state.h"
+#include "program/databases.h"
+#include "program/language.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
+#include "stations/station_registry.h"
+#include "widgets/GuiPromptSink.h"
 
 namespace velmora {
 
-CVelmoraApp::CVelmoraApp() {
+Application::Application() {
     prompts_ = std::make_unique<GuiPromptSink>();
     SetPromptSink(prompts_.get());
 }
 
-CVelmoraApp::~CVelmoraApp() {
+Application::~Application() {
     if (CurrentPromptSink() == prompts_.get()) SetPromptSink(nullptr);
     // The frame uses the document, and the document the databases.
     frame_.reset();
@@ -28,11 +28,11 @@ CVelmoraApp::~CVelmoraApp() {
     CloseDatabases();
 }
 
-void CVelmoraApp::Fail(const std::string& text) {
+void Application::Fail(const std::string& text) {
     QMessageBox::critical(nullptr, kAppTitle, QString::fromStdString(text));
 }
 
-bool CVelmoraApp::InitInstance() {
+bool Application::InitInstance() {
     // Every path comes from the program directory.
     Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
     if (!dir) {
@@ -49,7 +49,7 @@ bool CVelmoraApp::InitInstance() {
     // A language file that cannot be written is reported; the built-in texts stand in.
     if (Status language = SetLanguage(""); !language) Fail(language.error());
 
-    frame_ = std::make_unique<CMainFrame>();
+    frame_ = std::make_unique<MainWindow>();
     prompts_->SetMainWindow(frame_.get());
 
     lock_ = std::make_unique<InstanceLock>(paths.lockFile);
@@ -67,7 +67,7 @@ bool CVelmoraApp::InitInstance() {
         Fail(opened.error());
         return false;
     }
-    doc_ = std::make_unique<CVelmoraDoc>(UserDb(), DefaultDb());
+    doc_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
     frame_->SetDocument(doc_.get());
 
     // Without a window manager (a bare X or VNC screen) nothing maximises the window: give it

@@ -4,26 +4,26 @@
 #include <memory>
 #include <string>
 
-#include "app/startup.h"
+#include "program/startup.h"
 
 namespace velmora {
 
-class CMainFrame;
-class CVelmoraDoc;
+class MainWindow;
+class StationRegistry;
 class GuiPromptSink;
 
 // Lives inside the program's QApplication, which main() creates first.
-class CVelmoraApp {
+class Application {
   public:
-    CVelmoraApp();
-    ~CVelmoraApp();
-    CVelmoraApp(const CVelmoraApp&) = delete;
-    CVelmoraApp& operator=(const CVelmoraApp&) = delete;
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     // Start-up in the order the program needs it; false ends the program at once.
     bool InitInstance();
-    CMainFrame* mainFrame() const { return frame_.get(); }
-    CVelmoraDoc* document() const { return doc_.get(); }
+    MainWindow* mainFrame() const { return frame_.get(); }
+    StationRegistry* document() const { return doc_.get(); }
 
   private:
     // A failure before the main window exists, in the system box with the error icon.
@@ -31,8 +31,8 @@ class CVelmoraApp {
 
     std::unique_ptr<GuiPromptSink> prompts_;
     std::unique_ptr<InstanceLock> lock_;
-    std::unique_ptr<CVelmoraDoc> doc_;  // the station registry, once the databases are open
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<StationRegistry> doc_;  // the station registry, once the databases are open
+    std::unique_ptr<MainWindow> frame_;
 };
 
 }  // namespace velmora

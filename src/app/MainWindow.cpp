@@ -1,4 +1,4 @@
-#include "app/CMainFrame.h"
+#include "app/MainWindow.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -15,26 +15,26 @@
 #include <QTreeWidgetItem>
 #include <QUrl>
 
-#include "app/CAboutDlg.h"
-#include "app/Icons.h"
-#include "app/WindowTexts.h"
-#include "app/app_state.h"
-#include "app/commands.h"
-#include "app/databases.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
+#include "app/AboutDialog.h"
+#include "app/StationView.h"
 #include "base/text.h"
-#include "comm/CComsetDlg.h"
 #include "comm/com_settings.h"
-#include "pages/parameter_page.h"
-#include "stations/CDevice.h"
-#include "stations/CLeftView.h"
-#include "stations/CVelmoraView.h"
-#include "stations/connect_upload.h"
-#include "stations/velmora_doc.h"
-#include "workflows/CDownload.h"
-#include "workflows/CSearchDlg.h"
-#include "workflows/connection.h"
+#include "comm/connection.h"
+#include "pages/parameter_list.h"
+#include "program/app_state.h"
+#include "program/commands.h"
+#include "program/databases.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
+#include "stations/AddStationDialog.h"
+#include "stations/StationTree.h"
+#include "stations/station_registry.h"
+#include "widgets/Icons.h"
+#include "widgets/WindowTexts.h"
+#include "workflows/LineSettingsDialog.h"
+#include "workflows/SearchDialog.h"
+#include "workflows/TransferDialog.h"
+#include "workflows/connect_upload.h"
 
 namespace velmora {
 
@@ -130,11 +130,11 @@ class MenuStyle : public QProxyStyle {
 };
 
 // Widths of panes 1 to 6.
-constexpr int kPaneWidths[CMainFrame::kPaneCount] = {0, 90, 80, 90, 80, 90, 80};
+constexpr int kPaneWidths[MainWindow::kPaneCount] = {0, 90, 80, 90, 80, 90, 80};
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(kTitle);
     setWindowIcon(ApplicationIcon());
     // The frame offers no menu of its own on a right click (the tree has the station menu).
@@ -142,8 +142,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     resize(1100, 720);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
-    leftView_ = new CLeftView(splitter_);
-    rightView_ = new CVelmoraView(splitter_);
+    leftView_ = new StationTree(splitter_);
+    rightView_ = new StationView(splitter_);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
@@ -156,23 +156,23 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     CreateMenus();
 
     leftView_->SetCommandFilter([this](int command) { return IsCommandEnabled(command); });
-    connect(leftView_, &CLeftView::commandRequested, this, &CMainFrame::RunCommand);
-    connect(leftView_, &CLeftView::selectionChanged, this, &CMainFrame::OnSelectionChanged);
+    connect(leftView_, &StationTree::commandRequested, this, &MainWindow::RunCommand);
+    connect(leftView_, &StationTree::selectionChanged, this, &MainWindow::OnSelectionChanged);
 
     timer5_ = new QTimer(this);
-    connect(timer5_, &QTimer::timeout, this, &CMainFrame::OnTimer5);
+    connect(timer5_, &QTimer::timeout, this, &MainWindow::OnTimer5);
     timer5_->start(100);
     RefreshCommandStates();
 }
 
-CMainFrame::~CMainFrame() {
+MainWindow::~MainWindow() {
     // The views go after this object's own members: they must not call back into it.
     leftView_->disconnect(this);
     timer5_->stop();
     rightView_->StopOnlineCheck();
 }
 
-void CMainFrame::SetDocument(CVelmoraDoc* doc) {
+void MainWindow::SetDocument(StationRegistry* doc) {
     doc_ = doc;
     rightView_->SetDocument(doc);
     leftView_->SetDocument(doc);
@@ -181,7 +181,7 @@ void CMainFrame::SetDocument(CVelmoraDoc* doc) {
 
 // ---- commands --------------------------------------------------------------------------------
 
-void CMainFrame::CreateActions() {
+void MainWindow::CreateActions() {
     for (const CommandEntry& entry : kCommands) {
         auto* action = new QAction(entry.key ? WindowText(entry.key) : QString(entry.text), this);
         action->setData(entry.id);
@@ -214,7 +214,7 @@ void CMainFrame::CreateActions() {
     actions_[kCmdStatusBar]->setChecked(true);
 }
 
-void CMainFrame::CreateMenus() {
+void MainWindow::CreateMenus() {
     auto* style = new MenuStyle;
     style->setParent(this);
     for (std::size_t m = 0; m < std::size(kMenus); ++m) {
@@ -226,12 +226,12 @@ void CMainFrame::CreateMenus() {
             else
                 menu->addAction(actions_.at(command));
         }
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::RefreshCommandStates);
         menus_[m] = menu;
     }
 }
 
-void CMainFrame::CreateToolBar() {
+void MainWindow::CreateToolBar() {
     toolBar_ = addToolBar("Toolbar");
     toolBar_->setObjectName("toolbar");
     toolBar_->setFloatable(false);
@@ -244,7 +244,7 @@ void CMainFrame::CreateToolBar() {
     }
 }
 
-void CMainFrame::CreateStatusBar() {
+void MainWindow::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     panes_[0] = new QLabel(WindowText("AFX_IDS_IDLEMESSAGE"), bar);
     bar->addWidget(panes_[0], 1);
@@ -267,12 +267,12 @@ void CMainFrame::CreateStatusBar() {
     }
 }
 
-bool CMainFrame::CommandAvailable(int command) {
+bool MainWindow::CommandAvailable(int command) {
     const CommandEntry* entry = EntryOf(command);
     return entry && entry->available;
 }
 
-bool CMainFrame::IsCommandEnabled(int command) const {
+bool MainWindow::IsCommandEnabled(int command) const {
     if (!CommandAvailable(command)) return false;
     // The station, line and transfer commands work on the registry and the station tables,
     // which exist once the databases are open.
@@ -285,14 +285,14 @@ bool CMainFrame::IsCommandEnabled(int command) const {
     return CommandEnabled(command, CurrentCommandState(stationSelected, listEmpty));
 }
 
-void CMainFrame::RefreshCommandStates() {
+void MainWindow::RefreshCommandStates() {
     for (auto& [command, action] : actions_)
         action->setEnabled(IsCommandEnabled(command));
     actions_[kCmdToolbar]->setChecked(!toolBar_->isHidden());
     actions_[kCmdStatusBar]->setChecked(!statusBar()->isHidden());
 }
 
-void CMainFrame::RunCommand(int command) {
+void MainWindow::RunCommand(int command) {
     // The enabled state shown may be up to one timer tick old: ask again.
     if (!IsCommandEnabled(command)) {
         RefreshCommandStates();
@@ -356,25 +356,25 @@ void CMainFrame::RunCommand(int command) {
     RefreshCommandStates();
 }
 
-QAction* CMainFrame::action(int command) const {
+QAction* MainWindow::action(int command) const {
     auto it = actions_.find(command);
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QMenu* CMainFrame::menu(int index) const {
+QMenu* MainWindow::menu(int index) const {
     return index >= 0 && index < static_cast<int>(std::size(menus_)) ? menus_[index] : nullptr;
 }
 
-void CMainFrame::UpdateAllViews() {
+void MainWindow::UpdateAllViews() {
     leftView_->OnUpdate();
     RefreshCommandStates();
 }
 
 // ---- command handlers ------------------------------------------------------------------------
 
-void CMainFrame::OnAddSlave() {
+void MainWindow::OnAddSlave() {
     if (!doc_->CheckStationLimit()) return;
-    CDevice dialog(*doc_, this);
+    AddStationDialog dialog(*doc_, this);
     if (dialog.exec() != QDialog::Accepted) return;
     if (Status added = doc_->AddStation(dialog.station()); !added) {
         ShowError(added.error());
@@ -383,13 +383,13 @@ void CMainFrame::OnAddSlave() {
     UpdateAllViews();
 }
 
-void CMainFrame::OnDeleteSlave() {
+void MainWindow::OnDeleteSlave() {
     Result<bool> deleted = doc_->DeleteSelectedStation();
     if (!deleted) ShowError(deleted.error());
     UpdateAllViews();
 }
 
-void CMainFrame::OnHelpContents() {
+void MainWindow::OnHelpContents() {
     const QString path = QString::fromStdString(AppState::Get().Paths().helpIndex);
     if (!QFileInfo::exists(path)) {
         ShowError("The help file \"" + path.toStdString() + "\" is missing.");
@@ -399,12 +399,12 @@ void CMainFrame::OnHelpContents() {
         ShowError("No program was found to show the help file \"" + path.toStdString() + "\".");
 }
 
-void CMainFrame::OnAbout() {
-    CAboutDlg dialog(this);
+void MainWindow::OnAbout() {
+    AboutDialog dialog(this);
     dialog.exec();
 }
 
-bool CMainFrame::RunSettingsDialog(std::vector<std::string>& portNames, int& portNumber,
+bool MainWindow::RunSettingsDialog(std::vector<std::string>& portNames, int& portNumber,
                                    int& baudRate) {
     Result<std::vector<PortEntry>> ports = ListSerialPorts();
     if (!ports) return false;  // "No valid port!" was shown
@@ -413,7 +413,7 @@ bool CMainFrame::RunSettingsDialog(std::vector<std::string>& portNames, int& por
         ShowError(stored.error());
         return false;
     }
-    CComsetDlg dialog(UserDb(), *ports, *stored, this);
+    LineSettingsDialog dialog(UserDb(), *ports, *stored, this);
     if (dialog.exec() != QDialog::Accepted) return false;
     portNames.clear();
     for (const PortEntry& port : SortPortsByNumber(*ports))
@@ -423,7 +423,7 @@ bool CMainFrame::RunSettingsDialog(std::vector<std::string>& portNames, int& por
     return true;
 }
 
-void CMainFrame::OnConnection() {
+void MainWindow::OnConnection() {
     std::vector<std::string> portNames;
     int portNumber = 0;
     int baudRate = 0;
@@ -432,11 +432,11 @@ void CMainFrame::OnConnection() {
     if (Status opened = Connection(portNumber, baudRate); !opened) return;
 }
 
-void CMainFrame::OnDisconnection() {
+void MainWindow::OnDisconnection() {
     Disconnection();
 }
 
-void CMainFrame::OnConnectAndUpload() {
+void MainWindow::OnConnectAndUpload() {
     Result<std::string> name = NextAutoStationName(UserDb());
     if (!name) return;  // the limit box was shown
     std::vector<std::string> portNames;
@@ -444,7 +444,7 @@ void CMainFrame::OnConnectAndUpload() {
     int baudRate = 0;
     if (!RunSettingsDialog(portNames, portNumber, baudRate)) return;
     {
-        CSearchDlg search(UserDb(), portNames, this);
+        SearchDialog search(UserDb(), portNames, this);
         if (search.exec() != QDialog::Accepted) return;  // failures were shown
     }
     const ConnectedConverter converter = AppState::Get().Connected();
@@ -462,21 +462,22 @@ void CMainFrame::OnConnectAndUpload() {
     StationOnline = true;
     SetPaneText(kPaneLine, WindowText("ID_LINE_CN"));
     SetPaneText(kPaneStationState, WindowText("ID_LINE_ON"));
-    CLeftView::SetItemImage(leftView_->currentItem(), kImageStationOnline);
+    StationTree::SetItemImage(leftView_->currentItem(), kImageStationOnline);
     // Shown as connected: should the line not open, timer 5 puts panes and images back.
     wasConnected_ = true;
 
     if (Status opened = OpenFoundLine(); opened) {
-        CDownload upload(UserDb(), DefaultDb(), ConnectedUploadSettings(*table, converter), this);
+        TransferDialog upload(UserDb(), DefaultDb(), ConnectedUploadSettings(*table, converter),
+                              this);
         upload.exec();
-        CDownload::ResumePolling();
+        TransferDialog::ResumePolling();
     } else {
         StationOnline = false;  // the open-failure box was shown
     }
     TransferRunning = false;
 }
 
-void CMainFrame::TransferSelectedStation(bool upload) {
+void MainWindow::TransferSelectedStation(bool upload) {
     const std::string station = AppState::Get().Selected().version;
     const std::string converter = AppState::Get().Connected().version;
     const std::string question =
@@ -492,33 +493,34 @@ void CMainFrame::TransferSelectedStation(bool upload) {
                     QMessageBox::Yes | QMessageBox::No, this);
     if (box.exec() == QMessageBox::Yes) {
         TransferRunning = true;
-        CDownload dialog(UserDb(), DefaultDb(),
-                         CDownload::StationTransfer(CurrentStationContext(), upload), this);
+        TransferDialog dialog(UserDb(), DefaultDb(),
+                              TransferDialog::StationTransfer(CurrentStationContext(), upload),
+                              this);
         dialog.exec();
     }
     // Whatever the answer, background polling resumes.
-    CDownload::ResumePolling();
+    TransferDialog::ResumePolling();
     TransferRunning = false;
 }
 
-void CMainFrame::OnUpload() {
+void MainWindow::OnUpload() {
     TransferSelectedStation(true);
 }
 
-void CMainFrame::OnDownload() {
+void MainWindow::OnDownload() {
     TransferSelectedStation(false);
 }
 
 // Kept disabled through kCommands until their workflows fill them in.
-void CMainFrame::OnFirmwareUpdate() {}
-void CMainFrame::OnManagement() {}
-void CMainFrame::OnCompare() {}
-void CMainFrame::OnImport() {}
-void CMainFrame::OnExport() {}
+void MainWindow::OnFirmwareUpdate() {}
+void MainWindow::OnManagement() {}
+void MainWindow::OnCompare() {}
+void MainWindow::OnImport() {}
+void MainWindow::OnExport() {}
 
 // ---- status bar, timer 5 ---------------------------------------------------------------------
 
-QString CMainFrame::PaneText(int pane) const {
+QString MainWindow::PaneText(int pane) const {
     if (pane < 0 || pane >= kPaneCount) return {};
     if (pane == 0) {
         const QString prompt = statusBar()->currentMessage();
@@ -527,12 +529,12 @@ QString CMainFrame::PaneText(int pane) const {
     return panes_[pane]->text();
 }
 
-void CMainFrame::SetPaneText(int pane, const QString& text) {
+void MainWindow::SetPaneText(int pane, const QString& text) {
     if (pane < 0 || pane >= kPaneCount) return;
     if (panes_[pane]->text() != text) panes_[pane]->setText(text);
 }
 
-void CMainFrame::OnSelectionChanged(bool root, const QString& station) {
+void MainWindow::OnSelectionChanged(bool root, const QString& station) {
     if (root) {
         SetPaneText(kPaneStationName, WindowText("ID_STATION"));
         SetPaneText(kPaneStationState, WindowText("ID_LINE_ROOT"));
@@ -544,14 +546,14 @@ void CMainFrame::OnSelectionChanged(bool root, const QString& station) {
     RefreshCommandStates();
 }
 
-void CMainFrame::OnTimer5() {
+void MainWindow::OnTimer5() {
     if (NetworkConnected) {
         SetPaneText(kPaneLine, WindowText("ID_LINE_CN"));
         wasConnected_ = true;
         QTreeWidgetItem* current = leftView_->currentItem();
         for (QTreeWidgetItem* item : leftView_->stationItems()) {
             const bool online = StationOnline && item->text(0) == lastStation_;
-            CLeftView::SetItemImage(item, online ? kImageStationOnline : kImageStation);
+            StationTree::SetItemImage(item, online ? kImageStationOnline : kImageStation);
             // The selected station's state, whichever way it last changed.
             if (item == current)
                 SetPaneText(kPaneStationState, WindowText(online ? "ID_LINE_ON" : "ID_LINE_OFF"));
@@ -560,7 +562,7 @@ void CMainFrame::OnTimer5() {
         SetPaneText(kPaneLine, WindowText("ID_LINE_DC"));
         if (wasConnected_) {
             for (QTreeWidgetItem* item : leftView_->stationItems())
-                CLeftView::SetItemImage(item, kImageStation);
+                StationTree::SetItemImage(item, kImageStation);
             SetPaneText(kPaneStationState, WindowText("ID_LINE_ROOT"));
             wasConnected_ = false;
         }

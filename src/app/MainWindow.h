@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "program/app_state.h"
 
 class QAction;
 class QLabel;
@@ -21,11 +21,11 @@ class QToolBar;
 
 namespace velmora {
 
-class CLeftView;
-class CVelmoraDoc;
-class CVelmoraView;
+class StationTree;
+class StationRegistry;
+class StationView;
 
-class CMainFrame : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     static constexpr const char* kTitle = kAppTitle;
@@ -35,12 +35,12 @@ class CMainFrame : public QMainWindow {
     static constexpr int kPaneStationState = 4;
     static constexpr int kPaneLine = 6;
 
-    explicit CMainFrame(QWidget* parent = nullptr);
-    ~CMainFrame() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Not owned; the tree and the list are filled from it at once.
-    void SetDocument(CVelmoraDoc* doc);
-    CVelmoraDoc* document() const { return doc_; }
+    void SetDocument(StationRegistry* doc);
+    StationRegistry* document() const { return doc_; }
 
     // Commands whose handler exists in this build. The others are shown, with their prompt,
     // and stay disabled.
@@ -58,8 +58,8 @@ class CMainFrame : public QMainWindow {
     QAction* action(int command) const;
     QMenu* menu(int index) const;  // 0 System ... 4 Help
     QToolBar* toolBar() const { return toolBar_; }
-    CLeftView* leftView() const { return leftView_; }
-    CVelmoraView* rightView() const { return rightView_; }
+    StationTree* leftView() const { return leftView_; }
+    StationView* rightView() const { return rightView_; }
     // The text a status bar pane shows (pane 0: the prompt in view, or the idle text).
     QString PaneText(int pane) const;
     void SetPaneText(int pane, const QString& text);
@@ -96,13 +96,13 @@ class CMainFrame : public QMainWindow {
     void OnImport();
     void OnExport();
 
-    CVelmoraDoc* doc_ = nullptr;
+    StationRegistry* doc_ = nullptr;
     std::map<int, QAction*> actions_;
     QMenu* menus_[5] = {};
     QToolBar* toolBar_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    CLeftView* leftView_ = nullptr;
-    CVelmoraView* rightView_ = nullptr;
+    StationTree* leftView_ = nullptr;
+    StationView* rightView_ = nullptr;
     QLabel* panes_[kPaneCount] = {};
     QTimer* timer5_ = nullptr;
     bool wasConnected_ = false;

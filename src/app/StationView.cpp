@@ -1,4 +1,4 @@
-#include "stations/CVelmoraView.h"
+#include "app/StationView.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,17 +11,17 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/CMainFrame.h"
-#include "app/ReportList.h"
-#include "app/WindowTexts.h"
-#include "app/app_state.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
+#include "app/MainWindow.h"
 #include "base/text.h"
 #include "comm/serial_port.h"
-#include "pages/CPage1.h"
+#include "pages/ParameterPage.h"
+#include "program/app_state.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
 #include "stations/online_check.h"
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
+#include "widgets/ReportList.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
@@ -41,7 +41,7 @@ QTableWidgetItem* CentredItem(const QString& text) {
 
 }  // namespace
 
-CVelmoraView::CVelmoraView(QWidget* parent) : QWidget(parent) {
+StationView::StationView(QWidget* parent) : QWidget(parent) {
     list_ = new QTableWidget(0, kColumnCount, this);
     SetControlId(list_, kListId);
     static const char* const kColumnKeys[kColumnCount] = {
@@ -60,32 +60,32 @@ CVelmoraView::CVelmoraView(QWidget* parent) : QWidget(parent) {
 
     sheetFrame_ = new QWidget(this);
     tabs_ = new QTabWidget(sheetFrame_);
-    tabs_->addTab(new CPage1, WindowText("IDD131_Title"));
+    tabs_->addTab(new ParameterPage, WindowText("IDD131_Title"));
     tabs_->addTab(new QWidget, WindowText("IDD130_Title"));
     sheetFrame_->hide();
 
     Relabel(this, kCaptions.dialog);
 
     timer1_ = new QTimer(this);
-    connect(timer1_, &QTimer::timeout, this, &CVelmoraView::OnTimer1);
+    connect(timer1_, &QTimer::timeout, this, &StationView::OnTimer1);
     timer1_->start(10);
     onlineCheck_ = StationOnlineCheck();
     timer3_ = new QTimer(this);
-    connect(timer3_, &QTimer::timeout, this, &CVelmoraView::OnTimer3);
+    connect(timer3_, &QTimer::timeout, this, &StationView::OnTimer3);
     timer3_->start(10);
     LayoutContents();
 }
 
-CVelmoraView::~CVelmoraView() {
+StationView::~StationView() {
     StopOnlineCheck();
 }
 
-void CVelmoraView::SetDocument(CVelmoraDoc* doc) {
+void StationView::SetDocument(StationRegistry* doc) {
     doc_ = doc;
     RebuildStationList();
 }
 
-void CVelmoraView::OnSelectionChanged(bool root, const QString& station) {
+void StationView::OnSelectionChanged(bool root, const QString& station) {
     rootSelected_ = root;
     if (!root) {
         lastStation_ = station;
@@ -97,15 +97,15 @@ void CVelmoraView::OnSelectionChanged(bool root, const QString& station) {
     selectionChanged_ = true;
 }
 
-void CVelmoraView::SetOnlineCheck(OnlineCheck check) {
+void StationView::SetOnlineCheck(OnlineCheck check) {
     onlineCheck_ = std::move(check);
 }
 
-QWidget* CVelmoraView::page(int index) const {
+QWidget* StationView::page(int index) const {
     return tabs_->widget(index);
 }
 
-void CVelmoraView::SetPage(int index, QWidget* newPage) {
+void StationView::SetPage(int index, QWidget* newPage) {
     if (index < 0 || index >= tabs_->count() || !newPage) return;
     QSignalBlocker block(tabs_);
     const bool wasCurrent = tabs_->currentIndex() == index;
@@ -119,12 +119,12 @@ void CVelmoraView::SetPage(int index, QWidget* newPage) {
 
 // ---- layout ----------------------------------------------------------------------------------
 
-void CVelmoraView::resizeEvent(QResizeEvent* event) {
+void StationView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutContents();
 }
 
-void CVelmoraView::LayoutContents() {
+void StationView::LayoutContents() {
     const int w = std::max(width(), kFormWidth);
     const int h = std::max(height(), kFormHeight);
     list_->setGeometry(20, 20, w - 40, h - 40);
@@ -132,12 +132,12 @@ void CVelmoraView::LayoutContents() {
     tabs_->setGeometry(6, 6, w - 12, h - 12);
 }
 
-bool CVelmoraView::eventFilter(QObject* watched, QEvent* event) {
+bool StationView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::Resize) SetColumnWidths();
     return QWidget::eventFilter(watched, event);
 }
 
-void CVelmoraView::SetColumnWidths() {
+void StationView::SetColumnWidths() {
     const int w = list_->viewport()->width();
     const int widths[kColumnCount] = {
         w / 20, w / 10, w / 10, w / 10,
@@ -159,7 +159,7 @@ QString OnlineText(const QString& station, const QString& lastStation) {
 
 }  // namespace
 
-void CVelmoraView::RebuildStationList() {
+void StationView::RebuildStationList() {
     list_->setRowCount(0);
     if (!doc_) return;
     Result<std::vector<StationRow>> rows = doc_->Stations();
@@ -185,7 +185,7 @@ void CVelmoraView::RebuildStationList() {
     }
 }
 
-void CVelmoraView::RefreshOnlineColumn() {
+void StationView::RefreshOnlineColumn() {
     for (int r = 0; r < list_->rowCount(); ++r) {
         QTableWidgetItem* name = list_->item(r, 1);
         QTableWidgetItem* state = list_->item(r, kOnlineColumn);
@@ -195,18 +195,18 @@ void CVelmoraView::RefreshOnlineColumn() {
     }
 }
 
-void CVelmoraView::ClearOnlineColumn() {
+void StationView::ClearOnlineColumn() {
     for (int r = 0; r < list_->rowCount(); ++r)
         if (QTableWidgetItem* state = list_->item(r, kOnlineColumn)) state->setText({});
 }
 
 // ---- timers ----------------------------------------------------------------------------------
 
-void CVelmoraView::OnTimer1() {
+void StationView::OnTimer1() {
     if (selectionChanged_) {
         selectionChanged_ = false;
         sheetFrame_->hide();
-        QString title = CMainFrame::kTitle;
+        QString title = MainWindow::kTitle;
         if (!rootSelected_)
             title += " - " + QString::fromStdString(NamePart(AppState::Get().Selected().table));
         window()->setWindowTitle(title);
@@ -227,7 +227,7 @@ void CVelmoraView::OnTimer1() {
     }
 }
 
-void CVelmoraView::OnTimer3() {
+void StationView::OnTimer3() {
     if (!NetworkConnected) {
         if (polling_) {
             polling_ = false;
@@ -248,7 +248,7 @@ namespace velmora {
 
 // ---- station online check --------------------------------------------------------------------
 
-CVelmoraView::OnlineCheck CVelmoraView::StationOnlineCheck() {
+StationView::OnlineCheck StationView::StationOnlineCheck() {
     return {[this] { OnlineCheckTick(); },
             [this] {
                 checkFailures_ = 0;
@@ -256,7 +256,7 @@ CVelmoraView::OnlineCheck CVelmoraView::StationOnlineCheck() {
             }};
 }
 
-void CVelmoraView::OnlineCheckTick() {
+void StationView::OnlineCheckTick() {
     if (!StationConfirmed) versionsCompared_ = false;
     // Connected without an open port there is nothing to poll.
     if (PollWorkerIdle && SerialPort::IsOpen() && ClaimOnlineCheck()) {
@@ -285,11 +285,11 @@ void CVelmoraView::OnlineCheckTick() {
     }
 }
 
-void CVelmoraView::JoinCheckWorker() {
+void StationView::JoinCheckWorker() {
     if (checkWorker_.joinable()) checkWorker_.join();
 }
 
-void CVelmoraView::StopOnlineCheck() {
+void StationView::StopOnlineCheck() {
     timer3_->stop();
     if (!checkWorker_.joinable()) return;
     // Not a plain join: a pass that gave up waits for its box on this thread.

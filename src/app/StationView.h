@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/app_state.h"
+#include "program/app_state.h"
 
 class QTabWidget;
 class QTableWidget;
@@ -18,9 +18,9 @@ class QTimer;
 
 namespace velmora {
 
-class CVelmoraDoc;
+class StationRegistry;
 
-class CVelmoraView : public QWidget {
+class StationView : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kListId = 1031;
@@ -31,11 +31,11 @@ class CVelmoraView : public QWidget {
     static constexpr int kFormWidth = 560;
     static constexpr int kFormHeight = 380;
 
-    explicit CVelmoraView(QWidget* parent = nullptr);
-    ~CVelmoraView() override;
+    explicit StationView(QWidget* parent = nullptr);
+    ~StationView() override;
 
     // Not owned; the list is rebuilt from it at once.
-    void SetDocument(CVelmoraDoc* doc);
+    void SetDocument(StationRegistry* doc);
 
     // The tree's selection moved (applied by the next tick of timer 1).
     void OnSelectionChanged(bool root, const QString& station);
@@ -85,7 +85,7 @@ class CVelmoraView : public QWidget {
     void OnlineCheckTick();
     void JoinCheckWorker();
 
-    CVelmoraDoc* doc_ = nullptr;
+    StationRegistry* doc_ = nullptr;
     QTableWidget* list_ = nullptr;
     QWidget* sheetFrame_ = nullptr;  // the sheet: tab control and pages
     QTabWidget* tabs_ = nullptr;

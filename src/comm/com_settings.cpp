@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/prompt.h"
 #include "base/text.h"
 #include "comm/serial_port.h"
 #include "data/value_text.h"
+#include "program/prompt.h"
 
 namespace velmora {
 

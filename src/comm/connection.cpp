@@ -1,11 +1,11 @@
-#include "workflows/connection.h"
+#include "comm/connection.h"
 
 #include <thread>
 
-#include "app/prompt.h"
-#include "app/shared_flags.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 

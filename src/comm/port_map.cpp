@@ -5,9 +5,9 @@
 #include <fstream>
 #include <set>
 
-#include "app/app_state.h"
 #include "base/text.h"
 #include "data/ini_file.h"
+#include "program/app_state.h"
 
 namespace velmora {
 

@@ -1,11 +1,11 @@
 #include "comm/serial_port.h"
 
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
 #include "base/text.h"
 #include "comm/line_state.h"
 #include "comm/line_timing.h"
 #include "comm/port_map.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
 
 namespace velmora {
 

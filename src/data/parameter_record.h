@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,5 +60,10 @@ inline constexpr ParameterColumnField kParameterColumnFields[kFixedParameterColu
     {&ParameterRecord::optionsCN, nullptr},    {&ParameterRecord::nameEN, nullptr},
     {&ParameterRecord::optionsEN, nullptr},    {&ParameterRecord::nameDE, nullptr},
     {&ParameterRecord::optionsDE, nullptr}};
+
+// The name or the options of a record from the column the language names ("ID_ParaName",
+// "ID_ParaMemo": Name_EN, Options_DE, ...); English for a column name it does not know.
+const std::string& ParameterNameIn(const ParameterRecord& r, std::string_view column);
+const std::string& ParameterOptionsIn(const ParameterRecord& r, std::string_view column);
 
 }  // namespace velmora

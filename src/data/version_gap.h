@@ -17,6 +17,14 @@
 
 namespace velmora {
 
+// The two versions compared where the converter's parameters or options may differ from the
+// station's table.
+struct VersionComparison {
+    std::string stationVersion;
+    std::string converterVersion;
+    std::vector<std::string> versionList;
+};
+
 // The VersionPair text for the two versions; "" when they are equal.
 std::string VersionPairText(std::string_view stationVersion, std::string_view converterVersion,
                             const std::vector<std::string>& versionList);

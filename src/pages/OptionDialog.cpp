@@ -1,4 +1,4 @@
-#include "pages/CParaComboDlg.h"
+#include "pages/OptionDialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -6,20 +6,20 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/WindowTexts.h"
-#include "app/prompt.h"
-#include "pages/para_edit_rules.h"
+#include "pages/value_edit_rules.h"
+#include "program/prompt.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CParaComboDlg::kDialogNumber, false, {CParaComboDlg::kOkId, CParaComboDlg::kCancelId}};
+    OptionDialog::kDialogNumber, false, {OptionDialog::kOkId, OptionDialog::kCancelId}};
 
 }  // namespace
 
-CParaComboDlg::CParaComboDlg(StationContext station, QWidget* parent)
+OptionDialog::OptionDialog(StationContext station, QWidget* parent)
     : QDialog(parent),
       station_(std::move(station)),
       combo_(new QComboBox(this)),
@@ -41,16 +41,16 @@ CParaComboDlg::CParaComboDlg(StationContext station, QWidget* parent)
     layout->addWidget(combo_);
     layout->addLayout(buttons);
 
-    connect(ok_, &QPushButton::clicked, this, &CParaComboDlg::accept);
+    connect(ok_, &QPushButton::clicked, this, &OptionDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CParaComboDlg::showEvent(QShowEvent* event) {
+void OptionDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) Initialise();
     QDialog::showEvent(event);
 }
 
-void CParaComboDlg::Initialise() {
+void OptionDialog::Initialise() {
     Relabel(this, kCaptions.dialog);
     setWindowTitle(QString::fromStdString(caption));
 
@@ -83,7 +83,7 @@ void CParaComboDlg::Initialise() {
     ok_->setEnabled(allowed);
 }
 
-void CParaComboDlg::accept() {
+void OptionDialog::accept() {
     chosenText_ = combo_->currentIndex() < 0 ? std::string() : combo_->currentText().toStdString();
     chosenIndex_ = ChosenIndex(Code(), list_.all, chosenText_);
     QDialog::accept();

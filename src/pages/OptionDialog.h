@@ -9,21 +9,21 @@
 #include <string>
 
 #include "pages/option_choice.h"
-#include "pages/parameter_page.h"
+#include "pages/parameter_list.h"
 
 class QComboBox;
 class QPushButton;
 
 namespace velmora {
 
-class CParaComboDlg : public QDialog {
+class OptionDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 107;
     static constexpr int kOkId = 1;
     static constexpr int kCancelId = 2;
 
-    explicit CParaComboDlg(StationContext station, QWidget* parent = nullptr);
+    explicit OptionDialog(StationContext station, QWidget* parent = nullptr);
 
     // Inputs, set before the dialog is shown. The caption starts with the parameter's code.
     std::string caption;

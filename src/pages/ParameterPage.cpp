@@ -1,4 +1,4 @@
-#include "pages/CPage1.h"
+#include "pages/ParameterPage.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -12,27 +12,27 @@
 
 #include <algorithm>
 
-#include "app/ReportList.h"
-#include "app/WindowTexts.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
-#include "pages/CParaComboDlg.h"
-#include "pages/CParaEditDlg.h"
-#include "workflows/CDelCustGrpDlg.h"
-#include "workflows/CDownload.h"
-#include "workflows/CustGrpDlg.h"
-#include "workflows/Downcust.h"
-#include "workflows/Upcust.h"
+#include "pages/OptionDialog.h"
+#include "pages/ValueDialog.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
+#include "widgets/ReportList.h"
+#include "widgets/WindowTexts.h"
+#include "workflows/DeleteGroupDialog.h"
+#include "workflows/GroupDownloadDialog.h"
+#include "workflows/GroupUploadDialog.h"
+#include "workflows/NewGroupDialog.h"
+#include "workflows/TransferDialog.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CPage1::kDialogNumber,
+    ParameterPage::kDialogNumber,
     false,
-    {CPage1::kFaultRecordId, CPage1::kAddGroupId, CPage1::kDeleteGroupId, CPage1::kDownloadGroupId,
-     CPage1::kUploadGroupId, CPage1::kGroupFrameId}};
+    {ParameterPage::kFaultRecordId, ParameterPage::kAddGroupId, ParameterPage::kDeleteGroupId,
+     ParameterPage::kDownloadGroupId, ParameterPage::kUploadGroupId, ParameterPage::kGroupFrameId}};
 
 constexpr int kColumnCount = 7;
 constexpr int kCurrentColumn = 5;
@@ -50,7 +50,7 @@ void ShowProblem(const Status& s) {
 
 }  // namespace
 
-CPage1::CPage1(QWidget* parent)
+ParameterPage::ParameterPage(QWidget* parent)
     : QWidget(parent),
       stationSource_(CurrentStationContext),
       list_(new QTableWidget(0, kColumnCount, this)),
@@ -104,34 +104,34 @@ CPage1::CPage1(QWidget* parent)
 
     connect(tabs_, &QTabBar::currentChanged, this, [this] { LoadRows(); });
     connect(list_, &QTableWidget::cellDoubleClicked, this, [this] { EditSelected(); });
-    connect(faultRecord_, &QPushButton::clicked, this, &CPage1::RefreshFaultRecord);
-    connect(addGroup_, &QPushButton::clicked, this, &CPage1::AddGroup);
-    connect(deleteGroup_, &QPushButton::clicked, this, &CPage1::DeleteGroup);
+    connect(faultRecord_, &QPushButton::clicked, this, &ParameterPage::RefreshFaultRecord);
+    connect(addGroup_, &QPushButton::clicked, this, &ParameterPage::AddGroup);
+    connect(deleteGroup_, &QPushButton::clicked, this, &ParameterPage::DeleteGroup);
     connect(downloadGroup_, &QPushButton::clicked, this, [this] { TransferGroup(false); });
     connect(uploadGroup_, &QPushButton::clicked, this, [this] { TransferGroup(true); });
 
     faultRecord_->setEnabled(false);
     downloadGroup_->setEnabled(false);
     uploadGroup_->setEnabled(false);
-    connect(timer4_, &QTimer::timeout, this, &CPage1::OnTimer4);
+    connect(timer4_, &QTimer::timeout, this, &ParameterPage::OnTimer4);
     timer4_->start(kTimerPeriodMs);
 }
 
-void CPage1::SetStationSource(std::function<StationContext()> source) {
+void ParameterPage::SetStationSource(std::function<StationContext()> source) {
     stationSource_ = std::move(source);
 }
 
-StationContext CPage1::Station() const {
+StationContext ParameterPage::Station() const {
     return stationSource_ ? stationSource_() : StationContext{};
 }
 
-QPushButton* CPage1::button(int controlId) const {
-    return qobject_cast<QPushButton*>(FindControl(const_cast<CPage1*>(this), controlId));
+QPushButton* ParameterPage::button(int controlId) const {
+    return qobject_cast<QPushButton*>(FindControl(const_cast<ParameterPage*>(this), controlId));
 }
 
 // ---- tabs and rows -----------------------------------------------------------------------------
 
-void CPage1::BuildTabs() {
+void ParameterPage::BuildTabs() {
     page_.SetStation(Station());
     ShowProblem(page_.BuildTabs());
     const int previous = tabs_->currentIndex();
@@ -146,12 +146,12 @@ void CPage1::BuildTabs() {
     }
 }
 
-void CPage1::LoadRows() {
+void ParameterPage::LoadRows() {
     ShowProblem(page_.LoadRows(tabs_->currentIndex()));
     ShowRows();
 }
 
-void CPage1::ShowRows() {
+void ParameterPage::ShowRows() {
     const std::vector<PageRow>& rows = page_.rows();
     list_->clearContents();
     list_->setRowCount(static_cast<int>(rows.size()));
@@ -164,7 +164,7 @@ void CPage1::ShowRows() {
     }
 }
 
-void CPage1::ShowCurrentColumn() {
+void ParameterPage::ShowCurrentColumn() {
     const std::vector<PageRow>& rows = page_.rows();
     if (static_cast<int>(rows.size()) != list_->rowCount()) {
         ShowRows();
@@ -179,7 +179,7 @@ void CPage1::ShowCurrentColumn() {
 
 // ---- editing -----------------------------------------------------------------------------------
 
-void CPage1::EditSelected() {
+void ParameterPage::EditSelected() {
     const QList<QTableWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) return;
     const int row = selected.front()->row();
@@ -196,7 +196,7 @@ void CPage1::EditSelected() {
     const ParameterEdit& edit = *begun;
     ShowCurrentColumn();
     if (edit.kind == ParameterEdit::Kind::Option) {
-        CParaComboDlg dialog(station, this);
+        OptionDialog dialog(station, this);
         dialog.caption = edit.caption;
         dialog.options = edit.options;
         dialog.currentValue = edit.value;
@@ -204,7 +204,7 @@ void CPage1::EditSelected() {
         if (dialog.exec() == QDialog::Accepted)
             ShowProblem(page_.FinishOptionEdit(edit, dialog.chosenIndex(), dialog.chosenText()));
     } else if (edit.kind == ParameterEdit::Kind::Numeric) {
-        CParaEditDlg dialog(station, this);
+        ValueDialog dialog(station, this);
         dialog.caption = edit.caption;
         dialog.unit = edit.unit;
         dialog.minText = edit.minText;
@@ -218,43 +218,43 @@ void CPage1::EditSelected() {
     ShowCurrentColumn();
 }
 
-void CPage1::RefreshFaultRecord() {
+void ParameterPage::RefreshFaultRecord() {
     page_.SetStation(Station());
     ShowProblem(page_.RefreshFaultRecord());
     ShowRows();
 }
 
-void CPage1::AddGroup() {
-    CustGrpDlg dialog(Station(), this);
+void ParameterPage::AddGroup() {
+    NewGroupDialog dialog(Station(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     BuildTabs();
     LoadRows();
 }
 
-void CPage1::DeleteGroup() {
-    CDelCustGrpDlg dialog(Station(), this);
+void ParameterPage::DeleteGroup() {
+    DeleteGroupDialog dialog(Station(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     BuildTabs();
     LoadRows();
 }
 
-void CPage1::TransferGroup(bool upload) {
+void ParameterPage::TransferGroup(bool upload) {
     const StationContext station = Station();
     if (upload) {
-        Upcust dialog(station, this);
+        GroupUploadDialog dialog(station, this);
         dialog.exec();
     } else {
-        Downcust dialog(station, this);
+        GroupDownloadDialog dialog(station, this);
         dialog.exec();
     }
     // However the dialog closed, background polling resumes and the transfer is over.
-    CDownload::ResumePolling();
+    TransferDialog::ResumePolling();
     TransferRunning = false;
 }
 
 // ---- timer 4 -----------------------------------------------------------------------------------
 
-void CPage1::OnTimer4() {
+void ParameterPage::OnTimer4() {
     if (StationSelectionChanged || UploadFinished || ParameterPageShown) {
         const PageWork work = TakePageNotifications(StationSelected(Station()));
         if (work.buildTabs) BuildTabs();
@@ -274,7 +274,7 @@ void CPage1::OnTimer4() {
 
 // ---- layout ------------------------------------------------------------------------------------
 
-void CPage1::resizeEvent(QResizeEvent* event) {
+void ParameterPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int dw = width() - formSize_.width();
     const int dh = height() - formSize_.height();
@@ -290,12 +290,12 @@ void CPage1::resizeEvent(QResizeEvent* event) {
     }
 }
 
-bool CPage1::eventFilter(QObject* watched, QEvent* event) {
+bool ParameterPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::Resize) SetColumnWidths();
     return QWidget::eventFilter(watched, event);
 }
 
-void CPage1::SetColumnWidths() {
+void ParameterPage::SetColumnWidths() {
     const int w = list_->viewport()->width();
     const int code = w * 8 / 100, limit = w * 12 / 100, value = w * 20 / 100;
     const int widths[kColumnCount] = {0,     code, w - code - 2 * limit - 2 * value, limit, limit,

@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "pages/parameter_page.h"
+#include "pages/parameter_list.h"
 
 class QGroupBox;
 class QPushButton;
@@ -20,7 +20,7 @@ class QTimer;
 
 namespace velmora {
 
-class CPage1 : public QWidget {
+class ParameterPage : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 130;
@@ -34,7 +34,7 @@ class CPage1 : public QWidget {
     static constexpr int kGroupFrameId = 1118;
     static constexpr int kTimerPeriodMs = 10;
 
-    explicit CPage1(QWidget* parent = nullptr);
+    explicit ParameterPage(QWidget* parent = nullptr);
 
     // Where the selected station comes from; by default the tree's selection with the program's
     // databases.
@@ -47,7 +47,7 @@ class CPage1 : public QWidget {
     void EditSelected();
     void RefreshFaultRecord();
 
-    const ParameterPage& model() const { return page_; }
+    const ParameterList& model() const { return page_; }
     QTableWidget* list() const { return list_; }
     QTabBar* tabs() const { return tabs_; }
     QPushButton* button(int controlId) const;
@@ -66,7 +66,7 @@ class CPage1 : public QWidget {
     void SetColumnWidths();
     StationContext Station() const;
 
-    ParameterPage page_;
+    ParameterList page_;
     std::function<StationContext()> stationSource_;
     QTableWidget* list_;
     QTabBar* tabs_;

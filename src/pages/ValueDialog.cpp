@@ -1,4 +1,4 @@
-#include "pages/CParaEditDlg.h"
+#include "pages/ValueDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,25 +8,25 @@
 
 #include <limits>
 
-#include "app/WindowTexts.h"
-#include "app/prompt.h"
 #include "base/text.h"
 #include "data/parameter_record.h"
-#include "pages/CParaEdit.h"
+#include "pages/ValueEdit.h"
+#include "program/prompt.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CParaEditDlg::kDialogNumber, false, {CParaEditDlg::kOkId, CParaEditDlg::kCancelId}};
+    ValueDialog::kDialogNumber, false, {ValueDialog::kOkId, ValueDialog::kCancelId}};
 
 }  // namespace
 
-CParaEditDlg::CParaEditDlg(StationContext station, QWidget* parent)
+ValueDialog::ValueDialog(StationContext station, QWidget* parent)
     : QDialog(parent),
       station_(std::move(station)),
-      edit_(new CParaEdit(this)),
+      edit_(new ValueEdit(this)),
       unit_(new QLabel(this)),
       ok_(new QPushButton("OK", this)),
       cancel_(new QPushButton("Cancel", this)) {
@@ -50,16 +50,16 @@ CParaEditDlg::CParaEditDlg(StationContext station, QWidget* parent)
     layout->addLayout(value);
     layout->addLayout(buttons);
 
-    connect(ok_, &QPushButton::clicked, this, &CParaEditDlg::accept);
+    connect(ok_, &QPushButton::clicked, this, &ValueDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CParaEditDlg::showEvent(QShowEvent* event) {
+void ValueDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) Initialise();
     QDialog::showEvent(event);
 }
 
-void CParaEditDlg::Initialise() {
+void ValueDialog::Initialise() {
     Relabel(this, kCaptions.dialog);
     setWindowTitle(QString::fromStdString(caption));
     unit_->setText(QString::fromStdString(unit));
@@ -92,7 +92,7 @@ void CParaEditDlg::Initialise() {
     edit_->selectAll();
 }
 
-void CParaEditDlg::accept() {
+void ValueDialog::accept() {
     // The value OK takes is the clamped one, however the dialog is confirmed.
     if (edit_->isEnabled()) edit_->ClampNow();
     result_ = edit_->text().toStdString();

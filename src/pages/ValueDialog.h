@@ -6,16 +6,16 @@
 
 #include <string>
 
-#include "pages/parameter_page.h"
+#include "pages/parameter_list.h"
 
 class QLabel;
 class QPushButton;
 
 namespace velmora {
 
-class CParaEdit;
+class ValueEdit;
 
-class CParaEditDlg : public QDialog {
+class ValueDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 106;
@@ -25,7 +25,7 @@ class CParaEditDlg : public QDialog {
     static constexpr int kCancelId = 2;
 
     // `station` is where limits given as parameter codes are looked up.
-    explicit CParaEditDlg(StationContext station, QWidget* parent = nullptr);
+    explicit ValueDialog(StationContext station, QWidget* parent = nullptr);
 
     // Inputs, set before the dialog is shown.
     std::string caption;
@@ -43,7 +43,7 @@ class CParaEditDlg : public QDialog {
     double minimum() const { return minimum_; }
     double maximum() const { return maximum_; }
 
-    CParaEdit* edit() const { return edit_; }
+    ValueEdit* edit() const { return edit_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -56,7 +56,7 @@ class CParaEditDlg : public QDialog {
     void Initialise();
 
     StationContext station_;
-    CParaEdit* edit_;
+    ValueEdit* edit_;
     QLabel* unit_;
     QPushButton* ok_;
     QPushButton* cancel_;

@@ -1,4 +1,4 @@
-#include "pages/CParaEdit.h"
+#include "pages/ValueEdit.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -14,7 +14,7 @@
 
 #include <limits>
 
-#include "pages/parameter_page.h"
+#include "pages/parameter_list.h"
 
 namespace velmora {
 
@@ -57,24 +57,24 @@ Result<EditLimits> SelectedStationFrequencyLimits() {
 
 }  // namespace
 
-CParaEdit::CParaEdit(QWidget* parent)
+ValueEdit::ValueEdit(QWidget* parent)
     : QLineEdit(parent),
       minimum_(std::numeric_limits<double>::lowest()),
       maximum_(std::numeric_limits<double>::max()) {
     setValidator(new NumericCharacters(this));
 }
 
-void CParaEdit::SetLimits(double minimum, double maximum, int coefficient) {
+void ValueEdit::SetLimits(double minimum, double maximum, int coefficient) {
     minimum_ = minimum;
     maximum_ = maximum;
     coefficient_ = coefficient;
 }
 
-void CParaEdit::SetFrequencyLimitsSource(std::function<Result<EditLimits>()> source) {
+void ValueEdit::SetFrequencyLimitsSource(std::function<Result<EditLimits>()> source) {
     frequencySource_ = std::move(source);
 }
 
-void CParaEdit::ClampNow() {
+void ValueEdit::ClampNow() {
     const std::string text = this->text().toStdString();
     const std::string saved = saved_.toStdString();
     std::string clamped;
@@ -93,17 +93,17 @@ void CParaEdit::ClampNow() {
     if (replacement != this->text()) setText(replacement);
 }
 
-void CParaEdit::InsertAsTyped(const QString& input) {
+void ValueEdit::InsertAsTyped(const QString& input) {
     if (isReadOnly()) return;
     const QString part = AcceptedPart(this, SelectionOf(this), input);
     if (!part.isEmpty()) insert(part);
 }
 
-void CParaEdit::PasteFromClipboard() {
+void ValueEdit::PasteFromClipboard() {
     InsertAsTyped(QGuiApplication::clipboard()->text());
 }
 
-QMenu* CParaEdit::CreateContextMenu() {
+QMenu* ValueEdit::CreateContextMenu() {
     QMenu* menu = createStandardContextMenu();
     // The standard menu's Paste, known by the text Qt gives it.
     const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
@@ -115,7 +115,7 @@ QMenu* CParaEdit::CreateContextMenu() {
     return menu;
 }
 
-void CParaEdit::keyPressEvent(QKeyEvent* event) {
+void ValueEdit::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste)) {
         PasteFromClipboard();
         event->accept();
@@ -148,24 +148,24 @@ void CParaEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-void CParaEdit::focusInEvent(QFocusEvent* event) {
+void ValueEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     saved_ = text();
 }
 
-void CParaEdit::focusOutEvent(QFocusEvent* event) {
+void ValueEdit::focusOutEvent(QFocusEvent* event) {
     // A context menu opening over the edit does not take the value away from the operator.
     if (!skipClamp_ && event->reason() != Qt::PopupFocusReason) ClampNow();
     QLineEdit::focusOutEvent(event);
 }
 
-void CParaEdit::contextMenuEvent(QContextMenuEvent* event) {
+void ValueEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = CreateContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
 
-void CParaEdit::dropEvent(QDropEvent* event) {
+void ValueEdit::dropEvent(QDropEvent* event) {
     const QMimeData* mime = event->mimeData();
     if (isReadOnly() || !mime || !mime->hasText()) {
         QLineEdit::dropEvent(event);
@@ -185,7 +185,7 @@ void CParaEdit::dropEvent(QDropEvent* event) {
     event->setAccepted(copy.isAccepted());
 }
 
-void CParaEdit::mouseReleaseEvent(QMouseEvent* event) {
+void ValueEdit::mouseReleaseEvent(QMouseEvent* event) {
     // The middle button pastes the X selection: filtered like any other paste.
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {

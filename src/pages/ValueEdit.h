@@ -10,16 +10,16 @@
 #include <functional>
 
 #include "base/result.h"
-#include "pages/para_edit_rules.h"
+#include "pages/value_edit_rules.h"
 
 class QMenu;
 
 namespace velmora {
 
-class CParaEdit : public QLineEdit {
+class ValueEdit : public QLineEdit {
     Q_OBJECT
   public:
-    explicit CParaEdit(QWidget* parent = nullptr);
+    explicit ValueEdit(QWidget* parent = nullptr);
 
     void SetFrequencyMode(bool on) { frequencyMode_ = on; }
     bool frequencyMode() const { return frequencyMode_; }

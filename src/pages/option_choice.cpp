@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/shared_flags.h"
 #include "base/text.h"
 #include "data/param_value.h"
 #include "data/version_gap.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "data/store.h"
+#include "data/version_gap.h"
 
 namespace velmora {
 
@@ -43,13 +44,6 @@ OptionList BuildOptionList(std::string_view code, std::string_view options,
 // that text.
 int ChosenIndex(std::string_view code, const std::vector<std::string>& all,
                 std::string_view chosenText);
-
-// The two versions compared when the converter's options may differ from the station's.
-struct VersionComparison {
-    std::string stationVersion;
-    std::string converterVersion;
-    std::vector<std::string> versionList;
-};
 
 // True while the converter on the line runs a later firmware than the station's table was
 // made for (NetworkConnected, VersionsDiffer and StationVersionOlder all set).

@@ -1,19 +1,19 @@
-#include "pages/parameter_page.h"
+#include "pages/parameter_list.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/databases.h"
-#include "app/language.h"
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
 #include "base/text.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
 #include "data/version_gap.h"
+#include "program/app_state.h"
+#include "program/databases.h"
+#include "program/language.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -55,37 +55,6 @@ Status Stored(Result<bool> r) {
 }
 
 }  // namespace
-
-const std::string& ParameterNameIn(const ParameterRecord& r, std::string_view column) {
-    if (EqualsIgnoreCase(column, "Name_CN")) return r.nameCN;
-    if (EqualsIgnoreCase(column, "Name_DE")) return r.nameDE;
-    return r.nameEN;
-}
-
-const std::string& ParameterOptionsIn(const ParameterRecord& r, std::string_view column) {
-    if (EqualsIgnoreCase(column, "Options_CN")) return r.optionsCN;
-    if (EqualsIgnoreCase(column, "Options_DE")) return r.optionsDE;
-    return r.optionsEN;
-}
-
-StationContext CurrentStationContext() {
-    StationContext s;
-    if (DatabasesOpen()) {
-        s.user = &UserDb();
-        s.factory = &DefaultDb();
-    }
-    const SelectedStation selected = AppState::Get().Selected();
-    s.table = selected.table;
-    s.address = static_cast<int>(LeadingInt(selected.address));
-    s.versionPosition = selected.versionPosition;
-    s.versions = {selected.version, AppState::Get().Connected().version,
-                  AppState::Get().Versions()};
-    return s;
-}
-
-bool StationSelected(const StationContext& station) {
-    return station.valid() && station.table != LoadText("ID_LeftView_Slave");
-}
 
 // ---- foreground exchanges --------------------------------------------------------------------
 
@@ -135,9 +104,9 @@ Result<TerminalValues> ReadTerminalValues(const StationContext& station) {
 
 // ---- the page --------------------------------------------------------------------------------
 
-ParameterPage::ParameterPage(StationContext station) : station_(std::move(station)) {}
+ParameterList::ParameterList(StationContext station) : station_(std::move(station)) {}
 
-Status ParameterPage::BuildTabs() {
+Status ParameterList::BuildTabs() {
     tabs_.clear();
     const std::string word = LoadText("ID_Group");
     for (std::string_view group : kStandardGroups)
@@ -150,7 +119,7 @@ Status ParameterPage::BuildTabs() {
     return Status::Ok();
 }
 
-Status ParameterPage::LoadRows(int tab) {
+Status ParameterList::LoadRows(int tab) {
     rows_.clear();
     editable_.clear();
     combo_.clear();
@@ -186,7 +155,7 @@ Status ParameterPage::LoadRows(int tab) {
     return Status::Ok();
 }
 
-std::string ParameterPage::CurrentText(const std::string& code, const std::string& unit,
+std::string ParameterList::CurrentText(const std::string& code, const std::string& unit,
                                        int coefficient, int attribute,
                                        const std::string& value) const {
     ParameterRecord r;
@@ -198,13 +167,13 @@ std::string ParameterPage::CurrentText(const std::string& code, const std::strin
     return MakeListTexts(r, "", LanguageOffWords(), station_.versionPosition).current;
 }
 
-void ParameterPage::ShowCurrent(const std::string& code, const std::string& text) {
+void ParameterList::ShowCurrent(const std::string& code, const std::string& text) {
     // The rows may have been reloaded while a dialog was open: rows are found by their code.
     for (PageRow& row : rows_)
         if (row.code == code) row.current = text;
 }
 
-Result<ParameterEdit> ParameterPage::BeginEdit(int row) {
+Result<ParameterEdit> ParameterList::BeginEdit(int row) {
     ParameterEdit edit;
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || !station_.valid()) return edit;
     const PageRow& shown = rows_[static_cast<std::size_t>(row)];
@@ -298,7 +267,7 @@ Result<ParameterEdit> ParameterPage::BeginEdit(int row) {
     return edit;
 }
 
-Status ParameterPage::FinishOptionEdit(const ParameterEdit& edit, int chosenIndex,
+Status ParameterList::FinishOptionEdit(const ParameterEdit& edit, int chosenIndex,
                                        std::string_view chosenText) {
     if (edit.kind != ParameterEdit::Kind::Option || !station_.valid()) return Status::Ok();
     // Nothing chosen: there is no value to send or keep.
@@ -318,7 +287,7 @@ Status ParameterPage::FinishOptionEdit(const ParameterEdit& edit, int chosenInde
     return Status::Ok();
 }
 
-Status ParameterPage::FinishNumericEdit(const ParameterEdit& edit, std::string_view resultText) {
+Status ParameterList::FinishNumericEdit(const ParameterEdit& edit, std::string_view resultText) {
     if (edit.kind != ParameterEdit::Kind::Numeric || !station_.valid()) return Status::Ok();
     if (resultText == edit.shown) return Status::Ok();
     const std::string result(resultText);
@@ -337,7 +306,7 @@ Status ParameterPage::FinishNumericEdit(const ParameterEdit& edit, std::string_v
     return RunCascade(edit.code, result, edit.online);
 }
 
-Status ParameterPage::RunCascade(std::string_view changedCode, const std::string& v, bool write) {
+Status ParameterList::RunCascade(std::string_view changedCode, const std::string& v, bool write) {
     const std::vector<CascadeStep> steps = LimitCascade(changedCode);
     if (steps.empty()) return Status::Ok();
     Database& db = *station_.user;
@@ -372,7 +341,7 @@ Status ParameterPage::RunCascade(std::string_view changedCode, const std::string
     return Status::Ok();
 }
 
-Status ParameterPage::RefreshFaultRecord() {
+Status ParameterList::RefreshFaultRecord() {
     if (!station_.valid()) return Status::Ok();
     const ModbusRequest request =
         ModbusRequest::Read(station_.address, kRegFaultRecord, kFaultRecordCount);

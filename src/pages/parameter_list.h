@@ -19,30 +19,9 @@
 #include "data/parameter_record.h"
 #include "data/store.h"
 #include "pages/option_choice.h"
+#include "stations/station_context.h"
 
 namespace velmora {
-
-// The selected station as the page, its dialogs and the group dialogs work on it.
-struct StationContext {
-    Database* user = nullptr;     // the User Database, holding the station's table
-    Database* factory = nullptr;  // the Default Database (version differences)
-    std::string table;            // the station's parameter table; the tree root text if none
-    int address = 0;              // Modbus address
-    int versionPosition = 0;      // of the station's version in the version list
-    VersionComparison versions;   // station's and connected converter's versions
-
-    bool valid() const { return user != nullptr && !table.empty(); }
-};
-
-// The station selected in the tree, with the program's open databases (none when closed).
-StationContext CurrentStationContext();
-// True when a station, not the tree's root, is selected.
-bool StationSelected(const StationContext& station);
-
-// The name or the options of a record from the column the language names ("ID_ParaName",
-// "ID_ParaMemo": Name_EN, Options_DE, ...); English for a column name it does not know.
-const std::string& ParameterNameIn(const ParameterRecord& r, std::string_view column);
-const std::string& ParameterOptionsIn(const ParameterRecord& r, std::string_view column);
 
 // ---- foreground exchanges --------------------------------------------------------------------
 
@@ -115,9 +94,9 @@ struct ParameterEdit {
     std::string value;
 };
 
-class ParameterPage {
+class ParameterList {
   public:
-    explicit ParameterPage(StationContext station = {});
+    explicit ParameterList(StationContext station = {});
 
     void SetStation(StationContext station) { station_ = std::move(station); }
     const StationContext& station() const { return station_; }

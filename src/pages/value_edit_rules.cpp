@@ -1,12 +1,12 @@
-#include "pages/para_edit_rules.h"
+#include "pages/value_edit_rules.h"
 
 #include <algorithm>
 
-#include "app/shared_flags.h"
 #include "base/text.h"
 #include "data/param_value.h"
 #include "data/parameter_record.h"
 #include "data/parameter_table.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
-#include "app/commands.h"
+#include "program/commands.h"
 
-#include "app/shared_flags.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "app/databases.h"
+#include "program/databases.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 // window thread only.
 #pragma once
 
-#include "app/app_state.h"
 #include "base/result.h"
 #include "data/store.h"
+#include "program/app_state.h"
 
 namespace velmora {
 

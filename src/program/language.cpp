@@ -1,4 +1,4 @@
-#include "app/language.h"
+#include "program/language.h"
 
 #include <sys/stat.h>
 
@@ -9,10 +9,10 @@
 #include <mutex>
 #include <vector>
 
-#include "app/shared_flags.h"
 #include "base/embedded.h"
 #include "base/text.h"
 #include "data/ini_file.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
 #include "base/result.h"
+#include "program/app_state.h"
 
 namespace velmora {
 

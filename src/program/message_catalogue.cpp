@@ -1,7 +1,7 @@
-#include "app/message_catalogue.h"
+#include "program/message_catalogue.h"
 
-#include "app/app_state.h"
-#include "app/language.h"
+#include "program/app_state.h"
+#include "program/language.h"
 
 namespace velmora {
 

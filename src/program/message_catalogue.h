@@ -1,6 +1,6 @@
 // The numbered operator messages: for each number the language key of its text and the width
-// of its box per language. The OK box (CCmesbox) knows numbers 1 to 39, the Yes/No box
-// (CCmesbox1) 38 to 40; 39 means a different message in each.
+// of its box per language. The OK box (MessageDialog) knows numbers 1 to 39, the Yes/No box
+// (QuestionDialog) 38 to 40; 39 means a different message in each.
 #pragma once
 
 #include <optional>

@@ -1,13 +1,13 @@
-#include "app/prompt.h"
+#include "program/prompt.h"
 
 #include <atomic>
 #include <cstdio>
 #include <optional>
 
-#include "app/app_state.h"
-#include "app/language.h"
-#include "app/message_catalogue.h"
-#include "app/shared_flags.h"
+#include "program/app_state.h"
+#include "program/language.h"
+#include "program/message_catalogue.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "base/result.h"
+#include "program/app_state.h"
 
 namespace velmora {
 

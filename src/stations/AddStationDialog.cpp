@@ -1,4 +1,4 @@
-#include "stations/CDevice.h"
+#include "stations/AddStationDialog.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -16,23 +16,24 @@
 
 #include <algorithm>
 
-#include "app/WindowTexts.h"
-#include "app/app_state.h"
-#include "app/language.h"
-#include "app/prompt.h"
 #include "base/text.h"
-#include "stations/CNameEdit.h"
+#include "program/app_state.h"
+#include "program/language.h"
+#include "program/prompt.h"
+#include "stations/StationNameEdit.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CDevice::kDialogNumber,
+    AddStationDialog::kDialogNumber,
     true,
-    {CDevice::kNameLabelId, CDevice::kVersionLabelId, CDevice::kPowerLabelId,
-     CDevice::kParameterFileLabelId, CDevice::kAddressLabelId, CDevice::kCommentLabelId,
-     CDevice::kOkId, CDevice::kCancelId}};
+    {AddStationDialog::kNameLabelId, AddStationDialog::kVersionLabelId,
+     AddStationDialog::kPowerLabelId, AddStationDialog::kParameterFileLabelId,
+     AddStationDialog::kAddressLabelId, AddStationDialog::kCommentLabelId, AddStationDialog::kOkId,
+     AddStationDialog::kCancelId}};
 
 constexpr int kNameLength = 20;
 constexpr int kCommentLength = 120;
@@ -52,10 +53,10 @@ QLabel* Label(const char* text, int id, QWidget* parent) {
 
 }  // namespace
 
-CDevice::CDevice(CVelmoraDoc& doc, QWidget* parent)
+AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
     : QDialog(parent),
       doc_(doc),
-      name_(new CNameEdit(this)),
+      name_(new StationNameEdit(this)),
       version_(new QComboBox(this)),
       power_(new QComboBox(this)),
       file_(new QComboBox(this)),
@@ -168,11 +169,11 @@ CDevice::CDevice(CVelmoraDoc& doc, QWidget* parent)
     connect(version_, &QComboBox::currentIndexChanged, this, [this] { FillParameterFiles(); });
     connect(up_, &QToolButton::clicked, this, [this] { StepAddress(1); });
     connect(down_, &QToolButton::clicked, this, [this] { StepAddress(-1); });
-    connect(ok_, &QPushButton::clicked, this, &CDevice::accept);
-    connect(cancel_, &QPushButton::clicked, this, &CDevice::reject);
+    connect(ok_, &QPushButton::clicked, this, &AddStationDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &AddStationDialog::reject);
 }
 
-void CDevice::FillParameterFiles() {
+void AddStationDialog::FillParameterFiles() {
     file_->clear();
     file_->addItem(WindowText("ID_DEVICE_DEFAULT"));
     if (version_->currentIndex() >= 0) {
@@ -188,7 +189,7 @@ void CDevice::FillParameterFiles() {
     file_->setCurrentIndex(0);
 }
 
-void CDevice::CorrectAddress() {
+void AddStationDialog::CorrectAddress() {
     long long value = LeadingInt(address_->text().toStdString());
     if (value < kLowestAddress)
         address_->setText(QString::number(kLowestAddress));
@@ -196,13 +197,13 @@ void CDevice::CorrectAddress() {
         address_->setText(QString::number(kHighestAddress));
 }
 
-void CDevice::StepAddress(int delta) {
+void AddStationDialog::StepAddress(int delta) {
     long long value = LeadingInt(address_->text().toStdString()) + delta;
     value = std::clamp<long long>(value, kLowestAddress, kHighestAddress);
     address_->setText(QString::number(value));
 }
 
-bool CDevice::eventFilter(QObject* watched, QEvent* event) {
+bool AddStationDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == address_) {
         if (event->type() == QEvent::FocusOut) {
             CorrectAddress();
@@ -217,7 +218,7 @@ bool CDevice::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void CDevice::accept() {
+void AddStationDialog::accept() {
     if (name_->text().isEmpty()) return;
     // Enter in the address edit accepts without the edit losing the focus; correct it here too.
     CorrectAddress();

@@ -1,11 +1,11 @@
 // Add Slave (dialog 103): name, firmware version, power capacity, parameter file, Modbus
 // address and comment of a new station. The dialog only collects and checks; the Add Slave
-// command hands station() to CVelmoraDoc::AddStation.
+// command hands station() to StationRegistry::AddStation.
 #pragma once
 
 #include <QDialog>
 
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
 
 class QComboBox;
 class QLineEdit;
@@ -14,9 +14,9 @@ class QToolButton;
 
 namespace velmora {
 
-class CNameEdit;
+class StationNameEdit;
 
-class CDevice : public QDialog {
+class AddStationDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 103;
@@ -37,13 +37,13 @@ class CDevice : public QDialog {
     static constexpr int kCommentLabelId = 1162;
 
     // The document answers whether a name is in use and which parameter files a version has.
-    explicit CDevice(CVelmoraDoc& doc, QWidget* parent = nullptr);
+    explicit AddStationDialog(StationRegistry& doc, QWidget* parent = nullptr);
 
     // The values taken over when OK was accepted. The source is the factory template unless a
     // parameter file was selected at that moment.
     const NewStation& station() const { return station_; }
 
-    CNameEdit* nameEdit() const { return name_; }
+    StationNameEdit* nameEdit() const { return name_; }
     QComboBox* versionList() const { return version_; }
     QComboBox* powerList() const { return power_; }
     QComboBox* parameterFileList() const { return file_; }
@@ -64,8 +64,8 @@ class CDevice : public QDialog {
     void CorrectAddress();
     void StepAddress(int delta);
 
-    CVelmoraDoc& doc_;
-    CNameEdit* name_;
+    StationRegistry& doc_;
+    StationNameEdit* name_;
     QComboBox* version_;
     QComboBox* power_;
     QComboBox* file_;

@@ -1,4 +1,4 @@
-#include "stations/CNameEdit.h"
+#include "stations/StationNameEdit.h"
 
 #include <QKeyEvent>
 
@@ -13,12 +13,12 @@ bool Refused(QChar c) {
 
 }  // namespace
 
-CNameEdit::CNameEdit(QWidget* parent) : QLineEdit(parent) {
+StationNameEdit::StationNameEdit(QWidget* parent) : QLineEdit(parent) {
     // Paste, drop, undo and setText all end in a text change; clean the text there.
-    connect(this, &QLineEdit::textChanged, this, &CNameEdit::DropRefusedCharacters);
+    connect(this, &QLineEdit::textChanged, this, &StationNameEdit::DropRefusedCharacters);
 }
 
-QString CNameEdit::Filtered(const QString& text) {
+QString StationNameEdit::Filtered(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (QChar c : text)
@@ -26,7 +26,7 @@ QString CNameEdit::Filtered(const QString& text) {
     return out;
 }
 
-void CNameEdit::keyPressEvent(QKeyEvent* event) {
+void StationNameEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = event->text();
     // Editing keys (backspace, enter) carry control characters and must pass.
     if (!typed.isEmpty() && typed.at(0).unicode() >= 0x20 && Filtered(typed).isEmpty()) {
@@ -36,7 +36,7 @@ void CNameEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-void CNameEdit::DropRefusedCharacters(const QString& text) {
+void StationNameEdit::DropRefusedCharacters(const QString& text) {
     const QString clean = Filtered(text);
     if (clean == text) return;
     // Keep the cursor after the same characters it followed.

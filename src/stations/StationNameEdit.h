@@ -7,10 +7,10 @@
 
 namespace velmora {
 
-class CNameEdit : public QLineEdit {
+class StationNameEdit : public QLineEdit {
     Q_OBJECT
   public:
-    explicit CNameEdit(QWidget* parent = nullptr);
+    explicit StationNameEdit(QWidget* parent = nullptr);
 
     // The text without the characters a station name cannot hold.
     static QString Filtered(const QString& text);

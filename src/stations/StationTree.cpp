@@ -1,4 +1,4 @@
-#include "stations/CLeftView.h"
+#include "stations/StationTree.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -7,12 +7,12 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
-#include "app/Icons.h"
-#include "app/WindowTexts.h"
-#include "app/commands.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
-#include "stations/velmora_doc.h"
+#include "program/commands.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
+#include "stations/station_registry.h"
+#include "widgets/Icons.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
@@ -22,7 +22,7 @@ constexpr int kImageRole = Qt::UserRole + 1;
 
 }  // namespace
 
-CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent) {
+StationTree::StationTree(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
     header()->hide();
     setRootIsDecorated(true);
@@ -34,26 +34,26 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent) {
     BuildContextMenu();
 }
 
-void CLeftView::SetDocument(CVelmoraDoc* doc) {
+void StationTree::SetDocument(StationRegistry* doc) {
     doc_ = doc;
     Build();
 }
 
-void CLeftView::SetCommandFilter(std::function<bool(int)> enabled) {
+void StationTree::SetCommandFilter(std::function<bool(int)> enabled) {
     commandEnabled_ = std::move(enabled);
 }
 
-int CLeftView::ItemImage(const QTreeWidgetItem* item) {
+int StationTree::ItemImage(const QTreeWidgetItem* item) {
     return item ? item->data(0, kImageRole).toInt() : -1;
 }
 
-void CLeftView::SetItemImage(QTreeWidgetItem* item, int image) {
+void StationTree::SetItemImage(QTreeWidgetItem* item, int image) {
     if (!item || ItemImage(item) == image) return;
     item->setData(0, kImageRole, image);
     item->setIcon(0, TreeIcon(image));
 }
 
-void CLeftView::Build() {
+void StationTree::Build() {
     {
         // The items going away must not select anything on their way out.
         QSignalBlocker block(this);
@@ -82,7 +82,7 @@ void CLeftView::Build() {
     setCurrentItem(root_);
 }
 
-void CLeftView::OnUpdate() {
+void StationTree::OnUpdate() {
     if (!doc_ || !root_) return;
     if (doc_->StationAdded.exchange(false)) {
         auto* item = new QTreeWidgetItem(root_, {QString::fromStdString(doc_->lastAddedName)});
@@ -103,7 +103,7 @@ void CLeftView::OnUpdate() {
     }
 }
 
-void CLeftView::Forget(QTreeWidgetItem* item) {
+void StationTree::Forget(QTreeWidgetItem* item) {
     for (auto it = byAddress_.begin(); it != byAddress_.end();) {
         if (it->second == item)
             it = byAddress_.erase(it);
@@ -112,12 +112,12 @@ void CLeftView::Forget(QTreeWidgetItem* item) {
     }
 }
 
-bool CLeftView::rootSelected() const {
+bool StationTree::rootSelected() const {
     QTreeWidgetItem* current = currentItem();
     return !current || current == root_;
 }
 
-QList<QTreeWidgetItem*> CLeftView::stationItems() const {
+QList<QTreeWidgetItem*> StationTree::stationItems() const {
     QList<QTreeWidgetItem*> items;
     if (!root_) return items;
     for (int i = 0; i < root_->childCount(); ++i)
@@ -125,12 +125,12 @@ QList<QTreeWidgetItem*> CLeftView::stationItems() const {
     return items;
 }
 
-QTreeWidgetItem* CLeftView::itemOfAddress(int address) const {
+QTreeWidgetItem* StationTree::itemOfAddress(int address) const {
     auto it = byAddress_.find(address);
     return it == byAddress_.end() ? nullptr : it->second;
 }
 
-void CLeftView::OnCurrentItemChanged(QTreeWidgetItem* current) {
+void StationTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
     if (!current) return;
     const bool root = current == root_;
     const QString text = current->text(0);
@@ -151,7 +151,7 @@ void CLeftView::OnCurrentItemChanged(QTreeWidgetItem* current) {
     emit selectionChanged(root, root ? QString() : text);
 }
 
-void CLeftView::BuildContextMenu() {
+void StationTree::BuildContextMenu() {
     struct Entry {
         int command;
         const char* key;  // nullptr: the text stays as built
@@ -192,7 +192,7 @@ void CLeftView::BuildContextMenu() {
     });
 }
 
-bool CLeftView::HitsItem(const QPoint& pos) const {
+bool StationTree::HitsItem(const QPoint& pos) const {
     QTreeWidgetItem* item = itemAt(pos);
     if (!item) return false;
     const QRect cell = visualItemRect(item);
@@ -206,7 +206,7 @@ bool CLeftView::HitsItem(const QPoint& pos) const {
     return pos.x() >= cell.left() && pos.x() <= right;
 }
 
-void CLeftView::mousePressEvent(QMouseEvent* event) {
+void StationTree::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::RightButton) {
         QTreeWidget::mousePressEvent(event);
         return;
@@ -217,7 +217,7 @@ void CLeftView::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void CLeftView::contextMenuEvent(QContextMenuEvent* event) {
+void StationTree::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (event->reason() != QContextMenuEvent::Mouse || !menuAllowed_) return;
     menuAllowed_ = false;

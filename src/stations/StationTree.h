@@ -12,15 +12,15 @@ class QMenu;
 
 namespace velmora {
 
-class CVelmoraDoc;
+class StationRegistry;
 
-class CLeftView : public QTreeWidget {
+class StationTree : public QTreeWidget {
     Q_OBJECT
   public:
-    explicit CLeftView(QWidget* parent = nullptr);
+    explicit StationTree(QWidget* parent = nullptr);
 
     // Not owned; the tree is built from it at once.
-    void SetDocument(CVelmoraDoc* doc);
+    void SetDocument(StationRegistry* doc);
     // Deletes every item and inserts the root and one item per NodeTable row; selects the root.
     void Build();
     // Applies the document's StationAdded and StationDeleted flags, clearing each one.
@@ -59,7 +59,7 @@ class CLeftView : public QTreeWidget {
     bool HitsItem(const QPoint& viewportPos) const;
     void Forget(QTreeWidgetItem* item);
 
-    CVelmoraDoc* doc_ = nullptr;
+    StationRegistry* doc_ = nullptr;
     QTreeWidgetItem* root_ = nullptr;
     std::map<int, QTreeWidgetItem*> byAddress_;
     QMenu* contextMenu_ = nullptr;

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <set>
 
-#include "app/prompt.h"
 #include "base/files.h"
+#include "program/prompt.h"
 
 namespace velmora {
 

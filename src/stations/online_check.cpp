@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/app_state.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
+#include "comm/connection.h"
 #include "comm/modbus.h"
-#include "workflows/connection.h"
+#include "program/app_state.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 

@@ -1,15 +1,15 @@
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
 
 #include <algorithm>
 
-#include "app/language.h"
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
 #include "base/text.h"
 #include "data/identifier.h"
 #include "data/parameter_record.h"
 #include "data/parameter_table.h"
 #include "data/value_text.h"
+#include "program/language.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
 #include "stations/module_file.h"
 
 namespace velmora {
@@ -111,10 +111,10 @@ bool IsPowerDependentCode(const std::string& code) {
            kPowerDependentCodes.end();
 }
 
-CVelmoraDoc::CVelmoraDoc(Database& userDb, Database& defaultDb)
+StationRegistry::StationRegistry(Database& userDb, Database& defaultDb)
     : user_(userDb), default_(defaultDb) {}
 
-Result<std::vector<StationRow>> CVelmoraDoc::Stations() {
+Result<std::vector<StationRow>> StationRegistry::Stations() {
     Result<TableData> data = user_.ReadTable(kNodeTable);
     if (!data) return Error{data.error()};
     int addressAt = data->ColumnIndex("NodeAddress");
@@ -138,7 +138,7 @@ Result<std::vector<StationRow>> CVelmoraDoc::Stations() {
     return stations;
 }
 
-bool CVelmoraDoc::CheckStationLimit() {
+bool StationRegistry::CheckStationLimit() {
     Result<std::vector<StationRow>> stations = Stations();
     if (!stations) {
         ShowError(stations.error());
@@ -151,7 +151,7 @@ bool CVelmoraDoc::CheckStationLimit() {
     return true;
 }
 
-Status CVelmoraDoc::ValidateNewStation(const NewStation& s) {
+Status StationRegistry::ValidateNewStation(const NewStation& s) {
     if (s.name.empty()) return Error{"Enter a name for the slave."};
     if (CharacterCount(s.name) > kMaxNameCharacters)
         return Error{Format("The name \"%s\" is longer than %zu characters.", s.name.c_str(),
@@ -207,7 +207,7 @@ Status CVelmoraDoc::ValidateNewStation(const NewStation& s) {
     return Status::Ok();
 }
 
-Status CVelmoraDoc::AddStation(const NewStation& s, ModuleValues module) {
+Status StationRegistry::AddStation(const NewStation& s, ModuleValues module) {
     if (Status ok = ValidateNewStation(s); !ok) return ok;
     const std::string table = s.name + "_" + s.version;
 
@@ -233,9 +233,9 @@ Status CVelmoraDoc::AddStation(const NewStation& s, ModuleValues module) {
     return Status::Ok();
 }
 
-Status CVelmoraDoc::CreateParameterTable(const std::string& table, const StationSource& source,
-                                         const std::string& power, const std::string& address,
-                                         ModuleValues module) {
+Status StationRegistry::CreateParameterTable(const std::string& table, const StationSource& source,
+                                             const std::string& power, const std::string& address,
+                                             ModuleValues module) {
     if (Status ok = CheckIdentifier(table); !ok) return ok;
     const std::string version = VersionPart(table);
     if (version.empty())
@@ -295,7 +295,7 @@ Status CVelmoraDoc::CreateParameterTable(const std::string& table, const Station
     return tx->Commit();
 }
 
-Result<bool> CVelmoraDoc::DeleteSelectedStation() {
+Result<bool> StationRegistry::DeleteSelectedStation() {
     if (deletionRunning_) return false;
     if (!AskQuestion(kAskDeleteSlave)) return false;
     RunningMark running(deletionRunning_);
@@ -305,7 +305,7 @@ Result<bool> CVelmoraDoc::DeleteSelectedStation() {
     return true;
 }
 
-Status CVelmoraDoc::DeleteStation(const std::string& table) {
+Status StationRegistry::DeleteStation(const std::string& table) {
     Result<long long> rowid = user_.FindFirstRow(kNodeTable, "NodeName", Cell::Text(table));
     if (!rowid) return Error{rowid.error()};
     if (*rowid == 0) return Error{"There is no slave with the parameter table \"" + table + "\"."};
@@ -331,7 +331,7 @@ Status CVelmoraDoc::DeleteStation(const std::string& table) {
     return Status::Ok();
 }
 
-bool CVelmoraDoc::SelectStation(const std::string& node) {
+bool StationRegistry::SelectStation(const std::string& node) {
     SelectedStation selected;
     Result<std::vector<StationRow>> stations = Stations();
     if (stations) {
@@ -352,13 +352,13 @@ bool CVelmoraDoc::SelectStation(const std::string& node) {
     return false;
 }
 
-void CVelmoraDoc::SelectRoot(const std::string& rootText) {
+void StationRegistry::SelectRoot(const std::string& rootText) {
     SelectedStation root;
     root.table = rootText;
     AppState::Get().SetSelected(std::move(root));
 }
 
-Result<bool> CVelmoraDoc::StationNameInUse(const std::string& name) {
+Result<bool> StationRegistry::StationNameInUse(const std::string& name) {
     Result<std::vector<std::string>> tables = user_.TableNames();
     if (!tables) return Error{tables.error()};
     for (const std::string& t : *tables)
@@ -366,7 +366,7 @@ Result<bool> CVelmoraDoc::StationNameInUse(const std::string& name) {
     return false;
 }
 
-Result<std::vector<std::string>> CVelmoraDoc::ParameterFiles(const std::string& version) {
+Result<std::vector<std::string>> StationRegistry::ParameterFiles(const std::string& version) {
     Result<std::vector<std::string>> tables = user_.TableNames();
     if (!tables) return Error{tables.error()};
     std::vector<std::string> files;

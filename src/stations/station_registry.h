@@ -4,7 +4,7 @@
 //
 // The Add Slave command of the main frame:
 //     if (!doc.CheckStationLimit()) return;
-//     CDevice dlg(doc, this);
+//     AddStationDialog dlg(doc, this);
 //     if (dlg.exec() == QDialog::Accepted)
 //         if (Status s = doc.AddStation(dlg.station()); !s) ShowError(s.error());
 #pragma once
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "base/result.h"
 #include "data/store.h"
+#include "program/app_state.h"
 
 namespace velmora {
 
@@ -75,9 +75,9 @@ struct NewStation {
     StationSource source;
 };
 
-class CVelmoraDoc {
+class StationRegistry {
   public:
-    CVelmoraDoc(Database& userDb, Database& defaultDb);
+    StationRegistry(Database& userDb, Database& defaultDb);
 
     // NodeTable in table order.
     Result<std::vector<StationRow>> Stations();

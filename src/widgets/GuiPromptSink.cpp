@@ -1,13 +1,13 @@
-#include "app/GuiPromptSink.h"
-#include "app/app_state.h"
+#include "widgets/GuiPromptSink.h"
+#include "program/app_state.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 
-#include "app/CCmesbox.h"
-#include "app/CCmesbox1.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/QuestionDialog.h"
 
 namespace velmora {
 
@@ -50,14 +50,14 @@ void GuiPromptSink::SetMainWindow(QWidget* mainWindow) {
 // open, and a shared box would be reconfigured under the operator's eyes.
 void GuiPromptSink::Message(int number) {
     OnThreadOf(this, [this, number] {
-        CCmesbox box(mainWindow_);
+        MessageDialog box(mainWindow_);
         box.Run(number);
     });
 }
 
 bool GuiPromptSink::Question(int number) {
     return OnThreadOf(this, [this, number] {
-        CCmesbox1 box(mainWindow_);
+        QuestionDialog box(mainWindow_);
         return box.Ask(number);
     });
 }

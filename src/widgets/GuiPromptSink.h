@@ -14,7 +14,7 @@
 
 #include <thread>
 
-#include "app/prompt.h"
+#include "program/prompt.h"
 
 namespace velmora {
 
@@ -28,8 +28,8 @@ class GuiPromptSink : public QObject, public PromptSink {
 
     void SetMainWindow(QWidget* mainWindow);
 
-    void Message(int number) override;             // CCmesbox
-    bool Question(int number) override;            // CCmesbox1; true only for "Yes"
+    void Message(int number) override;             // MessageDialog
+    bool Question(int number) override;            // QuestionDialog; true only for "Yes"
     void Error(const std::string& text) override;  // system box, error icon
     void Info(const std::string& text) override;   // system box, information icon
 

@@ -1,4 +1,4 @@
-#include "app/Icons.h"
+#include "widgets/Icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/commands.h"
+#include "program/commands.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
-#include "app/CCmesbox.h"
-#include "app/app_state.h"
+#include "widgets/MessageDialog.h"
+#include "program/app_state.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -7,14 +7,14 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "app/WindowTexts.h"
-#include "app/shared_flags.h"
+#include "program/shared_flags.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr DialogCaptions kCaptions{CCmesbox::kDialogNumber, false, {CCmesbox::kOkId}};
+constexpr DialogCaptions kCaptions{MessageDialog::kDialogNumber, false, {MessageDialog::kOkId}};
 
 constexpr const char* kTitle = kAppTitle;
 // The box as it is built, before a message sizes it.
@@ -45,7 +45,7 @@ void PlaceMessageBox(QDialog* box, QLabel* text, const QWidget* mainWindow, int 
     text->setGeometry(46, 6, std::max(0, width - 52), 36);
 }
 
-CCmesbox::CCmesbox(QWidget* mainWindow)
+MessageDialog::MessageDialog(QWidget* mainWindow)
     : QDialog(mainWindow),
       mainWindow_(mainWindow),
       icon_(new QLabel(this)),
@@ -65,12 +65,12 @@ CCmesbox::CCmesbox(QWidget* mainWindow)
     Place(kResourceWidth);
 }
 
-void CCmesbox::Place(int width) {
+void MessageDialog::Place(int width) {
     PlaceMessageBox(this, text_, mainWindow_, width);
     ok_->setGeometry((width - 37) / 2, 44, 48, 20);
 }
 
-void CCmesbox::Prepare(int number) {
+void MessageDialog::Prepare(int number) {
     // A box is reused for every message of its owner: start from its own layout each time.
     setWindowTitle(kTitle);
     ok_->setText("OK");
@@ -86,12 +86,12 @@ void CCmesbox::Prepare(int number) {
     Place(MessageWidth(*entry, LanguageIndex));
 }
 
-void CCmesbox::Run(int number) {
+void MessageDialog::Run(int number) {
     Prepare(number);
     QDialog::exec();
 }
 
-int CCmesbox::exec() {
+int MessageDialog::exec() {
     Prepare(MessageNumber);
     return QDialog::exec();
 }

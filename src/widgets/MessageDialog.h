@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "app/message_catalogue.h"
+#include "program/message_catalogue.h"
 
 class QLabel;
 class QPushButton;
@@ -15,7 +15,7 @@ namespace velmora {
 // buttons below.
 void PlaceMessageBox(QDialog* box, QLabel* text, const QWidget* mainWindow, int width);
 
-class CCmesbox : public QDialog {
+class MessageDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 152;
@@ -23,7 +23,7 @@ class CCmesbox : public QDialog {
     static constexpr int kOkId = 1;
 
     // mainWindow: the window the box centres over and stays in front of (may be nullptr).
-    explicit CCmesbox(QWidget* mainWindow);
+    explicit MessageDialog(QWidget* mainWindow);
 
     // Sets the box up for message `number`: captions, text, width for the language in use, and
     // its place over the main window. Numbers without an entry keep the box's own layout and

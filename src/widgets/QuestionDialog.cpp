@@ -1,28 +1,28 @@
-#include "app/CCmesbox1.h"
+#include "widgets/QuestionDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 
-#include "app/CCmesbox.h"
-#include "app/WindowTexts.h"
-#include "app/app_state.h"
-#include "app/message_catalogue.h"
-#include "app/shared_flags.h"
+#include "program/app_state.h"
+#include "program/message_catalogue.h"
+#include "program/shared_flags.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CCmesbox1::kDialogNumber, false, {CCmesbox1::kYesId, CCmesbox1::kNoId}};
+    QuestionDialog::kDialogNumber, false, {QuestionDialog::kYesId, QuestionDialog::kNoId}};
 
 constexpr const char* kTitle = kAppTitle;
 constexpr int kResourceWidth = 250;
 
 }  // namespace
 
-CCmesbox1::CCmesbox1(QWidget* mainWindow)
+QuestionDialog::QuestionDialog(QWidget* mainWindow)
     : QDialog(mainWindow),
       mainWindow_(mainWindow),
       icon_(new QLabel(this)),
@@ -45,13 +45,13 @@ CCmesbox1::CCmesbox1(QWidget* mainWindow)
     Place(kResourceWidth);
 }
 
-void CCmesbox1::Place(int width) {
+void QuestionDialog::Place(int width) {
     PlaceMessageBox(this, text_, mainWindow_, width);
     yes_->setGeometry(width / 2 - 54, 44, 48, 20);
     no_->setGeometry(width / 2 + 6, 44, 48, 20);
 }
 
-void CCmesbox1::Prepare(int number) {
+void QuestionDialog::Prepare(int number) {
     setWindowTitle(kTitle);
     yes_->setText("Yes");
     no_->setText("No");
@@ -67,12 +67,12 @@ void CCmesbox1::Prepare(int number) {
     Place(MessageWidth(*entry, LanguageIndex));
 }
 
-bool CCmesbox1::Ask(int number) {
+bool QuestionDialog::Ask(int number) {
     Prepare(number);
     return QDialog::exec() == QDialog::Accepted;
 }
 
-int CCmesbox1::exec() {
+int QuestionDialog::exec() {
     Prepare(MessageNumber);
     return QDialog::exec();
 }

@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace velmora {
 
-class CCmesbox1 : public QDialog {
+class QuestionDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 153;
@@ -17,7 +17,7 @@ class CCmesbox1 : public QDialog {
     static constexpr int kNoId = 2;
 
     // mainWindow: the window the box centres over and stays in front of (may be nullptr).
-    explicit CCmesbox1(QWidget* mainWindow);
+    explicit QuestionDialog(QWidget* mainWindow);
 
     // Sets the box up for question `number`: 38 to 40 take their text and width from the
     // catalogue; any other number shows the shared message text in the box's own layout.

@@ -1,4 +1,4 @@
-#include "app/ReportList.h"
+#include "widgets/ReportList.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

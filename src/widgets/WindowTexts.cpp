@@ -1,4 +1,4 @@
-#include "app/WindowTexts.h"
+#include "widgets/WindowTexts.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "app/language.h"
+#include "program/language.h"
 
 namespace velmora {
 

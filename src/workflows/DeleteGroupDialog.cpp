@@ -1,7 +1,7 @@
-#include "workflows/CDelCustGrpDlg.h"
+#include "workflows/DeleteGroupDialog.h"
 
-#include "app/WindowTexts.h"
-#include "app/prompt.h"
+#include "program/prompt.h"
+#include "widgets/WindowTexts.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -9,22 +9,22 @@ namespace velmora {
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CDelCustGrpDlg::kDialogNumber,
+    DeleteGroupDialog::kDialogNumber,
     true,
-    {CDelCustGrpDlg::kLabelId, CDelCustGrpDlg::kDeleteId, CDelCustGrpDlg::kCloseId}};
+    {DeleteGroupDialog::kLabelId, DeleteGroupDialog::kDeleteId, DeleteGroupDialog::kCloseId}};
 
 }  // namespace
 
-CDelCustGrpDlg::CDelCustGrpDlg(StationContext station, QWidget* parent)
-    : CGroupListDlg(std::move(station),
-                    {"Delete Customer Function Group", "Delete", "Close", kListId, kLabelId,
-                     kDeleteId, kCloseId, QAbstractItemView::SingleSelection},
-                    parent) {
+DeleteGroupDialog::DeleteGroupDialog(StationContext station, QWidget* parent)
+    : GroupListDialog(std::move(station),
+                      {"Delete Customer Function Group", "Delete", "Close", kListId, kLabelId,
+                       kDeleteId, kCloseId, QAbstractItemView::SingleSelection},
+                      parent) {
     Relabel(this, kCaptions.dialog);
     LoadGroups();
 }
 
-void CDelCustGrpDlg::accept() {
+void DeleteGroupDialog::accept() {
     const std::optional<std::string> name = ChosenGroup();
     if (!name || !station_.valid()) return;
     if (Status s = DeleteGroup(*station_.user, station_.table, *name); !s) {

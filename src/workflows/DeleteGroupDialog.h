@@ -1,11 +1,11 @@
 // The dialog that deletes a customer function group (dialog 134).
 #pragma once
 
-#include "workflows/CGroupListDlg.h"
+#include "workflows/GroupListDialog.h"
 
 namespace velmora {
 
-class CDelCustGrpDlg : public CGroupListDlg {
+class DeleteGroupDialog : public GroupListDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 134;
@@ -14,7 +14,7 @@ class CDelCustGrpDlg : public CGroupListDlg {
     static constexpr int kDeleteId = 1;
     static constexpr int kCloseId = 2;
 
-    explicit CDelCustGrpDlg(StationContext station, QWidget* parent = nullptr);
+    explicit DeleteGroupDialog(StationContext station, QWidget* parent = nullptr);
 
     QPushButton* deleteButton() const { return action_; }
     QPushButton* closeButton() const { return dismiss_; }

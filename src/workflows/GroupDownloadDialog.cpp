@@ -1,21 +1,21 @@
-#include "workflows/Downcust.h"
+#include "workflows/GroupDownloadDialog.h"
 
-#include "app/WindowTexts.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr DialogCaptions kCaptions{
-    Downcust::kDialogNumber,
-    true,
-    {Downcust::kLabelId, Downcust::kDownloadId, Downcust::kCancelId}};
+constexpr DialogCaptions kCaptions{GroupDownloadDialog::kDialogNumber,
+                                   true,
+                                   {GroupDownloadDialog::kLabelId, GroupDownloadDialog::kDownloadId,
+                                    GroupDownloadDialog::kCancelId}};
 
 }  // namespace
 
 // Several items may be selected; the first one is downloaded.
-Downcust::Downcust(StationContext station, QWidget* parent)
-    : CGroupListDlg(
+GroupDownloadDialog::GroupDownloadDialog(StationContext station, QWidget* parent)
+    : GroupListDialog(
           std::move(station),
           {"Download parameters of customer function codes", "Download parameters", "Cancel",
            kListId, kLabelId, kDownloadId, kCancelId, QAbstractItemView::ExtendedSelection},
@@ -24,7 +24,7 @@ Downcust::Downcust(StationContext station, QWidget* parent)
     LoadGroups();
 }
 
-void Downcust::accept() {
+void GroupDownloadDialog::accept() {
     TransferChosenGroup(/*upload=*/false);
 }
 

@@ -2,11 +2,11 @@
 // station's groups in a list; the chosen group's parameters go through the transfer dialog.
 #pragma once
 
-#include "workflows/CGroupListDlg.h"
+#include "workflows/GroupListDialog.h"
 
 namespace velmora {
 
-class Downcust : public CGroupListDlg {
+class GroupDownloadDialog : public GroupListDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 147;
@@ -15,7 +15,7 @@ class Downcust : public CGroupListDlg {
     static constexpr int kDownloadId = 1;
     static constexpr int kCancelId = 2;
 
-    explicit Downcust(StationContext station, QWidget* parent = nullptr);
+    explicit GroupDownloadDialog(StationContext station, QWidget* parent = nullptr);
 
     QPushButton* actionButton() const { return action_; }
     QPushButton* cancelButton() const { return dismiss_; }

@@ -1,4 +1,4 @@
-#include "workflows/CGroupListDlg.h"
+#include "workflows/GroupListDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,15 +6,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/WindowTexts.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
-#include "workflows/CDownload.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
+#include "widgets/WindowTexts.h"
+#include "workflows/TransferDialog.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
 
-CGroupListDlg::CGroupListDlg(StationContext station, const Controls& controls, QWidget* parent)
+GroupListDialog::GroupListDialog(StationContext station, const Controls& controls, QWidget* parent)
     : QDialog(parent),
       station_(std::move(station)),
       label_(new QLabel("Customer Function Group", this)),
@@ -48,7 +48,7 @@ CGroupListDlg::CGroupListDlg(StationContext station, const Controls& controls, Q
     connect(dismiss_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CGroupListDlg::LoadGroups() {
+void GroupListDialog::LoadGroups() {
     if (!station_.valid()) return;
     Result<std::vector<std::string>> groups = GroupColumns(*station_.user, station_.table);
     if (!groups) {
@@ -61,7 +61,7 @@ void CGroupListDlg::LoadGroups() {
     }
 }
 
-std::optional<std::string> CGroupListDlg::ChosenGroup() const {
+std::optional<std::string> GroupListDialog::ChosenGroup() const {
     // In list order, whatever order the items were selected in.
     for (int row = 0; row < list_->count(); ++row)
         if (list_->item(row)->isSelected())
@@ -69,13 +69,13 @@ std::optional<std::string> CGroupListDlg::ChosenGroup() const {
     return std::nullopt;
 }
 
-void CGroupListDlg::TransferChosenGroup(bool upload) {
+void GroupListDialog::TransferChosenGroup(bool upload) {
     const std::optional<std::string> group = ChosenGroup();
     // An empty group name would make this a transfer of the whole parameter file.
     if (!group || group->empty() || !station_.valid() || !station_.factory) return;
     TransferRunning = true;
-    CDownload transfer(*station_.user, *station_.factory,
-                       CDownload::StationTransfer(station_, upload, *group), this);
+    TransferDialog transfer(*station_.user, *station_.factory,
+                            TransferDialog::StationTransfer(station_, upload, *group), this);
     transfer.exec();
     QDialog::accept();
 }

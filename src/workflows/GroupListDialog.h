@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "pages/parameter_page.h"
+#include "stations/station_context.h"
 
 class QLabel;
 class QListWidget;
@@ -17,7 +17,7 @@ class QPushButton;
 
 namespace velmora {
 
-class CGroupListDlg : public QDialog {
+class GroupListDialog : public QDialog {
     Q_OBJECT
   public:
     QListWidget* list() const { return list_; }
@@ -38,7 +38,7 @@ class CGroupListDlg : public QDialog {
 
     // The action button runs accept(), the other one reject(). The list stays empty until
     // LoadGroups, which the dialog calls once its captions are set.
-    CGroupListDlg(StationContext station, const Controls& controls, QWidget* parent);
+    GroupListDialog(StationContext station, const Controls& controls, QWidget* parent);
 
     // Lists the station's groups; when they cannot be read the reason is shown and the list
     // stays empty.

@@ -1,26 +1,29 @@
-#include "workflows/Upcust.h"
+#include "workflows/GroupUploadDialog.h"
 
-#include "app/WindowTexts.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    Upcust::kDialogNumber, true, {Upcust::kLabelId, Upcust::kUploadId, Upcust::kCancelId}};
+    GroupUploadDialog::kDialogNumber,
+    true,
+    {GroupUploadDialog::kLabelId, GroupUploadDialog::kUploadId, GroupUploadDialog::kCancelId}};
 
 }  // namespace
 
-Upcust::Upcust(StationContext station, QWidget* parent)
-    : CGroupListDlg(std::move(station),
-                    {"Upload parameters of customer function codes", "Upload parameters", "Cancel",
-                     kListId, kLabelId, kUploadId, kCancelId, QAbstractItemView::SingleSelection},
-                    parent) {
+GroupUploadDialog::GroupUploadDialog(StationContext station, QWidget* parent)
+    : GroupListDialog(
+          std::move(station),
+          {"Upload parameters of customer function codes", "Upload parameters", "Cancel", kListId,
+           kLabelId, kUploadId, kCancelId, QAbstractItemView::SingleSelection},
+          parent) {
     Relabel(this, kCaptions.dialog);
     LoadGroups();
 }
 
-void Upcust::accept() {
+void GroupUploadDialog::accept() {
     TransferChosenGroup(/*upload=*/true);
 }
 

@@ -2,11 +2,11 @@
 // station's groups in a list; the chosen group's parameters go through the transfer dialog.
 #pragma once
 
-#include "workflows/CGroupListDlg.h"
+#include "workflows/GroupListDialog.h"
 
 namespace velmora {
 
-class Upcust : public CGroupListDlg {
+class GroupUploadDialog : public GroupListDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 149;
@@ -15,7 +15,7 @@ class Upcust : public CGroupListDlg {
     static constexpr int kUploadId = 1;
     static constexpr int kCancelId = 2;
 
-    explicit Upcust(StationContext station, QWidget* parent = nullptr);
+    explicit GroupUploadDialog(StationContext station, QWidget* parent = nullptr);
 
     QPushButton* actionButton() const { return action_; }
     QPushButton* cancelButton() const { return dismiss_; }

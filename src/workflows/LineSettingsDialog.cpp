@@ -1,4 +1,4 @@
-#include "comm/CComsetDlg.h"
+#include "workflows/LineSettingsDialog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -10,22 +10,22 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/WindowTexts.h"
-#include "app/prompt.h"
+#include "program/prompt.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CComsetDlg::kDialogNumber, true, {1112, 1113, 1114, 1163, 1166, 1164, 1165, 1, 2}};
+    LineSettingsDialog::kDialogNumber, true, {1112, 1113, 1114, 1163, 1166, 1164, 1165, 1, 2}};
 
 const char* const kFormatTexts[4] = {"None(N,8,1)", "Even(E,8,1)", "Odd(O,8,1)", "None(N,8,2)"};
 
 }  // namespace
 
-CComsetDlg::CComsetDlg(Database& userDb, std::vector<PortEntry> ports, const ComOption& stored,
-                       QWidget* parent)
+LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> ports,
+                                       const ComOption& stored, QWidget* parent)
     : QDialog(parent),
       userDb_(userDb),
       edit_(std::move(ports), stored),
@@ -70,8 +70,8 @@ CComsetDlg::CComsetDlg(Database& userDb, std::vector<PortEntry> ports, const Com
             [this](int index) { edit_.SelectBaud(index); });
     // A format takes effect at once, as the line's format, until the dialog is cancelled.
     connect(group, &QButtonGroup::idClicked, this, [this](int f) { edit_.SelectFormat(f); });
-    connect(ok_, &QPushButton::clicked, this, &CComsetDlg::accept);
-    connect(cancel_, &QPushButton::clicked, this, &CComsetDlg::reject);
+    connect(ok_, &QPushButton::clicked, this, &LineSettingsDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &LineSettingsDialog::reject);
     ok_->setDefault(true);
 
     auto* grid = new QGridLayout;
@@ -98,11 +98,11 @@ CComsetDlg::CComsetDlg(Database& userDb, std::vector<PortEntry> ports, const Com
     Relabel(this, kCaptions.dialog);
 }
 
-QRadioButton* CComsetDlg::formatButton(int format) const {
+QRadioButton* LineSettingsDialog::formatButton(int format) const {
     return format >= 0 && format < 4 ? formats_[format] : nullptr;
 }
 
-void CComsetDlg::accept() {
+void LineSettingsDialog::accept() {
     Result<ComSettingsEdit::Chosen> chosen = edit_.Accept(userDb_);
     if (!chosen) {
         ShowError(chosen.error());
@@ -112,7 +112,7 @@ void CComsetDlg::accept() {
     QDialog::accept();
 }
 
-void CComsetDlg::reject() {
+void LineSettingsDialog::reject() {
     edit_.Cancel();
     QDialog::reject();
 }

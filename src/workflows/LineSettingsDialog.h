@@ -18,7 +18,7 @@ class QRadioButton;
 
 namespace velmora {
 
-class CComsetDlg : public QDialog {
+class LineSettingsDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 135;
@@ -35,8 +35,8 @@ class CComsetDlg : public QDialog {
     // ports: as ListSerialPorts gives them (any order: the list is shown by number). Opening
     // preselects the stored port (the first one when it no longer exists), baud rate and format,
     // and sets CharFormat to that format.
-    CComsetDlg(Database& userDb, std::vector<PortEntry> ports, const ComOption& stored,
-               QWidget* parent = nullptr);
+    LineSettingsDialog(Database& userDb, std::vector<PortEntry> ports, const ComOption& stored,
+                       QWidget* parent = nullptr);
 
     // OK: stores COMOption; the dialog stays open when it cannot be stored (the reason shown).
     void accept() override;

@@ -1,4 +1,4 @@
-#include "workflows/CustGrpDlg.h"
+#include "workflows/NewGroupDialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,11 +8,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/WindowTexts.h"
-#include "app/language.h"
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
 #include "data/parameter_table.h"
+#include "program/language.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
+#include "widgets/WindowTexts.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -20,13 +20,13 @@ namespace velmora {
 namespace {
 
 constexpr DialogCaptions kCaptions{
-    CustGrpDlg::kDialogNumber,
+    NewGroupDialog::kDialogNumber,
     true,
-    {CustGrpDlg::kNameLabelId, CustGrpDlg::kOkId, CustGrpDlg::kCancelId}};
+    {NewGroupDialog::kNameLabelId, NewGroupDialog::kOkId, NewGroupDialog::kCancelId}};
 
 }  // namespace
 
-CustGrpDlg::CustGrpDlg(StationContext station, QWidget* parent)
+NewGroupDialog::NewGroupDialog(StationContext station, QWidget* parent)
     : QDialog(parent),
       station_(std::move(station)),
       list_(new QTableWidget(this)),
@@ -72,14 +72,14 @@ CustGrpDlg::CustGrpDlg(StationContext station, QWidget* parent)
 
     connect(name_, &QLineEdit::textChanged, this,
             [this](const QString& text) { ok_->setEnabled(!text.isEmpty()); });
-    connect(ok_, &QPushButton::clicked, this, &CustGrpDlg::accept);
+    connect(ok_, &QPushButton::clicked, this, &NewGroupDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     Relabel(this, kCaptions.dialog);
     Fill();
 }
 
-void CustGrpDlg::Fill() {
+void NewGroupDialog::Fill() {
     list_->setRowCount(0);
     if (!station_.valid()) return;
     Result<std::vector<ParameterRecord>> records =
@@ -103,7 +103,7 @@ void CustGrpDlg::Fill() {
     }
 }
 
-void CustGrpDlg::accept() {
+void NewGroupDialog::accept() {
     if (!station_.valid()) return;
     std::vector<bool> member(static_cast<std::size_t>(list_->rowCount()), false);
     for (int row = 0; row < list_->rowCount(); ++row)

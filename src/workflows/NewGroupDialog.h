@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "pages/parameter_page.h"
+#include "stations/station_context.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,7 +13,7 @@ class QTableWidget;
 
 namespace velmora {
 
-class CustGrpDlg : public QDialog {
+class NewGroupDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 133;
@@ -23,7 +23,7 @@ class CustGrpDlg : public QDialog {
     static constexpr int kOkId = 1;
     static constexpr int kCancelId = 2;
 
-    explicit CustGrpDlg(StationContext station, QWidget* parent = nullptr);
+    explicit NewGroupDialog(StationContext station, QWidget* parent = nullptr);
 
     QTableWidget* list() const { return list_; }
     QLineEdit* nameEdit() const { return name_; }

@@ -1,4 +1,4 @@
-#include "workflows/CSearchDlg.h"
+#include "workflows/SearchDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/GuiPromptSink.h"
-#include "app/WindowTexts.h"
-#include "app/app_state.h"
-#include "app/prompt.h"
 #include "comm/com_settings.h"
+#include "program/app_state.h"
+#include "program/prompt.h"
+#include "widgets/GuiPromptSink.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
-CSearchDlg::CSearchDlg(Database& userDb, std::vector<std::string> portNames, QWidget* parent)
+SearchDialog::SearchDialog(Database& userDb, std::vector<std::string> portNames, QWidget* parent)
     : QDialog(parent),
       userDb_(userDb),
       portNames_(std::move(portNames)),
@@ -46,15 +46,15 @@ CSearchDlg::CSearchDlg(Database& userDb, std::vector<std::string> portNames, QWi
     layout->addLayout(line);
     layout->addWidget(progress_);
     layout->addLayout(buttons);
-    connect(cancel_, &QPushButton::clicked, this, &CSearchDlg::reject);
+    connect(cancel_, &QPushButton::clicked, this, &SearchDialog::reject);
 }
 
-CSearchDlg::~CSearchDlg() {
+SearchDialog::~SearchDialog() {
     stop_ = true;
     JoinWorker(worker_, running_);
 }
 
-int CSearchDlg::exec() {
+int SearchDialog::exec() {
     Result<SearchPlan> plan = PrepareSearch(portNames_, userDb_);
     if (!plan) {
         ShowError(plan.error());
@@ -76,7 +76,7 @@ int CSearchDlg::exec() {
                 this, [this, a] { OnAttempt(a.port, a.baudRate, a.format); }, Qt::QueuedConnection);
         };
         outcome_ = RunDeviceSearch(plan, versions, stop_, callbacks);
-        QMetaObject::invokeMethod(this, &CSearchDlg::OnFinished, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &SearchDialog::OnFinished, Qt::QueuedConnection);
     });
 
     QDialog::exec();
@@ -85,14 +85,14 @@ int CSearchDlg::exec() {
     return FinishSearch(outcome_, userDb_) ? Accepted : Rejected;
 }
 
-void CSearchDlg::ShowAttempt(int port, int baudRate, int format) {
+void SearchDialog::ShowAttempt(int port, int baudRate, int format) {
     port_->setText(QString("COM%1:").arg(port));
     baud_->setText(QString("%1,").arg(baudRate));
     format_->setText(QString::fromUtf8(FormatLabel(format).data(),
                                        static_cast<int>(FormatLabel(format).size())));
 }
 
-void CSearchDlg::OnAttempt(int port, int baudRate, int format) {
+void SearchDialog::OnAttempt(int port, int baudRate, int format) {
     if (cancelled_) return;
     ShowAttempt(port, baudRate, format);
     // A port takes more attempts than the bar's range: once full, the bar starts over, so it
@@ -102,12 +102,12 @@ void CSearchDlg::OnAttempt(int port, int baudRate, int format) {
     progress_->setValue(static_cast<int>(attempts_ % span));
 }
 
-void CSearchDlg::OnFinished() {
+void SearchDialog::OnFinished() {
     running_ = false;
     if (isVisible()) done(Accepted);
 }
 
-void CSearchDlg::reject() {
+void SearchDialog::reject() {
     cancelled_ = true;
     stop_ = true;
     QDialog::reject();

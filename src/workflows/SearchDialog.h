@@ -19,7 +19,7 @@ class QPushButton;
 
 namespace velmora {
 
-class CSearchDlg : public QDialog {
+class SearchDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kDialogNumber = 113;
@@ -30,8 +30,8 @@ class CSearchDlg : public QDialog {
     static constexpr int kCancelId = 2;
 
     // portNames: "COMn" names ordered by number.
-    CSearchDlg(Database& userDb, std::vector<std::string> portNames, QWidget* parent = nullptr);
-    ~CSearchDlg() override;
+    SearchDialog(Database& userDb, std::vector<std::string> portNames, QWidget* parent = nullptr);
+    ~SearchDialog() override;
 
     // Runs the search modally, starting from the settings stored in COMOption. Accepted when a
     // converter was found and recognised: PortNumber, BaudRate and CharFormat hold the settings

@@ -1,4 +1,4 @@
-#include "workflows/CDownload.h"
+#include "workflows/TransferDialog.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -6,17 +6,17 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "app/GuiPromptSink.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
 #include "base/text.h"
 #include "comm/serial_port.h"
-#include "pages/parameter_page.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
+#include "stations/station_context.h"
+#include "widgets/GuiPromptSink.h"
 
 namespace velmora {
 
-CDownload::CDownload(Database& userDb, Database& defaultDb, TransferSettings settings,
-                     QWidget* parent)
+TransferDialog::TransferDialog(Database& userDb, Database& defaultDb, TransferSettings settings,
+                               QWidget* parent)
     : QDialog(parent),
       userDb_(userDb),
       defaultDb_(defaultDb),
@@ -37,12 +37,12 @@ CDownload::CDownload(Database& userDb, Database& defaultDb, TransferSettings set
     layout->addWidget(progress_);
 }
 
-CDownload::~CDownload() {
+TransferDialog::~TransferDialog() {
     JoinWorker(worker_, running_);
 }
 
-TransferSettings CDownload::StationTransfer(const StationContext& station, bool upload,
-                                            const std::string& groupColumn) {
+TransferSettings TransferDialog::StationTransfer(const StationContext& station, bool upload,
+                                                 const std::string& groupColumn) {
     TransferSettings s;
     s.upload = upload;
     s.groupScope = !groupColumn.empty();
@@ -56,11 +56,11 @@ TransferSettings CDownload::StationTransfer(const StationContext& station, bool 
     return s;
 }
 
-void CDownload::ResumePolling() {
+void TransferDialog::ResumePolling() {
     if (SerialPort::IsOpen()) NetworkConnected = true;
 }
 
-int CDownload::exec() {
+int TransferDialog::exec() {
     TransferRunning = true;
     StopBackgroundPolling();
     Result<std::vector<TransferEntry>> list = BuildTransferList(userDb_, defaultDb_, settings_);
@@ -83,7 +83,7 @@ int CDownload::exec() {
                     this, [this, code = QString::fromStdString(p.code)] { OnProgress(code); },
                     Qt::QueuedConnection);
             });
-        QMetaObject::invokeMethod(this, &CDownload::OnWorkerFinished, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TransferDialog::OnWorkerFinished, Qt::QueuedConnection);
     });
 
     int shown = QDialog::exec();
@@ -113,21 +113,21 @@ int CDownload::exec() {
     return shown;
 }
 
-void CDownload::OnProgress(const QString& code) {
+void TransferDialog::OnProgress(const QString& code) {
     status_->setText(code);
     progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
 }
 
-void CDownload::OnWorkerFinished() {
+void TransferDialog::OnWorkerFinished() {
     running_ = false;
     if (isVisible()) done(Accepted);
 }
 
-void CDownload::reject() {
+void TransferDialog::reject() {
     if (!running_) QDialog::reject();
 }
 
-void CDownload::closeEvent(QCloseEvent* event) {
+void TransferDialog::closeEvent(QCloseEvent* event) {
     if (running_)
         event->ignore();
     else

@@ -6,10 +6,11 @@
 // How a caller runs it (file transfer, group transfer, Connect and Upload alike):
 //
 //     TransferRunning = true;
-//     CDownload dialog(userDb, defaultDb, CDownload::StationTransfer(station, upload, group),
+//     TransferDialog dialog(userDb, defaultDb, TransferDialog::StationTransfer(station, upload,
+//     group),
 //                      this);
 //     dialog.exec();
-//     CDownload::ResumePolling();  // NetworkConnected again, if the line is still open
+//     TransferDialog::ResumePolling();  // NetworkConnected again, if the line is still open
 //     TransferRunning = false;
 //
 // The dialog clears NetworkConnected when it starts and leaves it clear; the caller sets it
@@ -32,12 +33,12 @@ namespace velmora {
 
 struct StationContext;
 
-class CDownload : public QDialog {
+class TransferDialog : public QDialog {
     Q_OBJECT
   public:
-    CDownload(Database& userDb, Database& defaultDb, TransferSettings settings,
-              QWidget* parent = nullptr);
-    ~CDownload() override;
+    TransferDialog(Database& userDb, Database& defaultDb, TransferSettings settings,
+                   QWidget* parent = nullptr);
+    ~TransferDialog() override;
 
     // A transfer on a selected station: its table, its address (NodeAddress), the whole file
     // (empty groupColumn) or the rows of one customer function group, version gaps minded when

@@ -1,12 +1,12 @@
-#include "stations/connect_upload.h"
+#include "workflows/connect_upload.h"
 
 #include <set>
 
-#include "app/prompt.h"
 #include "base/text.h"
+#include "comm/connection.h"
 #include "comm/serial_port.h"
 #include "data/value_text.h"
-#include "workflows/connection.h"
+#include "program/prompt.h"
 
 namespace velmora {
 
@@ -35,7 +35,7 @@ Result<std::string> NextAutoStationName(Database& userDb) {
     return Error{kAutoStationLimitText};
 }
 
-Result<std::string> CreateConnectedStation(CVelmoraDoc& doc, const std::string& name,
+Result<std::string> CreateConnectedStation(StationRegistry& doc, const std::string& name,
                                            const ConnectedConverter& converter) {
     NewStation station;
     station.name = name;

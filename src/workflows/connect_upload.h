@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "base/result.h"
 #include "data/store.h"
-#include "stations/velmora_doc.h"
+#include "program/app_state.h"
+#include "stations/station_registry.h"
 #include "workflows/transfer.h"
 
 namespace velmora {
@@ -29,7 +29,7 @@ Result<std::string> NextAutoStationName(Database& userDb);
 // its address, version and power, an empty comment, and a parameter table from the factory
 // template of its version whose power-dependent codes take the module file's values in
 // Current_Value only and whose H0.03 holds the found address. Returns the NodeName.
-Result<std::string> CreateConnectedStation(CVelmoraDoc& doc, const std::string& name,
+Result<std::string> CreateConnectedStation(StationRegistry& doc, const std::string& name,
                                            const ConnectedConverter& converter);
 
 // Opens the line with PortNumber, BaudRate and CharFormat (the found settings) and sets

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/language.h"
 #include "base/text.h"
 #include "comm/modbus.h"
 #include "data/identifier.h"
 #include "data/parameter_record.h"
+#include "program/language.h"
 
 namespace velmora {
 

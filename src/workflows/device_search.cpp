@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "app/app_state.h"
-#include "app/prompt.h"
 #include "comm/com_settings.h"
+#include "comm/connection.h"
 #include "comm/modbus.h"
 #include "comm/port_map.h"
 #include "comm/serial_port.h"
-#include "workflows/connection.h"
+#include "program/app_state.h"
+#include "program/prompt.h"
 
 namespace velmora {
 

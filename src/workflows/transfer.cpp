@@ -2,9 +2,6 @@
 
 #include <thread>
 
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
 #include "base/text.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
@@ -12,6 +9,9 @@
 #include "data/parameter_table.h"
 #include "data/value_text.h"
 #include "data/version_gap.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 

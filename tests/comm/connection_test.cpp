@@ -1,8 +1,8 @@
 // Connection and Disconnection against the simulator on a mapped port.
 #include <gtest/gtest.h>
 
+#include "comm/connection.h"
 #include "support/line_fixture.h"
-#include "workflows/connection.h"
 
 namespace velmora {
 namespace {

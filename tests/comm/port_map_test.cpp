@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "comm/port_map.h"
+#include "program/app_state.h"
 #include "support/files.h"
 
 namespace velmora {

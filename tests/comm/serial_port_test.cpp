@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/prompt.h"
 #include "comm/line.h"
 #include "comm/serial_port.h"
+#include "program/app_state.h"
+#include "program/prompt.h"
 #include "pty_pair.h"
 
 namespace velmora {

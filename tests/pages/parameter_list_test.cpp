@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "app/message_catalogue.h"
 #include "data/param_value.h"
-#include "pages/parameter_page.h"
+#include "pages/parameter_list.h"
+#include "program/message_catalogue.h"
 #include "station_fixture.h"
 #include "workflows/customer_groups.h"
 
@@ -18,7 +18,7 @@ class ParameterPageTest : public test::StationFixture {
   protected:
     void SetUp() override {
         StationFixture::SetUp();
-        page_ = std::make_unique<ParameterPage>(station_);
+        page_ = std::make_unique<ParameterList>(station_);
         Status built = page_->BuildTabs();
         ASSERT_TRUE(built.ok()) << built.error();
     }
@@ -60,7 +60,7 @@ class ParameterPageTest : public test::StationFixture {
     }
 
     static constexpr int kB1 = 1, kS0 = 2, kE0 = 5, kE2 = 7, kE4 = 9;
-    std::unique_ptr<ParameterPage> page_;
+    std::unique_ptr<ParameterList> page_;
 };
 
 TEST_F(ParameterPageTest, TabsAndRows) {

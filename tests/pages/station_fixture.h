@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/prompt.h"
-#include "app/shared_flags.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "data/parameter_table.h"
 #include "data/store.h"
-#include "pages/parameter_page.h"
+#include "pages/parameter_list.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
 #include "support/files.h"
 #include "support/recording_prompt.h"
 #include "support/sim_process.h"

@@ -1,7 +1,7 @@
 // The numeric edit's key and paste filters, its clamping on focus loss, and limits given as codes.
 #include <gtest/gtest.h>
 
-#include "pages/para_edit_rules.h"
+#include "pages/value_edit_rules.h"
 #include "station_fixture.h"
 
 namespace velmora {

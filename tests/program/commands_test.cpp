@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/commands.h"
+#include "program/commands.h"
 
 namespace velmora {
 namespace {

@@ -139,7 +139,7 @@ std::vector<SourceFile> Sources() {
 }
 
 // A number written as a literal or as a named constant of the file or its header
-// (CCmesbox::kDialogNumber); -1 when it cannot be told.
+// (MessageDialog::kDialogNumber); -1 when it cannot be told.
 int ResolveNumber(const SourceFile& f, std::string expr) {
     expr = Trim(expr);
     if (!expr.empty() && std::isdigit(static_cast<unsigned char>(expr[0])))

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_state.h"
-#include "app/language.h"
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
-#include "app/startup.h"
 #include "base/embedded.h"
 #include "data/ini_file.h"
 #include "data/text_codec.h"
+#include "program/app_state.h"
+#include "program/language.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
+#include "program/startup.h"
 #include "support/files.h"
 
 namespace velmora {

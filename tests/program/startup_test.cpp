@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_state.h"
-#include "app/startup.h"
 #include "base/embedded.h"
+#include "program/app_state.h"
+#include "program/startup.h"
 #include "support/files.h"
 
 namespace velmora {

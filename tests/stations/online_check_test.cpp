@@ -4,9 +4,9 @@
 
 #include <thread>
 
+#include "comm/connection.h"
 #include "stations/online_check.h"
 #include "support/line_fixture.h"
-#include "workflows/connection.h"
 
 namespace velmora {
 namespace {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/message_catalogue.h"
 #include "data/value_text.h"
+#include "program/message_catalogue.h"
 #include "stations/station_db_fixture.h"
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
 #include "support/station_table.h"
 
 namespace velmora {

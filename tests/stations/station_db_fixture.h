@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/prompt.h"
 #include "base/text.h"
 #include "data/parameter_table.h"
 #include "data/store.h"
 #include "data/store_fixture.h"  // VELMORA_ASSERT_OK
-#include "stations/velmora_doc.h"
+#include "program/app_state.h"
+#include "program/prompt.h"
+#include "stations/station_registry.h"
 #include "support/files.h"
 #include "support/program_databases.h"
 #include "support/recording_prompt.h"
@@ -86,7 +86,7 @@ class StationDbTest : public ::testing::Test {
     ScratchDir scratch_{"velmora-stations"};
     const std::filesystem::path dir_ = scratch_.path();
     std::optional<Database> default_, user_;
-    std::optional<CVelmoraDoc> doc_;
+    std::optional<StationRegistry> doc_;
     std::vector<std::string> versions_;
     RecordingPrompt prompt_;
 };

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "data/parameter_table.h"
 #include "data/store.h"
+#include "program/app_state.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
 #include "support/files.h"
 #include "support/program_databases.h"
 #include "support/sim_process.h"

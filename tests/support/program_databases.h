@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "data/store.h"
+#include "program/app_state.h"
 
 namespace velmora::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prompt.h"
+#include "program/prompt.h"
 
 namespace velmora::test {
 

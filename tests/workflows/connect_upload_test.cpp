@@ -10,9 +10,9 @@
 #include "comm/com_settings.h"
 #include "data/ini_file.h"
 #include "data/param_value.h"
-#include "stations/connect_upload.h"
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
 #include "support/line_fixture.h"
+#include "workflows/connect_upload.h"
 #include "workflows/device_search.h"
 #include "workflows/transfer.h"
 
@@ -77,7 +77,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
         if (r.code != "H0.03")
             Control(*sim, "set " + r.code + " " + std::to_string(2000 + 7 * k++));
     Control(*sim, "set E2.12 0x8005");
-    CVelmoraDoc doc(*user_, *default_);
+    StationRegistry doc(*user_, *default_);
 
     // The command's steps, as the windows will run them.
     Result<std::string> name = NextAutoStationName(*user_);

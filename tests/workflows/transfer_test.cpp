@@ -7,9 +7,9 @@
 #include <map>
 #include <thread>
 
-#include "app/message_catalogue.h"
+#include "comm/connection.h"
 #include "data/param_value.h"
-#include "workflows/connection.h"
+#include "program/message_catalogue.h"
 #include "workflows/transfer.h"
 #include "workflows/transfer_fixture.h"
 

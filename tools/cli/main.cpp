@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/databases.h"
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
-#include "app/startup.h"
 #include "base/text.h"
 #include "comm/modbus.h"
 #include "comm/port_map.h"
 #include "comm/serial_port.h"
-#include "stations/velmora_doc.h"
+#include "program/app_state.h"
+#include "program/databases.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
+#include "program/startup.h"
+#include "stations/station_registry.h"
 
 namespace velmora {
 namespace {
@@ -194,7 +194,7 @@ int RunStation(const std::vector<std::string_view>& args) {
         std::fprintf(stderr, "velmora-cli: %s\n", opened.error().c_str());
         return kExitFailed;
     }
-    CVelmoraDoc doc(UserDb(), DefaultDb());
+    StationRegistry doc(UserDb(), DefaultDb());
     int status = kExitOk;
     if (op == "add") {
         NewStation station;

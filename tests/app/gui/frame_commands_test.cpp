@@ -13,13 +13,13 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "app/CAboutDlg.h"
-#include "app/Icons.h"
-#include "app/commands.h"
+#include "app/AboutDialog.h"
+#include "app/StationView.h"
 #include "app/gui/frame_fixture.h"
-#include "stations/CDevice.h"
-#include "stations/CNameEdit.h"
-#include "stations/CVelmoraView.h"
+#include "program/commands.h"
+#include "stations/AddStationDialog.h"
+#include "stations/StationNameEdit.h"
+#include "widgets/Icons.h"
 
 namespace velmora::testing {
 namespace {
@@ -63,8 +63,8 @@ TEST_F(FrameCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) 
         SCOPED_TRACE(c.what);
         QTreeWidgetItem* item = c.station ? StationItem("Pump") : tree()->root();
         Select(item);
-        view()->sheet()->setCurrentIndex(c.statusPage ? CVelmoraView::kStatusPage
-                                                      : CVelmoraView::kParameterPage);
+        view()->sheet()->setCurrentIndex(c.statusPage ? StationView::kStatusPage
+                                                      : StationView::kParameterPage);
         if (!c.station) StatusPageActive = false;
         // After the selection, which makes a station offline.
         NetworkConnected = c.connected;
@@ -81,7 +81,7 @@ TEST_F(FrameCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) 
         state.statusPageActive = c.statusPage;
         state.transferRunning = c.transfer;
         auto expected = [&](int command) {
-            return CMainFrame::CommandAvailable(command) && CommandEnabled(command, state);
+            return MainWindow::CommandAvailable(command) && CommandEnabled(command, state);
         };
         // Timer 1 follows the page, timer 5 refreshes the commands.
         Eventually([&] {
@@ -147,7 +147,7 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
         << boxes.seen()[0];
 
     // In the station's parameter list Del is not a station command.
-    QWidget* parameters = frame_->rightView()->page(CVelmoraView::kParameterPage);
+    QWidget* parameters = frame_->rightView()->page(StationView::kParameterPage);
     ASSERT_NE(parameters, nullptr);
     QTableWidget* list = parameters->findChild<QTableWidget*>();
     ASSERT_NE(list, nullptr);
@@ -180,7 +180,7 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
 TEST_F(FrameCommands, AddSlaveCreatesTheStationFromTheDialogAndSelectsIt) {
     Select(tree()->root());
     BoxAnswers dialogs([](QWidget* box) {
-        auto* dialog = qobject_cast<CDevice*>(box);
+        auto* dialog = qobject_cast<AddStationDialog*>(box);
         ASSERT_NE(dialog, nullptr);
         QTest::keyClicks(dialog->nameEdit(), "Mixer");
         dialog->addressEdit()->setText("12");
@@ -227,23 +227,23 @@ TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
     Eventually([&] { return frame_->PaneText(4) == "Online"; });
     EXPECT_EQ(frame_->PaneText(6), "Connected");
     EXPECT_EQ(frame_->PaneText(4), "Online");
-    EXPECT_EQ(CLeftView::ItemImage(pump), kImageStationOnline);
-    EXPECT_EQ(CLeftView::ItemImage(fan), kImageStation);
+    EXPECT_EQ(StationTree::ItemImage(pump), kImageStationOnline);
+    EXPECT_EQ(StationTree::ItemImage(fan), kImageStation);
 
     // The station stops answering while the line stays up.
     StationOnline = false;
     Eventually([&] { return frame_->PaneText(4) == "Offline"; });
     EXPECT_EQ(frame_->PaneText(4), "Offline");
-    EXPECT_EQ(CLeftView::ItemImage(pump), kImageStation);
+    EXPECT_EQ(StationTree::ItemImage(pump), kImageStation);
 
     // A transfer holds the line: the indicators keep their state meanwhile.
     StationOnline = true;
-    Eventually([&] { return CLeftView::ItemImage(pump) == kImageStationOnline; });
+    Eventually([&] { return StationTree::ItemImage(pump) == kImageStationOnline; });
     NetworkConnected = false;
     TransferRunning = true;
     Settle();
     EXPECT_EQ(frame_->PaneText(6), "Connected");
-    EXPECT_EQ(CLeftView::ItemImage(pump), kImageStationOnline);
+    EXPECT_EQ(StationTree::ItemImage(pump), kImageStationOnline);
 
     // Disconnection: the next tick shows it, every station offline, pane 4 empty.
     TransferRunning = false;
@@ -251,8 +251,8 @@ TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
     Eventually([&] { return frame_->PaneText(6) == "Disconnected"; });
     EXPECT_EQ(frame_->PaneText(6), "Disconnected");
     EXPECT_EQ(frame_->PaneText(4), "---");
-    EXPECT_EQ(CLeftView::ItemImage(pump), kImageStation);
-    EXPECT_EQ(CLeftView::ItemImage(fan), kImageStation);
+    EXPECT_EQ(StationTree::ItemImage(pump), kImageStation);
+    EXPECT_EQ(StationTree::ItemImage(fan), kImageStation);
 
     Select(tree()->root());
     EXPECT_EQ(frame_->PaneText(2), "---");
@@ -351,7 +351,7 @@ TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) 
     EXPECT_EQ(view()->sheet()->tabText(0), "Slave-Funktionscodes");
 
     BoxAnswers boxes([](QWidget* box) {
-        auto* about = qobject_cast<CAboutDlg*>(box);
+        auto* about = qobject_cast<AboutDialog*>(box);
         ASSERT_NE(about, nullptr);
         about->okButton()->click();
     });

@@ -22,18 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "app/CMainFrame.h"
-#include "app/GuiPromptSink.h"
-#include "app/app_state.h"
-#include "app/databases.h"
-#include "app/shared_flags.h"
+#include "app/MainWindow.h"
+#include "app/StationView.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
-#include "stations/CLeftView.h"
-#include "stations/CVelmoraView.h"
-#include "stations/velmora_doc.h"
+#include "program/app_state.h"
+#include "program/databases.h"
+#include "program/shared_flags.h"
+#include "stations/StationTree.h"
+#include "stations/station_registry.h"
 #include "support/files.h"
 #include "support/gui/box_answers.h"
+#include "widgets/GuiPromptSink.h"
 
 namespace velmora::testing {
 
@@ -83,14 +83,14 @@ class FrameHome : public ::testing::Test {
     void AddStation(const std::string& name, const std::string& version, const std::string& address,
                     const std::string& comment = "",
                     const std::string& power = "three phase_4.0kW") {
-        CVelmoraDoc registry(UserDb(), DefaultDb());
+        StationRegistry registry(UserDb(), DefaultDb());
         Status added = registry.AddStation({name, version, power, address, comment, {}});
         ASSERT_TRUE(added.ok()) << added.error();
     }
 
     void OpenFrame() {
-        doc_ = std::make_unique<CVelmoraDoc>(UserDb(), DefaultDb());
-        frame_ = std::make_unique<CMainFrame>();
+        doc_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
+        frame_ = std::make_unique<MainWindow>();
         prompts_ = std::make_unique<GuiPromptSink>(frame_.get());
         SetPromptSink(prompts_.get());
         frame_->SetDocument(doc_.get());
@@ -108,8 +108,8 @@ class FrameHome : public ::testing::Test {
         return QTest::qWaitFor(done, 5000);
     }
 
-    CLeftView* tree() const { return frame_->leftView(); }
-    CVelmoraView* view() const { return frame_->rightView(); }
+    StationTree* tree() const { return frame_->leftView(); }
+    StationView* view() const { return frame_->rightView(); }
 
     QTreeWidgetItem* StationItem(const QString& name) const {
         for (QTreeWidgetItem* item : tree()->stationItems())
@@ -155,8 +155,8 @@ class FrameHome : public ::testing::Test {
     test::ScratchDir scratch_{"velmora-frame"};
     const fs::path home_ = scratch_.path();
     AppPaths paths_;
-    std::unique_ptr<CVelmoraDoc> doc_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<StationRegistry> doc_;
+    std::unique_ptr<MainWindow> frame_;
     std::unique_ptr<GuiPromptSink> prompts_;
 };
 

@@ -6,21 +6,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/Icons.h"
-#include "app/commands.h"
 #include "app/gui/frame_fixture.h"
-#include "comm/CComsetDlg.h"
 #include "comm/com_settings.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
-#include "pages/CPage1.h"
+#include "pages/ParameterPage.h"
+#include "program/commands.h"
 #include "support/gui/box_answers.h"
 #include "support/sim_process.h"
 #include "support/station_table.h"
-#include "workflows/CDownload.h"
-#include "workflows/CSearchDlg.h"
+#include "widgets/Icons.h"
+#include "workflows/LineSettingsDialog.h"
+#include "workflows/SearchDialog.h"
+#include "workflows/TransferDialog.h"
 
 namespace velmora::testing {
 namespace {
@@ -31,10 +31,10 @@ class FrameLine : public FrameOnLine {
   protected:
     // Answers the settings dialog with `settings` (then OK) and every question with `box`; the
     // search and transfer dialogs end by themselves. Keeps the text of every box.
-    BoxAnswers Answers(std::function<void(CComsetDlg&)> settings, QString box = "OK") {
+    BoxAnswers Answers(std::function<void(LineSettingsDialog&)> settings, QString box = "OK") {
         return BoxAnswers([this, settings, box](QWidget* w) {
-            if (qobject_cast<CSearchDlg*>(w) || qobject_cast<CDownload*>(w)) return;
-            if (auto* dialog = qobject_cast<CComsetDlg*>(w)) {
+            if (qobject_cast<SearchDialog*>(w) || qobject_cast<TransferDialog*>(w)) return;
+            if (auto* dialog = qobject_cast<LineSettingsDialog*>(w)) {
                 if (settings) settings(*dialog);
                 if (dialog->isVisible()) PressButton(dialog, "OK");
                 return;
@@ -125,13 +125,13 @@ TEST_F(FrameLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsParame
     EXPECT_TRUE(Eventually([] { return StationConfirmed.load(); }));
     EXPECT_FALSE(VersionsDiffer);
     EXPECT_TRUE(Eventually([&] {
-        return frame_->PaneText(CMainFrame::kPaneLine) == "Connected" &&
-               frame_->PaneText(CMainFrame::kPaneStationState) == "Online" &&
-               CLeftView::ItemImage(tree()->currentItem()) == kImageStationOnline;
+        return frame_->PaneText(MainWindow::kPaneLine) == "Connected" &&
+               frame_->PaneText(MainWindow::kPaneStationState) == "Online" &&
+               StationTree::ItemImage(tree()->currentItem()) == kImageStationOnline;
     }));
     EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - KVD7700_001");
     // The station's sheet shows its parameters on the parameter page.
-    EXPECT_NE(qobject_cast<CPage1*>(view()->page(CVelmoraView::kParameterPage)), nullptr);
+    EXPECT_NE(qobject_cast<ParameterPage*>(view()->page(StationView::kParameterPage)), nullptr);
 }
 
 TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
@@ -151,7 +151,7 @@ TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
         BoxAnswers boxes = Answers({});
         QTimer cancel;
         QObject::connect(&cancel, &QTimer::timeout, [&] {
-            auto* search = qobject_cast<CSearchDlg*>(QApplication::activeModalWidget());
+            auto* search = qobject_cast<SearchDialog*>(QApplication::activeModalWidget());
             if (search && search->progressBar()->value() >= 2) search->cancelButton()->click();
         });
         cancel.start(5);
@@ -178,7 +178,7 @@ TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
 
     {
         BoxAnswers boxes =
-            Answers([](CComsetDlg& dialog) { dialog.baudList()->setCurrentIndex(2); });
+            Answers([](LineSettingsDialog& dialog) { dialog.baudList()->setCurrentIndex(2); });
         frame_->RunCommand(kCmdConnection);
     }
     EXPECT_TRUE(texts_.empty());
@@ -188,9 +188,9 @@ TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
     EXPECT_EQ(Stored().baudIndex, 2);
     ASSERT_TRUE(Eventually([&] {
         return StationConfirmed && frame_->action(kCmdUpload)->isEnabled() &&
-               frame_->PaneText(CMainFrame::kPaneStationState) == "Online";
+               frame_->PaneText(MainWindow::kPaneStationState) == "Online";
     }));
-    EXPECT_EQ(frame_->PaneText(CMainFrame::kPaneLine), "Connected");
+    EXPECT_EQ(frame_->PaneText(MainWindow::kPaneLine), "Connected");
 
     // Upload answered No: nothing read, polling goes on.
     Control(*sim, "set b0.05 321");
@@ -244,9 +244,9 @@ TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
     EXPECT_FALSE(StationOnline);
     EXPECT_FALSE(StationConfirmed);
     EXPECT_TRUE(Eventually([&] {
-        return frame_->PaneText(CMainFrame::kPaneLine) == "Disconnected" &&
-               frame_->PaneText(CMainFrame::kPaneStationState) == "---" &&
-               CLeftView::ItemImage(StationItem("Pump")) == kImageStation;
+        return frame_->PaneText(MainWindow::kPaneLine) == "Disconnected" &&
+               frame_->PaneText(MainWindow::kPaneStationState) == "---" &&
+               StationTree::ItemImage(StationItem("Pump")) == kImageStation;
     }));
     EXPECT_EQ(texts_.size(), 5u);
 }

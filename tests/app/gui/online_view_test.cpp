@@ -6,14 +6,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/Icons.h"
 #include "app/gui/frame_fixture.h"
+#include "comm/connection.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "stations/online_check.h"
 #include "support/gui/box_answers.h"
 #include "support/sim_process.h"
-#include "workflows/connection.h"
+#include "widgets/Icons.h"
 
 namespace velmora::testing {
 namespace {
@@ -55,8 +55,8 @@ TEST_F(OnlineView, TheSelectedStationIsIdentifiedComparedAndWatched) {
     // The station's table was made for the older firmware.
     EXPECT_TRUE(Eventually([] { return VersionsDiffer && StationVersionOlder; }));
     EXPECT_TRUE(Eventually([&] {
-        return frame_->PaneText(CMainFrame::kPaneStationState) == "Online" &&
-               CLeftView::ItemImage(StationItem("Pump")) == kImageStationOnline;
+        return frame_->PaneText(MainWindow::kPaneStationState) == "Online" &&
+               StationTree::ItemImage(StationItem("Pump")) == kImageStationOnline;
     }));
 
     // Once confirmed the check reads the status word.
@@ -115,7 +115,7 @@ TEST_F(OnlineView, EachWayOfGivingUpDropsTheLineWithItsBox) {
         EXPECT_EQ(PortOpen.load(), 0);
         EXPECT_FALSE(StationOnline);
         EXPECT_TRUE(
-            Eventually([&] { return frame_->PaneText(CMainFrame::kPaneLine) == "Disconnected"; }));
+            Eventually([&] { return frame_->PaneText(MainWindow::kPaneLine) == "Disconnected"; }));
         Settle();
         EXPECT_EQ(texts.size(), 1u) << "the check gives up once";
     }

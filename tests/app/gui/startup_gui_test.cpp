@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/CMainFrame.h"
-#include "app/CVelmoraApp.h"
-#include "app/databases.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "program/databases.h"
 #include "support/files.h"
 #include "support/gui/box_answers.h"
 
@@ -54,7 +54,7 @@ class ProgramHome : public ::testing::Test {
 };
 
 TEST_F(ProgramHome, ASecondStartShowsTheRunningMessageAndLeavesTheFirstAlone) {
-    CVelmoraApp first;
+    Application first;
     ASSERT_TRUE(first.InitInstance());
     ASSERT_NE(first.mainFrame(), nullptr);
     EXPECT_TRUE(first.mainFrame()->isVisible());
@@ -62,7 +62,7 @@ TEST_F(ProgramHome, ASecondStartShowsTheRunningMessageAndLeavesTheFirstAlone) {
     const std::string userDb = ReadBytes(home_ / "config" / "User Database.db");
 
     CloseNextBox();
-    CVelmoraApp second;
+    Application second;
     EXPECT_FALSE(second.InitInstance());
     EXPECT_EQ(boxText_, "The programm has been running.");
 
@@ -74,7 +74,7 @@ TEST_F(ProgramHome, ASecondStartShowsTheRunningMessageAndLeavesTheFirstAlone) {
 TEST_F(ProgramHome, AMissingDatabaseIsNamedAndNeverRecreated) {
     fs::remove(home_ / "config" / "User Database.db");
     CloseNextBox();
-    CVelmoraApp app;
+    Application app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_NE(boxText_.find("User Database.db"), std::string::npos) << boxText_;
     EXPECT_FALSE(fs::exists(home_ / "config" / "User Database.db"));
@@ -84,7 +84,7 @@ TEST_F(ProgramHome, ADatabaseOfAnotherKindIsRefusedAndLeftAsItWas) {
     std::ofstream(home_ / "config" / "Default Database.db", std::ios::binary | std::ios::trunc)
         << "not a database of ours";
     CloseNextBox();
-    CVelmoraApp app;
+    Application app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_NE(boxText_.find("Default Database.db"), std::string::npos) << boxText_;
     EXPECT_EQ(ReadBytes(home_ / "config" / "Default Database.db"), "not a database of ours");

@@ -5,9 +5,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "app/Icons.h"
-#include "app/commands.h"
 #include "app/gui/frame_fixture.h"
+#include "program/commands.h"
+#include "widgets/Icons.h"
 
 namespace velmora::testing {
 namespace {
@@ -31,7 +31,7 @@ class Views : public FrameHome {
     }
     // The parameter page consumes the selection and page notices at once; a plain page in its
     // place leaves them for the test to read.
-    void WithoutParameterPage() { view()->SetPage(CVelmoraView::kParameterPage, new QWidget); }
+    void WithoutParameterPage() { view()->SetPage(StationView::kParameterPage, new QWidget); }
     bool ListShown() const { return !view()->stationList()->isHidden(); }
     bool SheetShown() const { return view()->sheet()->isVisibleTo(view()); }
 };
@@ -42,12 +42,12 @@ TEST_F(Views, TreeAndListShowTheStationsInTableOrder) {
     EXPECT_EQ(root->text(0), "Slave Info");
     EXPECT_TRUE(root->font(0).bold());
     EXPECT_TRUE(root->isExpanded());
-    EXPECT_EQ(CLeftView::ItemImage(root), kImageRoot);
+    EXPECT_EQ(StationTree::ItemImage(root), kImageRoot);
     ASSERT_EQ(root->childCount(), 2);
     EXPECT_EQ(root->child(0)->text(0), "Pump");
     EXPECT_EQ(root->child(1)->text(0), "Fan");
     for (QTreeWidgetItem* station : tree()->stationItems()) {
-        EXPECT_EQ(CLeftView::ItemImage(station), kImageStation);
+        EXPECT_EQ(StationTree::ItemImage(station), kImageStation);
         EXPECT_FALSE(station->font(0).bold());
     }
     EXPECT_EQ(tree()->itemOfAddress(5), root->child(0));
@@ -55,7 +55,7 @@ TEST_F(Views, TreeAndListShowTheStationsInTableOrder) {
     EXPECT_EQ(tree()->currentItem(), root);
 
     QTableWidget* list = view()->stationList();
-    EXPECT_EQ(list->property("controlId").toInt(), CVelmoraView::kListId);
+    EXPECT_EQ(list->property("controlId").toInt(), StationView::kListId);
     QStringList headings;
     for (int c = 0; c < list->columnCount(); ++c)
         headings << list->horizontalHeaderItem(c)->text();
@@ -75,7 +75,7 @@ TEST_F(Views, ListColumnsShareA1000PixelListByTheirFixedParts) {
     QTableWidget* list = view()->stationList();
     // Whatever frame the style draws around the list, make its client area 1000 pixels wide.
     const int frame = list->width() - list->viewport()->width();
-    CVelmoraView alone;
+    StationView alone;
     alone.SetDocument(doc_.get());
     alone.resize(1000 + frame + 40, 500);
     alone.show();
@@ -92,7 +92,7 @@ TEST_F(Views, ListColumnsShareA1000PixelListByTheirFixedParts) {
     alone.resize(300, 200);
     Eventually([&] { return alone.size() == QSize(300, 200); });
     EXPECT_EQ(sized->geometry(),
-              QRect(20, 20, CVelmoraView::kFormWidth - 40, CVelmoraView::kFormHeight - 40));
+              QRect(20, 20, StationView::kFormWidth - 40, StationView::kFormHeight - 40));
 }
 
 TEST_F(Views, SelectionSwitchesTitleListAndSheet) {
@@ -134,7 +134,7 @@ TEST_F(Views, TheActivePageIsTrackedOncePerChange) {
     WithoutParameterPage();
     Select(StationItem("Pump"));
     QTabWidget* sheet = view()->sheet();
-    ASSERT_EQ(sheet->currentIndex(), CVelmoraView::kParameterPage);
+    ASSERT_EQ(sheet->currentIndex(), StationView::kParameterPage);
     EXPECT_FALSE(StatusPageActive);
 
     // Each row: the page made active, then what the flags show after the next ticks.
@@ -143,10 +143,10 @@ TEST_F(Views, TheActivePageIsTrackedOncePerChange) {
         bool active, statusShown, parameterShown;
     };
     const Step kSteps[] = {
-        {CVelmoraView::kStatusPage, true, true, false},
-        {CVelmoraView::kStatusPage, true, false, false},  // no change, no new notice
-        {CVelmoraView::kParameterPage, false, false, true},
-        {CVelmoraView::kParameterPage, false, false, false},
+        {StationView::kStatusPage, true, true, false},
+        {StationView::kStatusPage, true, false, false},  // no change, no new notice
+        {StationView::kParameterPage, false, false, true},
+        {StationView::kParameterPage, false, false, false},
     };
     for (const Step& s : kSteps) {
         StatusPageShown = false;
@@ -162,9 +162,9 @@ TEST_F(Views, TheActivePageIsTrackedOncePerChange) {
 
     // A page put in later takes the tab and its label.
     auto* page = new QWidget;
-    view()->SetPage(CVelmoraView::kStatusPage, page);
-    EXPECT_EQ(view()->page(CVelmoraView::kStatusPage), page);
-    EXPECT_EQ(sheet->tabText(CVelmoraView::kStatusPage), "Slave Status/Control");
+    view()->SetPage(StationView::kStatusPage, page);
+    EXPECT_EQ(view()->page(StationView::kStatusPage), page);
+    EXPECT_EQ(sheet->tabText(StationView::kStatusPage), "Slave Status/Control");
     EXPECT_EQ(sheet->count(), 2);
 }
 
@@ -222,7 +222,7 @@ TEST_F(Views, AddedAndDeletedStationsReachTreeAndList) {
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(tree()->currentItem(), mixer);
     EXPECT_EQ(tree()->itemOfAddress(9), mixer);
-    EXPECT_EQ(CLeftView::ItemImage(mixer), kImageStation);
+    EXPECT_EQ(StationTree::ItemImage(mixer), kImageStation);
     EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Mixer");
     ASSERT_EQ(view()->stationList()->rowCount(), 3);
     EXPECT_EQ(Row(2)[1], "Mixer");

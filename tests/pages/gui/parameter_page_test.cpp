@@ -12,15 +12,15 @@
 
 #include <functional>
 
-#include "app/app_state.h"
-#include "app/databases.h"
-#include "pages/CPage1.h"
-#include "pages/CParaEdit.h"
-#include "pages/CParaEditDlg.h"
+#include "pages/ParameterPage.h"
+#include "pages/ValueDialog.h"
+#include "pages/ValueEdit.h"
 #include "pages/station_fixture.h"
+#include "program/app_state.h"
+#include "program/databases.h"
 #include "support/gui/box_answers.h"
-#include "workflows/CDelCustGrpDlg.h"
-#include "workflows/CustGrpDlg.h"
+#include "workflows/DeleteGroupDialog.h"
+#include "workflows/NewGroupDialog.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -34,7 +34,7 @@ class Page1Test : public test::StationFixture {
   protected:
     void SetUp() override {
         StationFixture::SetUp();
-        page_ = std::make_unique<CPage1>();
+        page_ = std::make_unique<ParameterPage>();
         page_->SetStationSource([this] { return station_; });
         page_->resize(700, 500);
         page_->show();
@@ -69,13 +69,13 @@ class Page1Test : public test::StationFixture {
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     }
     static void TypeAndEnter(QWidget* dialog, const QString& keys) {
-        auto* edit = dialog->findChild<CParaEdit*>();
+        auto* edit = dialog->findChild<ValueEdit*>();
         ASSERT_NE(edit, nullptr);
         QTest::keyClicks(edit, keys);
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    std::unique_ptr<CPage1> page_;
+    std::unique_ptr<ParameterPage> page_;
 };
 
 TEST_F(Page1Test, TabsFollowTheGroupsAndRowsFollowTheTab) {
@@ -95,13 +95,13 @@ TEST_F(Page1Test, TabsFollowTheGroupsAndRowsFollowTheTab) {
 
     // A new group through its dialog adds a tab at the end.
     WhenModal([](QWidget* modal) {
-        auto* dialog = qobject_cast<CustGrpDlg*>(modal);
+        auto* dialog = qobject_cast<NewGroupDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->list()->item(3, 0)->setCheckState(Qt::Checked);
         QTest::keyClicks(dialog->nameEdit(), "A");
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(page_->button(CPage1::kAddGroupId), Qt::LeftButton);
+    QTest::mouseClick(page_->button(ParameterPage::kAddGroupId), Qt::LeftButton);
     ASSERT_EQ(tabs->count(), 12);
     EXPECT_EQ(tabs->tabText(11), "A Group");
     EXPECT_EQ(tabs->currentIndex(), 2);  // the group shown stays
@@ -111,13 +111,13 @@ TEST_F(Page1Test, TabsFollowTheGroupsAndRowsFollowTheTab) {
 
     // Deleting it through the page's own dialog drops the tab at once.
     WhenModal([](QWidget* modal) {
-        auto* dialog = qobject_cast<CDelCustGrpDlg*>(modal);
+        auto* dialog = qobject_cast<DeleteGroupDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(dialog->list()->count(), 1);
         dialog->list()->item(0)->setSelected(true);
         QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(page_->button(CPage1::kDeleteGroupId), Qt::LeftButton);
+    QTest::mouseClick(page_->button(ParameterPage::kDeleteGroupId), Qt::LeftButton);
     EXPECT_EQ(tabs->count(), 11);
     EXPECT_TRUE(GroupColumns(*user_, kTable)->empty());
 }
@@ -153,7 +153,7 @@ TEST_F(Page1Test, OnLineEditWritesTheConverter) {
     page_->tabs()->setCurrentIndex(1);
     QString opened;
     DoubleClick("b1.07", [&](QWidget* dialog) {
-        opened = dialog->findChild<CParaEdit*>()->text();
+        opened = dialog->findChild<ValueEdit*>()->text();
         TypeAndEnter(dialog, "12.5");
     });
     EXPECT_EQ(opened, "10.00");  // read from the converter before the dialog opened
@@ -164,9 +164,9 @@ TEST_F(Page1Test, OnLineEditWritesTheConverter) {
 }
 
 TEST_F(Page1Test, ButtonsFollowTheLineAndTheTab) {
-    QPushButton* fault = page_->button(CPage1::kFaultRecordId);
-    QPushButton* download = page_->button(CPage1::kDownloadGroupId);
-    QPushButton* upload = page_->button(CPage1::kUploadGroupId);
+    QPushButton* fault = page_->button(ParameterPage::kFaultRecordId);
+    QPushButton* download = page_->button(ParameterPage::kDownloadGroupId);
+    QPushButton* upload = page_->button(ParameterPage::kUploadGroupId);
     ASSERT_TRUE(fault && download && upload);
     EXPECT_EQ(fault->text(), "Refresh Fault  Record");
     auto settled = [&](bool faultOn, bool transferOn) {
@@ -184,8 +184,8 @@ TEST_F(Page1Test, ButtonsFollowTheLineAndTheTab) {
     EXPECT_TRUE(settled(true, false));
     page_->tabs()->setCurrentIndex(8);
     EXPECT_TRUE(settled(false, false));
-    EXPECT_TRUE(page_->button(CPage1::kAddGroupId)->isEnabled());
-    EXPECT_TRUE(page_->button(CPage1::kDeleteGroupId)->isEnabled());
+    EXPECT_TRUE(page_->button(ParameterPage::kAddGroupId)->isEnabled());
+    EXPECT_TRUE(page_->button(ParameterPage::kDeleteGroupId)->isEnabled());
 }
 
 TEST_F(Page1Test, FaultRecordButtonRefreshesTheE4Rows) {
@@ -194,7 +194,7 @@ TEST_F(Page1Test, FaultRecordButtonRefreshesTheE4Rows) {
     Sim("set E4.21 4");
     Sim("set E4.22 9");
     page_->tabs()->setCurrentIndex(9);
-    QPushButton* fault = page_->button(CPage1::kFaultRecordId);
+    QPushButton* fault = page_->button(ParameterPage::kFaultRecordId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fault->isEnabled(); }));
     QTest::mouseClick(fault, Qt::LeftButton);
     EXPECT_EQ(Column5("E4.20"), "21 ");
@@ -205,7 +205,7 @@ TEST_F(Page1Test, FaultRecordButtonRefreshesTheE4Rows) {
 TEST_F(Page1Test, ResizeKeepsTheEdgesAndCentresTheButtons) {
     page_->resize(800, 600);
     QTableWidget* list = page_->list();
-    QPushButton* fault = page_->button(CPage1::kFaultRecordId);
+    QPushButton* fault = page_->button(ParameterPage::kFaultRecordId);
     const QRect before = fault->geometry();
     EXPECT_EQ(page_->width() - list->geometry().right() - 1, 8);
     page_->resize(900, 700);
@@ -235,7 +235,7 @@ TEST_F(StationFixtureForPage, TheTreesSelectionWithTheProgramsDatabases) {
     AppState::Get().SetSelected(selected);
     SetValue("b1.07", "7.25");
     {
-        CPage1 page;
+        ParameterPage page;
         page.show();
         StationSelectionChanged = true;
         ASSERT_TRUE(QTest::qWaitFor([] { return !StationSelectionChanged; }));

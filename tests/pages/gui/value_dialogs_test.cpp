@@ -11,13 +11,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/WindowTexts.h"
 #include "data/param_value.h"
-#include "pages/CParaComboDlg.h"
-#include "pages/CParaEdit.h"
-#include "pages/CParaEditDlg.h"
+#include "pages/OptionDialog.h"
+#include "pages/ValueDialog.h"
+#include "pages/ValueEdit.h"
 #include "pages/station_fixture.h"
 #include "support/gui/box_answers.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 namespace {
@@ -26,11 +26,11 @@ using testing::WhenModal;
 
 class EditDialogs : public test::StationFixture {};
 
-// ---- CParaEdit ------------------------------------------------------------------------------
+// ---- ValueEdit ------------------------------------------------------------------------------
 
 TEST_F(EditDialogs, EditLetsOnlyANumberIn) {
     QWidget window;
-    auto* edit = new CParaEdit(&window);
+    auto* edit = new ValueEdit(&window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     struct Case {
@@ -83,7 +83,7 @@ TEST_F(EditDialogs, FrequencyModeClampsToTheStationsLimitsWhenLeft) {
     SetValue("b1.06", "50.00");
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* edit = new CParaEdit(&window);
+    auto* edit = new ValueEdit(&window);
     auto* other = new QPushButton("Set", &window);
     layout->addWidget(edit);
     layout->addWidget(other);
@@ -117,7 +117,7 @@ TEST_F(EditDialogs, FrequencyModeClampsToTheStationsLimitsWhenLeft) {
     EXPECT_EQ(edit->text(), "30.00");
 }
 
-// ---- CParaEditDlg ---------------------------------------------------------------------------
+// ---- ValueDialog ---------------------------------------------------------------------------
 
 struct DialogRun {
     int outcome = -1;
@@ -126,10 +126,10 @@ struct DialogRun {
 };
 
 // Shows a numeric dialog, types the keys over the selected initial value and presses Enter.
-DialogRun TypeAndEnter(CParaEditDlg& dialog, const QString& keys) {
+DialogRun TypeAndEnter(ValueDialog& dialog, const QString& keys) {
     DialogRun run;
     WhenModal([&](QWidget*) {
-        CParaEdit* edit = dialog.edit();
+        ValueEdit* edit = dialog.edit();
         QTest::keyClicks(edit, keys);
         QTest::keyClick(edit, Qt::Key_Return);
     });
@@ -152,7 +152,7 @@ TEST_F(EditDialogs, NumericDialogClampsAndReturnsTheValue) {
         {10, "-2", "0.0"},
     };
     for (const Case& c : cases) {
-        CParaEditDlg dialog(station_);
+        ValueDialog dialog(station_);
         dialog.caption = "S0.01: V/F frequency point 1";
         dialog.unit = "Hz";
         dialog.minText = "0";
@@ -165,18 +165,18 @@ TEST_F(EditDialogs, NumericDialogClampsAndReturnsTheValue) {
         EXPECT_EQ(run.shownAtOk.toStdString(), c.result);
         EXPECT_EQ(dialog.windowTitle(), "S0.01: V/F frequency point 1");
         EXPECT_EQ(dialog.okButton()->text(), "OK");
-        EXPECT_EQ(static_cast<QLabel*>(FindControl(&dialog, CParaEditDlg::kUnitId))->text(), "Hz");
+        EXPECT_EQ(static_cast<QLabel*>(FindControl(&dialog, ValueDialog::kUnitId))->text(), "Hz");
     }
 }
 
 TEST_F(EditDialogs, NumericDialogEmptyEditGivesBackItsText) {
-    CParaEditDlg dialog(station_);
+    ValueDialog dialog(station_);
     dialog.minText = "0";
     dialog.maxText = "50";
     dialog.initialValue = "12.00";
     dialog.coefficient = 100;
     WhenModal([&](QWidget*) {
-        CParaEdit* edit = dialog.edit();
+        ValueEdit* edit = dialog.edit();
         EXPECT_EQ(edit->selectedText(), "12.00");  // all selected when it opens
         QTest::keyClick(edit, Qt::Key_Delete);
         EXPECT_EQ(edit->text(), "");
@@ -190,7 +190,7 @@ TEST_F(EditDialogs, NumericDialogLimitsFromCodesAndEnablement) {
     SetValue("b1.07", "7.50");
     SetValue("b1.05", "60.00");
     {
-        CParaEditDlg dialog(station_);
+        ValueDialog dialog(station_);
         dialog.minText = "b1.07";
         dialog.maxText = "b1.05";
         dialog.initialValue = "20.00";
@@ -212,7 +212,7 @@ TEST_F(EditDialogs, NumericDialogLimitsFromCodesAndEnablement) {
         {0x01, false, false}, {0x02, true, false}, {0x02, false, true}, {0x00, true, true}};
     for (const Case& c : cases) {
         ConverterRunning = c.running;
-        CParaEditDlg dialog(station_);
+        ValueDialog dialog(station_);
         dialog.attribute = c.attribute;
         dialog.initialValue = "5";
         dialog.coefficient = 1;
@@ -229,7 +229,7 @@ TEST_F(EditDialogs, NumericDialogLimitsFromCodesAndEnablement) {
     }
 }
 
-// ---- CParaComboDlg --------------------------------------------------------------------------
+// ---- OptionDialog --------------------------------------------------------------------------
 
 struct ComboRun {
     int outcome = -1;
@@ -239,7 +239,7 @@ struct ComboRun {
 };
 
 // Shows an option dialog, notes what it shows and closes it with `button` (OK or Cancel).
-ComboRun ShowCombo(CParaComboDlg& dialog, bool ok = true) {
+ComboRun ShowCombo(OptionDialog& dialog, bool ok = true) {
     ComboRun run;
     WhenModal([&](QWidget*) {
         for (int i = 0; i < dialog.comboBox()->count(); ++i)
@@ -263,7 +263,7 @@ TEST_F(EditDialogs, OptionDialogLeavesOutFunctionsOfOtherTerminals) {
     ASSERT_FALSE(options.empty());
     const std::vector<std::string> all = SplitOptions(options);
 
-    CParaComboDlg dialog(station_);
+    OptionDialog dialog(station_);
     dialog.caption = "E0.02: Function of input X2";
     dialog.options = options;
     dialog.currentValue = "5";
@@ -280,7 +280,7 @@ TEST_F(EditDialogs, OptionDialogLeavesOutFunctionsOfOtherTerminals) {
     GoOnLine();
     Sim("set E0.01 5");
     Sim("set E0.02 2");
-    CParaComboDlg online(station_);
+    OptionDialog online(station_);
     online.caption = dialog.caption;
     online.options = options;
     online.currentValue = "2";
@@ -288,7 +288,7 @@ TEST_F(EditDialogs, OptionDialogLeavesOutFunctionsOfOtherTerminals) {
     EXPECT_FALSE(run.items.contains(QString::fromStdString(all[5])));
     EXPECT_TRUE(run.items.contains(QString::fromStdString(all[3])));
     Sim("fault truncate 1");
-    CParaComboDlg failed(station_);
+    OptionDialog failed(station_);
     failed.caption = dialog.caption;
     failed.options = options;
     failed.currentValue = "5";
@@ -315,7 +315,7 @@ TEST_F(EditDialogs, OptionDialogSelectionRules) {
     };
     for (const Case& c : cases) {
         station_.versionPosition = c.versionPosition;
-        CParaComboDlg dialog(station_);
+        OptionDialog dialog(station_);
         dialog.caption = c.caption;
         dialog.options = "Off;On;;Auto";
         dialog.currentValue = c.current;
@@ -328,7 +328,7 @@ TEST_F(EditDialogs, OptionDialogSelectionRules) {
     }
 
     // Read-only: the list and OK are disabled; Cancel keeps the outputs as they were.
-    CParaComboDlg readOnly(station_);
+    OptionDialog readOnly(station_);
     readOnly.caption = "E4.20: Last fault";
     readOnly.options = "A;B";
     readOnly.attribute = 0x01;

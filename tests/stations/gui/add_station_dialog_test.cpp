@@ -12,10 +12,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/WindowTexts.h"
-#include "stations/CDevice.h"
-#include "stations/CNameEdit.h"
+#include "stations/AddStationDialog.h"
+#include "stations/StationNameEdit.h"
 #include "stations/station_db_fixture.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 namespace {
@@ -32,8 +32,8 @@ std::vector<std::string> Items(const QComboBox* list) {
 class DeviceTest : public StationDbTest {
   protected:
     // A shown, active dialog, so that focus moves as the operator would move it.
-    std::unique_ptr<CDevice> Open() {
-        auto dlg = std::make_unique<CDevice>(*doc_);
+    std::unique_ptr<AddStationDialog> Open() {
+        auto dlg = std::make_unique<AddStationDialog>(*doc_);
         dlg->show();
         dlg->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
@@ -45,7 +45,7 @@ class DeviceTest : public StationDbTest {
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
-    static void ChooseVersion(CDevice& dlg, int index) {
+    static void ChooseVersion(AddStationDialog& dlg, int index) {
         QComboBox* list = dlg.versionList();
         while (list->currentIndex() < index)
             QTest::keyClick(list, Qt::Key_Down);
@@ -57,7 +57,7 @@ class DeviceTest : public StationDbTest {
 TEST_F(DeviceTest, StartsWithTheVersionsPowersAndFactoryDefault) {
     auto dlg = Open();
     EXPECT_EQ(dlg->windowTitle(), "Add Slave");
-    EXPECT_EQ(static_cast<QLabel*>(FindControl(dlg.get(), CDevice::kPowerLabelId))->text(),
+    EXPECT_EQ(static_cast<QLabel*>(FindControl(dlg.get(), AddStationDialog::kPowerLabelId))->text(),
               "Power capacity");
     EXPECT_EQ(Items(dlg->versionList()), versions_);
     EXPECT_EQ(dlg->versionList()->currentIndex(), 0);
@@ -67,15 +67,17 @@ TEST_F(DeviceTest, StartsWithTheVersionsPowersAndFactoryDefault) {
     EXPECT_EQ(Items(dlg->parameterFileList()), (std::vector<std::string>{"Factory default"}));
     EXPECT_EQ(dlg->addressEdit()->text(), "1");
     EXPECT_FALSE(dlg->okButton()->isEnabled());
-    for (int id : {CDevice::kNameId, CDevice::kVersionId, CDevice::kPowerId,
-                   CDevice::kParameterFileId, CDevice::kAddressId, CDevice::kSpinId,
-                   CDevice::kCommentId, CDevice::kOkId, CDevice::kCancelId})
+    for (int id :
+         {AddStationDialog::kNameId, AddStationDialog::kVersionId, AddStationDialog::kPowerId,
+          AddStationDialog::kParameterFileId, AddStationDialog::kAddressId,
+          AddStationDialog::kSpinId, AddStationDialog::kCommentId, AddStationDialog::kOkId,
+          AddStationDialog::kCancelId})
         EXPECT_NE(FindControl(dlg.get(), id), nullptr) << id;
 }
 
 TEST_F(DeviceTest, NameEditDropsRefusedCharactersHoweverTheyArrive) {
     auto dlg = Open();
-    CNameEdit* name = dlg->nameEdit();
+    StationNameEdit* name = dlg->nameEdit();
     enum class Way { Typed, Pasted, Dropped, Set };
     struct Case {
         Way way;

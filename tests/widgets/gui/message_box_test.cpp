@@ -20,17 +20,17 @@
 #include <functional>
 #include <thread>
 
-#include "app/CCmesbox.h"
-#include "app/CCmesbox1.h"
-#include "app/GuiPromptSink.h"
-#include "app/WindowTexts.h"
-#include "app/app_state.h"
-#include "app/message_catalogue.h"
-#include "app/prompt.h"
-#include "app/shared_flags.h"
 #include "data/text_codec.h"
+#include "program/app_state.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
 #include "support/files.h"
 #include "support/gui/box_answers.h"
+#include "widgets/GuiPromptSink.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/QuestionDialog.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 namespace {
@@ -132,7 +132,7 @@ TEST_F(BoxTest, OkBoxSizesItselfPerMessageAndLanguage) {
         "IDD152_1=Gut\r\n");
     AppState::Get().SetSharedMessageText("Transmission of parameter b0.20 fails.");
     LanguageIndex = 2;
-    CCmesbox box(&main_);
+    MessageDialog box(&main_);
     struct Case {
         int number;
         QString text;
@@ -180,14 +180,14 @@ TEST_F(BoxTest, EveryShippedMessageFitsItsBox) {
             EXPECT_LE(label->heightForWidth(label->width()), label->height())
                 << files[language] << " message " << number << ": " << label->text().toStdString();
         };
-        CCmesbox ok(&main_);
+        MessageDialog ok(&main_);
         for (int number = 1; number <= 39; ++number) {
             const std::optional<MessageEntry> entry = OkMessage(number);
             if (!entry || !entry->key) continue;
             ok.Prepare(number);
             fits(ok.textLabel(), number);
         }
-        CCmesbox1 yesNo(&main_);
+        QuestionDialog yesNo(&main_);
         for (int number = 38; number <= 40; ++number) {
             yesNo.Prepare(number);
             fits(yesNo.textLabel(), number);
@@ -197,7 +197,7 @@ TEST_F(BoxTest, EveryShippedMessageFitsItsBox) {
 
 TEST_F(BoxTest, YesNoBoxPlacesItsButtonsAndOnlyYesConsents) {
     LanguageIndex = 1;
-    CCmesbox1 box(&main_);
+    QuestionDialog box(&main_);
     box.Prepare(38);
     EXPECT_EQ(box.textLabel()->text(), "Are you sure you want to delete the slave?");
     EXPECT_EQ(box.geometry(), QRect(456, 350, 288, 100));
@@ -252,8 +252,8 @@ TEST_F(BoxTest, WorkerMessagesAreShownByTheWindowThreadWhileTheWorkerWaits) {
     auto look = [&](QWidget* modal) {
         seenThread = modal->thread();
         workerWasWaiting = !workerDone;
-        if (auto* box = qobject_cast<CCmesbox*>(modal)) seenText = box->textLabel()->text();
-        if (auto* box = qobject_cast<CCmesbox1*>(modal)) seenText = box->textLabel()->text();
+        if (auto* box = qobject_cast<MessageDialog*>(modal)) seenText = box->textLabel()->text();
+        if (auto* box = qobject_cast<QuestionDialog*>(modal)) seenText = box->textLabel()->text();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) seenText = box->text();
     };
     const Case cases[] = {
@@ -265,19 +265,19 @@ TEST_F(BoxTest, WorkerMessagesAreShownByTheWindowThreadWhileTheWorkerWaits) {
          [&](QWidget* m) {
              look(m);
              EXPECT_EQ(seenText, "Error occurs in data transmission.");
-             QTest::mouseClick(qobject_cast<CCmesbox*>(m)->okButton(), Qt::LeftButton);
+             QTest::mouseClick(qobject_cast<MessageDialog*>(m)->okButton(), Qt::LeftButton);
          },
          true},
         {"question 38 answered Yes", [] { return AskQuestion(38); },
          [&](QWidget* m) {
              look(m);
-             QTest::mouseClick(qobject_cast<CCmesbox1*>(m)->yesButton(), Qt::LeftButton);
+             QTest::mouseClick(qobject_cast<QuestionDialog*>(m)->yesButton(), Qt::LeftButton);
          },
          true},
         {"question 38 answered No", [] { return AskQuestion(38); },
          [&](QWidget* m) {
              look(m);
-             QTest::mouseClick(qobject_cast<CCmesbox1*>(m)->noButton(), Qt::LeftButton);
+             QTest::mouseClick(qobject_cast<QuestionDialog*>(m)->noButton(), Qt::LeftButton);
          },
          false},
         {"error box",
@@ -314,7 +314,7 @@ TEST_F(BoxTest, WorkerMessagesAreShownByTheWindowThreadWhileTheWorkerWaits) {
     // On the window thread the box is shown directly.
     WhenModal([&](QWidget* m) {
         look(m);
-        QTest::mouseClick(qobject_cast<CCmesbox*>(m)->okButton(), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<MessageDialog*>(m)->okButton(), Qt::LeftButton);
     });
     ShowMessage(7);
     EXPECT_EQ(seenText, "The programm has been running.");

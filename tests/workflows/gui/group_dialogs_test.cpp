@@ -7,11 +7,11 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/message_catalogue.h"
 #include "pages/station_fixture.h"
+#include "program/message_catalogue.h"
 #include "support/gui/box_answers.h"
-#include "workflows/CDelCustGrpDlg.h"
-#include "workflows/CustGrpDlg.h"
+#include "workflows/DeleteGroupDialog.h"
+#include "workflows/NewGroupDialog.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -42,7 +42,7 @@ class GroupDialogs : public test::StationFixture {
 };
 
 TEST_F(GroupDialogs, NewGroupFromTheTickedRows) {
-    CustGrpDlg dialog(station_);
+    NewGroupDialog dialog(station_);
     QTableWidget* list = dialog.list();
     ASSERT_EQ(list->rowCount(), static_cast<int>(template_.size()));
     EXPECT_EQ(list->item(0, 1)->text().toStdString(), template_[0].code);
@@ -82,7 +82,7 @@ TEST_F(GroupDialogs, TakenNameKeepsTheDialogOpen) {
     const Case cases[] = {{"E0", false}, {"A", false}, {"e0", true}};
     for (const Case& c : cases) {
         prompts_.messages.clear();
-        CustGrpDlg dialog(station_);
+        NewGroupDialog dialog(station_);
         bool stayedOpen = false;
         WhenModal([&](QWidget*) {
             QTest::keyClicks(dialog.nameEdit(), c.name);
@@ -103,13 +103,13 @@ TEST_F(GroupDialogs, TakenNameKeepsTheDialogOpen) {
 TEST_F(GroupDialogs, DeleteTheSelectedGroup) {
     {
         // Only the fifteen fixed columns: nothing to choose.
-        CDelCustGrpDlg dialog(station_);
+        DeleteGroupDialog dialog(station_);
         EXPECT_EQ(dialog.list()->count(), 0);
         EXPECT_FALSE(dialog.deleteButton()->isEnabled());
     }
     ASSERT_TRUE(CreateGroup(*user_, kTable, "A", {true}).ok());
     ASSERT_TRUE(CreateGroup(*user_, kTable, "B", {}).ok());
-    CDelCustGrpDlg dialog(station_);
+    DeleteGroupDialog dialog(station_);
     ASSERT_EQ(dialog.list()->count(), 2);
     EXPECT_EQ(dialog.list()->item(0)->text(), "A Group");
     EXPECT_EQ(dialog.list()->item(1)->text(), "B Group");

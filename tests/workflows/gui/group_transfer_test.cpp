@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "pages/CPage1.h"
+#include "pages/ParameterPage.h"
 #include "pages/station_fixture.h"
 #include "support/gui/box_answers.h"
-#include "workflows/Downcust.h"
-#include "workflows/Upcust.h"
+#include "workflows/GroupDownloadDialog.h"
+#include "workflows/GroupUploadDialog.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -41,8 +41,8 @@ class GroupTransfer : public test::StationFixture {
 };
 
 TEST_F(GroupTransfer, WithoutGroupsNothingCanStart) {
-    Downcust down(station_);
-    Upcust up(station_);
+    GroupDownloadDialog down(station_);
+    GroupUploadDialog up(station_);
     EXPECT_EQ(down.list()->count(), 0);
     EXPECT_EQ(up.list()->count(), 0);
     EXPECT_FALSE(down.actionButton()->isEnabled());
@@ -55,10 +55,10 @@ TEST_F(GroupTransfer, DownloadSendsOnlyTheChosenGroup) {
     MakeGroups();
     GoOnLine();
     const int b110 = SimRegister("b1.10");
-    Downcust dialog(station_);
+    GroupDownloadDialog dialog(station_);
     ASSERT_EQ(dialog.list()->count(), 2);
     EXPECT_EQ(dialog.list()->item(0)->text(), "A Group");
-    WhenModal<Downcust>([](Downcust* d) {
+    WhenModal<GroupDownloadDialog>([](GroupDownloadDialog* d) {
         EXPECT_FALSE(d->actionButton()->isEnabled());
         ClickItem(d->list(), 0);
         EXPECT_TRUE(d->actionButton()->isEnabled());
@@ -77,13 +77,13 @@ TEST_F(GroupTransfer, UploadFromThePageStoresTheGroupAndResumesPolling) {
     Sim("set b1.08 55");
     Sim("set b1.09 66");
     Sim("set b1.10 77");
-    CPage1 page;
+    ParameterPage page;
     page.SetStationSource([this] { return station_; });
     page.show();
-    QPushButton* upload = page.button(CPage1::kUploadGroupId);
+    QPushButton* upload = page.button(ParameterPage::kUploadGroupId);
     ASSERT_TRUE(QTest::qWaitFor([&] { return upload->isEnabled(); }));
 
-    WhenModal<Upcust>([](Upcust* d) {
+    WhenModal<GroupUploadDialog>([](GroupUploadDialog* d) {
         ClickItem(d->list(), 0);
         QTest::mouseClick(d->actionButton(), Qt::LeftButton);
     });
@@ -96,11 +96,11 @@ TEST_F(GroupTransfer, UploadFromThePageStoresTheGroupAndResumesPolling) {
     EXPECT_TRUE(prompts_.messages.empty());
 
     // Cancel changes nothing and still gives the line back to polling.
-    WhenModal<Downcust>([](Downcust* d) {
+    WhenModal<GroupDownloadDialog>([](GroupDownloadDialog* d) {
         NetworkConnected = false;  // as while a transfer holds the line
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(page.button(CPage1::kDownloadGroupId), Qt::LeftButton);
+    QTest::mouseClick(page.button(ParameterPage::kDownloadGroupId), Qt::LeftButton);
     EXPECT_TRUE(NetworkConnected);
     EXPECT_FALSE(TransferRunning);
 }

@@ -8,9 +8,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "comm/CComsetDlg.h"
 #include "comm/com_settings.h"
 #include "support/line_fixture.h"
+#include "workflows/LineSettingsDialog.h"
 
 namespace velmora {
 namespace {
@@ -40,7 +40,7 @@ TEST_F(ComsetDialog, PortsByNumberWithTheirDevicesAndTheStoredChoice) {
     const std::vector<PortEntry> ports =
         Ports({{10, "/dev/ttyUSB1"}, {2, "tcp://gateway:4001"}, {1, "/dev/ttyS0"}});
     CharFormat = 0;
-    CComsetDlg dialog(*user_, ports, {2, 1, 2});
+    LineSettingsDialog dialog(*user_, ports, {2, 1, 2});
     EXPECT_EQ(dialog.windowTitle(), "Communication Parameter Setting");
     EXPECT_EQ(
         Items(dialog.portList()),
@@ -65,8 +65,8 @@ TEST_F(ComsetDialog, PortsByNumberWithTheirDevicesAndTheStoredChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CComsetDlg other(*user_, Ports({{1, "/dev/ttyS0"}, {3, "/dev/ttyS2"}, {10, "/dev/x"}}),
-                         c.stored);
+        LineSettingsDialog other(
+            *user_, Ports({{1, "/dev/ttyS0"}, {3, "/dev/ttyS2"}, {10, "/dev/x"}}), c.stored);
         EXPECT_EQ(other.portList()->currentIndex(), c.portIndex);
         EXPECT_TRUE(other.formatButton(c.format)->isChecked());
         EXPECT_EQ(CharFormat.load(), c.format);
@@ -75,8 +75,8 @@ TEST_F(ComsetDialog, PortsByNumberWithTheirDevicesAndTheStoredChoice) {
 }
 
 TEST_F(ComsetDialog, OkStoresWhatTheOperatorChose) {
-    CComsetDlg dialog(*user_, Ports({{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {10, "/dev/ttyUSB0"}}),
-                      {1, 0, 0});
+    LineSettingsDialog dialog(
+        *user_, Ports({{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {10, "/dev/ttyUSB0"}}), {1, 0, 0});
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.portList()->setCurrentIndex(2);
@@ -99,14 +99,14 @@ TEST_F(ComsetDialog, OkStoresWhatTheOperatorChose) {
 // A cancelled dialog changes nothing: neither COMOption nor the format of the line.
 TEST_F(ComsetDialog, CancelLeavesCharFormatAndComOptionAsTheyWere) {
     const ComOption before = Stored();
-    const std::function<void(CComsetDlg&)> ways[] = {
-        [](CComsetDlg& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
-        [](CComsetDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
-        [](CComsetDlg& d) { d.close(); },
+    const std::function<void(LineSettingsDialog&)> ways[] = {
+        [](LineSettingsDialog& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
+        [](LineSettingsDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](LineSettingsDialog& d) { d.close(); },
     };
     for (const auto& cancel : ways) {
         CharFormat = 1;
-        CComsetDlg dialog(*user_, Ports({{1, "/dev/ttyS0"}, {4, "/dev/ttyS3"}}), before);
+        LineSettingsDialog dialog(*user_, Ports({{1, "/dev/ttyS0"}, {4, "/dev/ttyS3"}}), before);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         dialog.portList()->setCurrentIndex(1);

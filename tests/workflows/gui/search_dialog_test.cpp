@@ -10,12 +10,12 @@
 
 #include "comm/com_settings.h"
 #include "support/line_fixture.h"
-#include "workflows/CSearchDlg.h"
+#include "workflows/SearchDialog.h"
 
 namespace velmora {
 namespace {
 
-class SearchDialog : public test::LineFixture {
+class SearchDialogTest : public test::LineFixture {
   protected:
     void Store(int port, int baudIndex, int format) {
         ASSERT_TRUE(WriteComOption(*user_, {port, baudIndex, format}).ok());
@@ -26,7 +26,7 @@ class SearchDialog : public test::LineFixture {
         return o.ok() ? *o : ComOption{-1, -1, -1};
     }
     // Runs the dialog; `whileOpen` is called on every attempt shown, with the dialog.
-    int Run(CSearchDlg& dialog, std::function<void(CSearchDlg&)> whileOpen = {}) {
+    int Run(SearchDialog& dialog, std::function<void(SearchDialog&)> whileOpen = {}) {
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (!dialog.isVisible()) return;
@@ -44,14 +44,14 @@ class SearchDialog : public test::LineFixture {
     std::vector<std::string> labels_;
 };
 
-TEST_F(SearchDialog, AConverterFoundIsShownStoredAndRecorded) {
+TEST_F(SearchDialogTest, AConverterFoundIsShownStoredAndRecorded) {
     // Odd parity: a pseudo-terminal cannot tell even parity from none.
     auto sim = StartSim({"--baud", "19200", "--format", "2", "--model", "440"});
     ASSERT_TRUE(sim);
     MapPorts({{1, sim->slavePath()}, {2, "/nonexistent/tty"}});
     Store(1, 0, 0);
 
-    CSearchDlg dialog(*user_, {"COM1", "COM2"});
+    SearchDialog dialog(*user_, {"COM1", "COM2"});
     EXPECT_EQ(dialog.windowTitle(), "Connecting...");
     ASSERT_EQ(Run(dialog), QDialog::Accepted);
 
@@ -79,7 +79,7 @@ TEST_F(SearchDialog, AConverterFoundIsShownStoredAndRecorded) {
     EXPECT_TRUE(prompt_.errors().empty());
 }
 
-TEST_F(SearchDialog, AFailedSearchShowsItsBoxAndStoresNothing) {
+TEST_F(SearchDialogTest, AFailedSearchShowsItsBoxAndStoresNothing) {
     struct Case {
         const char* what;
         std::vector<std::string> control;  // for the simulator; none: no port can be opened
@@ -108,7 +108,7 @@ TEST_F(SearchDialog, AFailedSearchShowsItsBoxAndStoresNothing) {
         AppState::Get().SetConnected({});
         const std::size_t boxesBefore = prompt_.errors().size();
 
-        CSearchDlg dialog(*user_, {"COM1"});
+        SearchDialog dialog(*user_, {"COM1"});
         EXPECT_EQ(Run(dialog), QDialog::Rejected);
         std::vector<std::string> errors = prompt_.errors();
         ASSERT_EQ(errors.size(), boxesBefore + 1);
@@ -121,15 +121,15 @@ TEST_F(SearchDialog, AFailedSearchShowsItsBoxAndStoresNothing) {
     }
 }
 
-TEST_F(SearchDialog, CancelClosesAtOnceAndTheWorkerStopsAfterItsAttempt) {
+TEST_F(SearchDialogTest, CancelClosesAtOnceAndTheWorkerStopsAfterItsAttempt) {
     auto sim = StartSim({"--address", "200"});
     ASSERT_TRUE(sim);
     MapPorts({{1, sim->slavePath()}});
     Store(1, 0, 0);
 
-    CSearchDlg dialog(*user_, {"COM1"});
+    SearchDialog dialog(*user_, {"COM1"});
     int shownAtCancel = -1;
-    const int result = Run(dialog, [&](CSearchDlg& d) {
+    const int result = Run(dialog, [&](SearchDialog& d) {
         if (shownAtCancel < 0 && d.progressBar()->value() >= 3) {
             shownAtCancel = d.progressBar()->value();
             QTest::mouseClick(d.cancelButton(), Qt::LeftButton);

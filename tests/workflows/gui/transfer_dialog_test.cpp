@@ -10,13 +10,13 @@
 
 #include <map>
 
-#include "app/CCmesbox.h"
-#include "app/GuiPromptSink.h"
+#include "comm/connection.h"
 #include "data/param_value.h"
-#include "pages/parameter_page.h"
+#include "pages/parameter_list.h"
 #include "support/gui/box_answers.h"
-#include "workflows/CDownload.h"
-#include "workflows/connection.h"
+#include "widgets/GuiPromptSink.h"
+#include "widgets/MessageDialog.h"
+#include "workflows/TransferDialog.h"
 #include "workflows/transfer_fixture.h"
 
 namespace velmora {
@@ -25,7 +25,7 @@ namespace {
 using testing::BoxAnswers;
 using testing::PressButton;
 
-class TransferDialog : public test::TransferFixture {
+class TransferDialogTest : public test::TransferFixture {
   protected:
     void SetUp() override {
         TransferFixture::SetUp();
@@ -50,8 +50,8 @@ class TransferDialog : public test::TransferFixture {
         int position;
         std::string status;
     };
-    int Run(CDownload& dialog, std::vector<Sample>* samples = nullptr,
-            std::function<void(CDownload&)> whileOpen = {}) {
+    int Run(TransferDialog& dialog, std::vector<Sample>* samples = nullptr,
+            std::function<void(TransferDialog&)> whileOpen = {}) {
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (!dialog.isVisible()) return;
@@ -66,9 +66,9 @@ class TransferDialog : public test::TransferFixture {
 
     // Presses OK in every box the transfer raises (the transfer dialog ends by itself); keeps
     // each box's text and whether the transfer dialog was still open under it.
-    BoxAnswers Answers(CDownload*& running) {
+    BoxAnswers Answers(TransferDialog*& running) {
         return BoxAnswers([this, &running](QWidget* box) {
-            if (qobject_cast<CDownload*>(box)) return;
+            if (qobject_cast<TransferDialog*>(box)) return;
             texts_.push_back(testing::WindowText(box));
             underTransfer_.push_back(running && running->isVisible());
             PressButton(box, "OK");
@@ -81,11 +81,12 @@ class TransferDialog : public test::TransferFixture {
     std::vector<bool> underTransfer_;
 };
 
-TEST_F(TransferDialog, AnUploadShowsEachParameterAndStoresItsValue) {
+TEST_F(TransferDialogTest, AnUploadShowsEachParameterAndStoresItsValue) {
     SpreadSimValues();
-    CDownload* running = nullptr;
+    TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
-    CDownload dialog(*user_, *default_, CDownload::StationTransfer(station_, true), nullptr);
+    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true),
+                          nullptr);
     running = &dialog;
     EXPECT_EQ(dialog.windowTitle(), "Upload");
     std::vector<Sample> samples;
@@ -117,16 +118,17 @@ TEST_F(TransferDialog, AnUploadShowsEachParameterAndStoresItsValue) {
     EXPECT_FALSE(underTransfer_[0]) << "the completion text follows the closed dialog";
 }
 
-TEST_F(TransferDialog, AGroupDownloadWritesItsMembersOnly) {
+TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     MakeGroup("G", {"b0.05", "b1.05", "E2.12"});
     SetField("b0.05", "Current_Value", Cell::Text("2.50"));
     SetField("b0.06", "Current_Value", Cell::Text("3.00"));
     SetField("E2.12", "Current_Value", Cell::Text("-0.5"));
     const int b006Before = SimRegister(*sim_, "b0.06");
 
-    CDownload* running = nullptr;
+    TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
-    CDownload dialog(*user_, *default_, CDownload::StationTransfer(station_, false, "G"), nullptr);
+    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, false, "G"),
+                          nullptr);
     running = &dialog;
     EXPECT_EQ(dialog.windowTitle(), "Download customer parameter group");
     ASSERT_EQ(Run(dialog), QDialog::Accepted);
@@ -140,8 +142,8 @@ TEST_F(TransferDialog, AGroupDownloadWritesItsMembersOnly) {
     EXPECT_NE(texts_[0].find("Cunstomer parameter group download complete."), std::string::npos);
 
     // A group the table does not have: reported, nothing sent.
-    CDownload missing(*user_, *default_, CDownload::StationTransfer(station_, true, "NoG"),
-                      nullptr);
+    TransferDialog missing(*user_, *default_,
+                           TransferDialog::StationTransfer(station_, true, "NoG"), nullptr);
     running = &missing;
     EXPECT_EQ(Run(missing), QDialog::Rejected);
     ASSERT_EQ(texts_.size(), 2u);
@@ -149,14 +151,15 @@ TEST_F(TransferDialog, AGroupDownloadWritesItsMembersOnly) {
     EXPECT_TRUE(missing.entries().empty());
 }
 
-TEST_F(TransferDialog, ASilentConverterGivesMessage23PerParameterWhileTheDialogWaits) {
+TEST_F(TransferDialogTest, ASilentConverterGivesMessage23PerParameterWhileTheDialogWaits) {
     MakeGroup("G", {"b0.05", "b0.06", "b1.05"});
     Control(*sim_, "silent on");
     const std::map<std::string, std::string> before = CurrentValues();
 
-    CDownload* running = nullptr;
+    TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
-    CDownload dialog(*user_, *default_, CDownload::StationTransfer(station_, true, "G"), nullptr);
+    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true, "G"),
+                          nullptr);
     running = &dialog;
     ASSERT_EQ(Run(dialog), QDialog::Accepted);
 
@@ -171,16 +174,17 @@ TEST_F(TransferDialog, ASilentConverterGivesMessage23PerParameterWhileTheDialogW
     EXPECT_EQ(CurrentValues(), before);
 }
 
-TEST_F(TransferDialog, ALineClosedDuringAnUploadIsReportedAndOnlyWhatWasReadIsStored) {
+TEST_F(TransferDialogTest, ALineClosedDuringAnUploadIsReportedAndOnlyWhatWasReadIsStored) {
     SpreadSimValues();
     const std::map<std::string, std::string> before = CurrentValues();
-    CDownload* running = nullptr;
+    TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
-    CDownload dialog(*user_, *default_, CDownload::StationTransfer(station_, true), nullptr);
+    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true),
+                          nullptr);
     running = &dialog;
     bool dropped = false;
     EXPECT_EQ(Run(dialog, nullptr,
-                  [&](CDownload& d) {
+                  [&](TransferDialog& d) {
                       if (!dropped && d.progressBar()->value() >= 6) {
                           dropped = true;
                           DropConnection();
