@@ -1,0 +1,96 @@
+#include <cstdio>
+
+#include "base/text.h"
+#include "cli.h"
+#include "comm/port_map.h"
+#include "program/databases.h"
+#include "program/message_catalogue.h"
+#include "program/prompt.h"
+#include "program/shared_flags.h"
+#include "program/startup.h"
+
+namespace velmora::cli {
+
+int UsageError(const std::string& problem) {
+    std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
+    PrintUsage(stderr);
+    return kExitUsage;
+}
+
+int Failure(const std::string& text) {
+    std::fprintf(stderr, "velmora-cli: %s\n", text.c_str());
+    return kExitFailed;
+}
+
+bool ParseNumber(std::string_view text, long lo, long hi, int& out) {
+    std::optional<long long> v = ParseWholeNumber(text, lo, hi);
+    if (!v) return false;
+    out = static_cast<int>(*v);
+    return true;
+}
+
+bool ParseRegisterArg(std::string_view text, int& reg) {
+    std::optional<int> r = ParseRegister(text);
+    if (!r) return false;
+    reg = *r;
+    return true;
+}
+
+std::optional<AppPaths> UseProgramDirectory() {
+    Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
+    if (!dir) {
+        Failure(dir.error());
+        return std::nullopt;
+    }
+    AppPaths paths = MakePaths(*dir);
+    AppState::Get().SetPaths(paths);
+    return paths;
+}
+
+ProgramDatabases::ProgramDatabases() {
+    std::optional<AppPaths> paths = UseProgramDirectory();
+    if (!paths) return;
+    if (Status opened = OpenDatabases(*paths); !opened) {
+        Failure(opened.error());
+        return;
+    }
+    ok_ = true;
+}
+
+ProgramDatabases::~ProgramDatabases() {
+    if (ok_) CloseDatabases();
+}
+
+OpenLine::OpenLine(const LineOptions& options) {
+    if (!UseProgramDirectory()) return;
+    BaudRate = options.baud;
+    CharFormat = options.format;
+    ResponseDelayMs = options.delayMs;
+    const std::string device = ResolvePort(options.port);
+    if (device.empty() || !port_.OpenDevice(device, options.baud, options.format)) {
+        ShowError(kCantOpenPortText);
+        PortOpenError why = SerialPort::LastOpenError();
+        if (why.failure == PortOpenFailure::kPermission)
+            std::fprintf(stderr, "%s\n", why.text.c_str());
+        return;
+    }
+    PortOpen = 1;
+    ok_ = true;
+}
+
+OpenLine::~OpenLine() {
+    if (!ok_) return;
+    port_.Close();
+    PortOpen = 0;
+}
+
+bool CheckAnswer(const ModbusAnswer& answer, const ModbusRequest& request) {
+    if (answer.ok(request)) return true;
+    ShowMessage(kMsgTransmissionError);
+    if (answer.exception())
+        std::fprintf(stderr, "The converter answered with exception code %d.\n",
+                     answer.exception());
+    return false;
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,20 @@
+// The commands of velmora-cli. A line command runs after the leading options (--port ...);
+// a local command works on the program directory only and takes no leading options.
+#pragma once
+
+#include "cli.h"
+
+namespace velmora::cli {
+
+using LineCommandFn = int (*)(const LineOptions& options, const Args& args);
+using LocalCommandFn = int (*)(const Args& args);
+
+// echo, read, write (line_commands.cpp)
+int RunEcho(const LineOptions& options, const Args& args);
+int RunRead(const LineOptions& options, const Args& args);
+int RunWrite(const LineOptions& options, const Args& args);
+
+// station add | list | delete (station_commands.cpp)
+int RunStation(const Args& args);
+
+}  // namespace velmora::cli

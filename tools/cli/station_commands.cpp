@@ -1,0 +1,58 @@
+// The stations of the program directory's User Database: add, list, delete.
+#include <cstdio>
+
+#include "commands.h"
+#include "program/databases.h"
+#include "stations/station_registry.h"
+
+namespace velmora::cli {
+
+int RunStation(const Args& args) {
+    const std::string_view op = args.empty() ? std::string_view() : args[0];
+    const std::size_t rest = args.empty() ? 0 : args.size() - 1;
+    std::string problem;
+    if (op == "add") {
+        if (rest < 4 || rest > 5)
+            problem = "station add wants NAME VERSION POWER ADDRESS [COMMENT]";
+    } else if (op == "list") {
+        if (rest != 0) problem = "station list takes no arguments";
+    } else if (op == "delete") {
+        if (rest != 1) problem = "station delete wants NAME";
+    } else {
+        problem = op.empty() ? "a station command is required"
+                             : "unknown station command '" + std::string(op) + "'";
+    }
+    if (!problem.empty()) return UsageError(problem);
+
+    ProgramDatabases databases;
+    if (!databases.ok()) return kExitFailed;
+    StationRegistry registry(UserDb(), DefaultDb());
+    if (op == "add") {
+        NewStation station;
+        station.name = args[1];
+        station.version = args[2];
+        station.power = args[3];
+        station.address = args[4];
+        if (rest == 5) station.comment = args[5];
+        if (!registry.CheckStationLimit()) return kExitFailed;  // the message has been shown
+        if (Status added = registry.AddStation(station); !added)
+            return Failure("station add " + station.name + ": " + added.error());
+        return kExitOk;
+    }
+    if (op == "list") {
+        Result<std::vector<StationRow>> stations = registry.Stations();
+        if (!stations) return Failure(stations.error());
+        for (const StationRow& s : *stations)
+            std::printf("%s\t%s\t%s\t%s\t%s\n", s.node.c_str(), s.address.c_str(),
+                        s.version.c_str(), s.power.c_str(), s.comment.c_str());
+        return kExitOk;
+    }
+    const std::string name(args[1]);
+    if (!registry.SelectStation(name))
+        return Failure("station delete: there is no slave named \"" + name + "\".");
+    if (Status deleted = registry.DeleteStation(AppState::Get().Selected().table); !deleted)
+        return Failure("station delete " + name + ": " + deleted.error());
+    return kExitOk;
+}
+
+}  // namespace velmora::cli
