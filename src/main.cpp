@@ -7,6 +7,6 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     qt.setApplicationName(velmora::kAppTitle);
     velmora::Application app;
-    if (!app.InitInstance()) return 1;
+    if (!app.Start()) return 1;
     return qt.exec();
 }

@@ -22,9 +22,9 @@ Application::Application() {
 
 Application::~Application() {
     if (CurrentPromptSink() == prompts_.get()) SetPromptSink(nullptr);
-    // The frame uses the document, and the document the databases.
-    frame_.reset();
-    doc_.reset();
+    // The main window uses the station registry, and the registry the databases.
+    mainWindow_.reset();
+    registry_.reset();
     CloseDatabases();
 }
 
@@ -32,7 +32,7 @@ void Application::Fail(const std::string& text) {
     QMessageBox::critical(nullptr, kAppTitle, QString::fromStdString(text));
 }
 
-bool Application::InitInstance() {
+bool Application::Start() {
     // Every path comes from the program directory.
     Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
     if (!dir) {
@@ -49,8 +49,8 @@ bool Application::InitInstance() {
     // A language file that cannot be written is reported; the built-in texts stand in.
     if (Status language = SetLanguage(""); !language) Fail(language.error());
 
-    frame_ = std::make_unique<MainWindow>();
-    prompts_->SetMainWindow(frame_.get());
+    mainWindow_ = std::make_unique<MainWindow>();
+    prompts_->SetMainWindow(mainWindow_.get());
 
     lock_ = std::make_unique<InstanceLock>(paths.lockFile);
     if (lock_->state() == InstanceLock::State::Failed) {
@@ -58,7 +58,7 @@ bool Application::InitInstance() {
         return false;
     }
     if (lock_->state() == InstanceLock::State::AlreadyRunning) {
-        frame_->hide();
+        mainWindow_->hide();
         ShowMessage(kMsgProgramRunning);
         return false;
     }
@@ -67,13 +67,14 @@ bool Application::InitInstance() {
         Fail(opened.error());
         return false;
     }
-    doc_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
-    frame_->SetDocument(doc_.get());
+    registry_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
+    mainWindow_->SetRegistry(registry_.get());
 
     // Without a window manager (a bare X or VNC screen) nothing maximises the window: give it
     // the whole screen first.
-    if (QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
-    frame_->showMaximized();
+    if (QScreen* screen = mainWindow_->screen())
+        mainWindow_->setGeometry(screen->availableGeometry());
+    mainWindow_->showMaximized();
     return true;
 }
 

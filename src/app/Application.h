@@ -21,9 +21,9 @@ class Application {
     Application& operator=(const Application&) = delete;
 
     // Start-up in the order the program needs it; false ends the program at once.
-    bool InitInstance();
-    MainWindow* mainFrame() const { return frame_.get(); }
-    StationRegistry* document() const { return doc_.get(); }
+    bool Start();
+    MainWindow* mainWindow() const { return mainWindow_.get(); }
+    StationRegistry* registry() const { return registry_.get(); }
 
   private:
     // A failure before the main window exists, in the system box with the error icon.
@@ -31,8 +31,9 @@ class Application {
 
     std::unique_ptr<GuiPromptSink> prompts_;
     std::unique_ptr<InstanceLock> lock_;
-    std::unique_ptr<StationRegistry> doc_;  // the station registry, once the databases are open
-    std::unique_ptr<MainWindow> frame_;
+    std::unique_ptr<StationRegistry>
+        registry_;  // the station registry, once the databases are open
+    std::unique_ptr<MainWindow> mainWindow_;
 };
 
 }  // namespace velmora

@@ -142,8 +142,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     resize(1100, 720);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
-    leftView_ = new StationTree(splitter_);
-    rightView_ = new StationView(splitter_);
+    stationTree_ = new StationTree(splitter_);
+    stationView_ = new StationView(splitter_);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
@@ -155,9 +155,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     CreateStatusBar();
     CreateMenus();
 
-    leftView_->SetCommandFilter([this](int command) { return IsCommandEnabled(command); });
-    connect(leftView_, &StationTree::commandRequested, this, &MainWindow::RunCommand);
-    connect(leftView_, &StationTree::selectionChanged, this, &MainWindow::OnSelectionChanged);
+    stationTree_->SetCommandFilter([this](int command) { return IsCommandEnabled(command); });
+    connect(stationTree_, &StationTree::commandRequested, this, &MainWindow::RunCommand);
+    connect(stationTree_, &StationTree::selectionChanged, this, &MainWindow::OnSelectionChanged);
 
     timer5_ = new QTimer(this);
     connect(timer5_, &QTimer::timeout, this, &MainWindow::OnTimer5);
@@ -167,15 +167,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     // The views go after this object's own members: they must not call back into it.
-    leftView_->disconnect(this);
+    stationTree_->disconnect(this);
     timer5_->stop();
-    rightView_->StopOnlineCheck();
+    stationView_->StopOnlineCheck();
 }
 
-void MainWindow::SetDocument(StationRegistry* doc) {
-    doc_ = doc;
-    rightView_->SetDocument(doc);
-    leftView_->SetDocument(doc);
+void MainWindow::SetRegistry(StationRegistry* doc) {
+    registry_ = doc;
+    stationView_->SetRegistry(doc);
+    stationTree_->SetRegistry(doc);
     RefreshCommandStates();
 }
 
@@ -202,8 +202,8 @@ void MainWindow::CreateActions() {
             // Del deletes a station only where stations are listed: in a parameter list or an
             // edit it keeps its ordinary meaning.
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            leftView_->addAction(action);
-            rightView_->stationList()->addAction(action);
+            stationTree_->addAction(action);
+            stationView_->stationList()->addAction(action);
             continue;
         }
         addAction(action);  // shortcuts work while the menus are closed and the toolbar hidden
@@ -276,12 +276,12 @@ bool MainWindow::IsCommandEnabled(int command) const {
     if (!CommandAvailable(command)) return false;
     // The station, line and transfer commands work on the registry and the station tables,
     // which exist once the databases are open.
-    if (!doc_ &&
+    if (!registry_ &&
         (command == kCmdAddSlave || command == kCmdDeleteSlave || command == kCmdConnectAndUpload ||
          command == kCmdConnection || command == kCmdUpload || command == kCmdDownload))
         return false;
-    const bool stationSelected = !leftView_->rootSelected();
-    const bool listEmpty = leftView_->stationItems().isEmpty();
+    const bool stationSelected = !stationTree_->rootSelected();
+    const bool listEmpty = stationTree_->stationItems().isEmpty();
     return CommandEnabled(command, CurrentCommandState(stationSelected, listEmpty));
 }
 
@@ -365,28 +365,28 @@ QMenu* MainWindow::menu(int index) const {
     return index >= 0 && index < static_cast<int>(std::size(menus_)) ? menus_[index] : nullptr;
 }
 
-void MainWindow::UpdateAllViews() {
-    leftView_->OnUpdate();
+void MainWindow::ApplyRegistryChanges() {
+    stationTree_->ApplyRegistryChanges();
     RefreshCommandStates();
 }
 
 // ---- command handlers ------------------------------------------------------------------------
 
 void MainWindow::OnAddSlave() {
-    if (!doc_->CheckStationLimit()) return;
-    AddStationDialog dialog(*doc_, this);
+    if (!registry_->CheckStationLimit()) return;
+    AddStationDialog dialog(*registry_, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (Status added = doc_->AddStation(dialog.station()); !added) {
+    if (Status added = registry_->AddStation(dialog.station()); !added) {
         ShowError(added.error());
         return;
     }
-    UpdateAllViews();
+    ApplyRegistryChanges();
 }
 
 void MainWindow::OnDeleteSlave() {
-    Result<bool> deleted = doc_->DeleteSelectedStation();
+    Result<bool> deleted = registry_->DeleteSelectedStation();
     if (!deleted) ShowError(deleted.error());
-    UpdateAllViews();
+    ApplyRegistryChanges();
 }
 
 void MainWindow::OnHelpContents() {
@@ -448,7 +448,7 @@ void MainWindow::OnConnectAndUpload() {
         if (search.exec() != QDialog::Accepted) return;  // failures were shown
     }
     const ConnectedConverter converter = AppState::Get().Connected();
-    Result<std::string> table = CreateConnectedStation(*doc_, *name, converter);
+    Result<std::string> table = CreateConnectedStation(*registry_, *name, converter);
     if (!table) {
         ShowError(table.error());
         return;
@@ -457,12 +457,12 @@ void MainWindow::OnConnectAndUpload() {
     // From here the line belongs to this command: timer 5 leaves the panes as set below until
     // the upload has ended.
     TransferRunning = true;
-    UpdateAllViews();  // the tree inserts and selects the new station
+    ApplyRegistryChanges();  // the tree inserts and selects the new station
     // It has just answered the search; the online check confirms it once polling resumes.
     StationOnline = true;
     SetPaneText(kPaneLine, WindowText("ID_LINE_CN"));
     SetPaneText(kPaneStationState, WindowText("ID_LINE_ON"));
-    StationTree::SetItemImage(leftView_->currentItem(), kImageStationOnline);
+    StationTree::SetItemImage(stationTree_->currentItem(), kImageStationOnline);
     // Shown as connected: should the line not open, timer 5 puts panes and images back.
     wasConnected_ = true;
 
@@ -542,7 +542,7 @@ void MainWindow::OnSelectionChanged(bool root, const QString& station) {
         lastStation_ = station;
         SetPaneText(kPaneStationName, station);
     }
-    rightView_->OnSelectionChanged(root, station);
+    stationView_->OnSelectionChanged(root, station);
     RefreshCommandStates();
 }
 
@@ -550,8 +550,8 @@ void MainWindow::OnTimer5() {
     if (NetworkConnected) {
         SetPaneText(kPaneLine, WindowText("ID_LINE_CN"));
         wasConnected_ = true;
-        QTreeWidgetItem* current = leftView_->currentItem();
-        for (QTreeWidgetItem* item : leftView_->stationItems()) {
+        QTreeWidgetItem* current = stationTree_->currentItem();
+        for (QTreeWidgetItem* item : stationTree_->stationItems()) {
             const bool online = StationOnline && item->text(0) == lastStation_;
             StationTree::SetItemImage(item, online ? kImageStationOnline : kImageStation);
             // The selected station's state, whichever way it last changed.
@@ -561,7 +561,7 @@ void MainWindow::OnTimer5() {
     } else if (!TransferRunning) {
         SetPaneText(kPaneLine, WindowText("ID_LINE_DC"));
         if (wasConnected_) {
-            for (QTreeWidgetItem* item : leftView_->stationItems())
+            for (QTreeWidgetItem* item : stationTree_->stationItems())
                 StationTree::SetItemImage(item, kImageStation);
             SetPaneText(kPaneStationState, WindowText("ID_LINE_ROOT"));
             wasConnected_ = false;

@@ -39,8 +39,8 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     // Not owned; the tree and the list are filled from it at once.
-    void SetDocument(StationRegistry* doc);
-    StationRegistry* document() const { return doc_; }
+    void SetRegistry(StationRegistry* doc);
+    StationRegistry* registry() const { return registry_; }
 
     // Commands whose handler exists in this build. The others are shown, with their prompt,
     // and stay disabled.
@@ -50,16 +50,16 @@ class MainWindow : public QMainWindow {
     // Starts a command if it may be started now; otherwise does nothing.
     void RunCommand(int command);
 
-    // Applies the document's change flags to the views (a station added or deleted).
-    void UpdateAllViews();
+    // Applies the registry's change flags to the views (a station added or deleted).
+    void ApplyRegistryChanges();
     // Sets every command's enabled state from the enablement (timer 5 and menus call this).
     void RefreshCommandStates();
 
     QAction* action(int command) const;
     QMenu* menu(int index) const;  // 0 System ... 4 Help
     QToolBar* toolBar() const { return toolBar_; }
-    StationTree* leftView() const { return leftView_; }
-    StationView* rightView() const { return rightView_; }
+    StationTree* stationTree() const { return stationTree_; }
+    StationView* stationView() const { return stationView_; }
     // The text a status bar pane shows (pane 0: the prompt in view, or the idle text).
     QString PaneText(int pane) const;
     void SetPaneText(int pane, const QString& text);
@@ -96,13 +96,13 @@ class MainWindow : public QMainWindow {
     void OnImport();
     void OnExport();
 
-    StationRegistry* doc_ = nullptr;
+    StationRegistry* registry_ = nullptr;
     std::map<int, QAction*> actions_;
     QMenu* menus_[5] = {};
     QToolBar* toolBar_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    StationTree* leftView_ = nullptr;
-    StationView* rightView_ = nullptr;
+    StationTree* stationTree_ = nullptr;
+    StationView* stationView_ = nullptr;
     QLabel* panes_[kPaneCount] = {};
     QTimer* timer5_ = nullptr;
     bool wasConnected_ = false;

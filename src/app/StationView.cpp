@@ -80,8 +80,8 @@ StationView::~StationView() {
     StopOnlineCheck();
 }
 
-void StationView::SetDocument(StationRegistry* doc) {
-    doc_ = doc;
+void StationView::SetRegistry(StationRegistry* doc) {
+    registry_ = doc;
     RebuildStationList();
 }
 
@@ -161,8 +161,8 @@ QString OnlineText(const QString& station, const QString& lastStation) {
 
 void StationView::RebuildStationList() {
     list_->setRowCount(0);
-    if (!doc_) return;
-    Result<std::vector<StationRow>> rows = doc_->Stations();
+    if (!registry_) return;
+    Result<std::vector<StationRow>> rows = registry_->Stations();
     if (!rows) {
         ShowError(rows.error());
         return;
@@ -213,7 +213,7 @@ void StationView::OnTimer1() {
         list_->setVisible(rootSelected_);
         sheetFrame_->setVisible(!rootSelected_);
     }
-    if (doc_ && doc_->StationListChanged.exchange(false)) RebuildStationList();
+    if (registry_ && registry_->StationListChanged.exchange(false)) RebuildStationList();
     if (!sheetFrame_->isHidden()) {
         const bool statusActive = tabs_->currentIndex() == kStatusPage;
         StatusPageActive = statusActive;

@@ -35,7 +35,7 @@ class StationView : public QWidget {
     ~StationView() override;
 
     // Not owned; the list is rebuilt from it at once.
-    void SetDocument(StationRegistry* doc);
+    void SetRegistry(StationRegistry* doc);
 
     // The tree's selection moved (applied by the next tick of timer 1).
     void OnSelectionChanged(bool root, const QString& station);
@@ -85,7 +85,7 @@ class StationView : public QWidget {
     void OnlineCheckTick();
     void JoinCheckWorker();
 
-    StationRegistry* doc_ = nullptr;
+    StationRegistry* registry_ = nullptr;
     QTableWidget* list_ = nullptr;
     QWidget* sheetFrame_ = nullptr;  // the sheet: tab control and pages
     QTabWidget* tabs_ = nullptr;

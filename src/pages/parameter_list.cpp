@@ -200,7 +200,7 @@ Result<ParameterEdit> ParameterList::BeginEdit(int row) {
     const ModbusRequest read = ModbusRequest::Read(station_.address, RegisterOfCode(edit.code), 1);
 
     auto combo = std::find_if(combo_.begin(), combo_.end(),
-                              [&](const SComboCell& c) { return c.code == edit.code; });
+                              [&](const OptionCell& c) { return c.code == edit.code; });
     if (combo != combo_.end()) {
         edit.kind = ParameterEdit::Kind::Option;
         edit.attribute = combo->attribute;
@@ -235,7 +235,7 @@ Result<ParameterEdit> ParameterList::BeginEdit(int row) {
     }
 
     auto numeric = std::find_if(editable_.begin(), editable_.end(),
-                                [&](const SEditableCell& c) { return c.code == edit.code; });
+                                [&](const EditableCell& c) { return c.code == edit.code; });
     if (numeric == editable_.end()) return ParameterEdit{};
     edit.kind = ParameterEdit::Kind::Numeric;
     edit.attribute = numeric->attribute;

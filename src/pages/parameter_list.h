@@ -50,7 +50,7 @@ Result<TerminalValues> ReadTerminalValues(const StationContext& station);
 // ---- the page --------------------------------------------------------------------------------
 
 // A numeric row of the list.
-struct SEditableCell {
+struct EditableCell {
     std::string code;
     std::string minText;
     std::string maxText;
@@ -60,7 +60,7 @@ struct SEditableCell {
 };
 
 // An option row of the list.
-struct SComboCell {
+struct OptionCell {
     std::string code;
     std::uint16_t attribute = 0;
     std::string options;
@@ -112,8 +112,8 @@ class ParameterList {
     const std::string& currentGroup() const { return group_; }
 
     const std::vector<PageRow>& rows() const { return rows_; }
-    const std::vector<SEditableCell>& editableCells() const { return editable_; }
-    const std::vector<SComboCell>& comboCells() const { return combo_; }
+    const std::vector<EditableCell>& editableCells() const { return editable_; }
+    const std::vector<OptionCell>& comboCells() const { return combo_; }
 
     // Starts the edit of a row: the firmware check (a parameter the connected converter lacks is
     // refused with the system box), then on line the converter's value is read and, when it
@@ -143,8 +143,8 @@ class ParameterList {
     int currentTab_ = 0;
     std::string group_;
     std::vector<PageRow> rows_;
-    std::vector<SEditableCell> editable_;
-    std::vector<SComboCell> combo_;
+    std::vector<EditableCell> editable_;
+    std::vector<OptionCell> combo_;
 };
 
 // ---- timer housekeeping ------------------------------------------------------------------------

@@ -55,7 +55,7 @@ QLabel* Label(const char* text, int id, QWidget* parent) {
 
 AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
     : QDialog(parent),
-      doc_(doc),
+      registry_(doc),
       name_(new StationNameEdit(this)),
       version_(new QComboBox(this)),
       power_(new QComboBox(this)),
@@ -178,7 +178,7 @@ void AddStationDialog::FillParameterFiles() {
     file_->addItem(WindowText("ID_DEVICE_DEFAULT"));
     if (version_->currentIndex() >= 0) {
         Result<std::vector<std::string>> files =
-            doc_.ParameterFiles(version_->currentText().toStdString());
+            registry_.ParameterFiles(version_->currentText().toStdString());
         if (files) {
             for (const std::string& f : *files)
                 file_->addItem(Q(f));
@@ -231,7 +231,7 @@ void AddStationDialog::accept() {
     s.comment = comment_->text().toStdString();
     if (file_->currentIndex() > 0) s.source.parameterFile = file_->currentText().toStdString();
 
-    Result<bool> inUse = doc_.StationNameInUse(s.name);
+    Result<bool> inUse = registry_.StationNameInUse(s.name);
     if (!inUse) {
         ShowError(inUse.error());
         return;
@@ -243,7 +243,7 @@ void AddStationDialog::accept() {
     }
     // What the registry would still refuse (a table of the same name in another letter case)
     // is told now, while the operator's entries are still there to change.
-    if (Status valid = doc_.ValidateNewStation(s); !valid) {
+    if (Status valid = registry_.ValidateNewStation(s); !valid) {
         ShowError(valid.error());
         return;
     }

@@ -36,7 +36,7 @@ class AddStationDialog : public QDialog {
     static constexpr int kAddressLabelId = 1161;
     static constexpr int kCommentLabelId = 1162;
 
-    // The document answers whether a name is in use and which parameter files a version has.
+    // The registry answers whether a name is in use and which parameter files a version has.
     explicit AddStationDialog(StationRegistry& doc, QWidget* parent = nullptr);
 
     // The values taken over when OK was accepted. The source is the factory template unless a
@@ -64,7 +64,7 @@ class AddStationDialog : public QDialog {
     void CorrectAddress();
     void StepAddress(int delta);
 
-    StationRegistry& doc_;
+    StationRegistry& registry_;
     StationNameEdit* name_;
     QComboBox* version_;
     QComboBox* power_;

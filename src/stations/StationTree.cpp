@@ -34,8 +34,8 @@ StationTree::StationTree(QWidget* parent) : QTreeWidget(parent) {
     BuildContextMenu();
 }
 
-void StationTree::SetDocument(StationRegistry* doc) {
-    doc_ = doc;
+void StationTree::SetRegistry(StationRegistry* doc) {
+    registry_ = doc;
     Build();
 }
 
@@ -64,8 +64,8 @@ void StationTree::Build() {
         bold.setBold(true);
         root_->setFont(0, bold);
         SetItemImage(root_, kImageRoot);
-        if (doc_) {
-            Result<std::vector<StationRow>> rows = doc_->Stations();
+        if (registry_) {
+            Result<std::vector<StationRow>> rows = registry_->Stations();
             if (!rows) {
                 ShowError(rows.error());
             } else {
@@ -82,18 +82,18 @@ void StationTree::Build() {
     setCurrentItem(root_);
 }
 
-void StationTree::OnUpdate() {
-    if (!doc_ || !root_) return;
-    if (doc_->StationAdded.exchange(false)) {
-        auto* item = new QTreeWidgetItem(root_, {QString::fromStdString(doc_->lastAddedName)});
+void StationTree::ApplyRegistryChanges() {
+    if (!registry_ || !root_) return;
+    if (registry_->StationAdded.exchange(false)) {
+        auto* item = new QTreeWidgetItem(root_, {QString::fromStdString(registry_->lastAddedName)});
         SetItemImage(item, kImageStation);
-        byAddress_[doc_->lastAddedAddress] = item;
+        byAddress_[registry_->lastAddedAddress] = item;
         expandItem(root_);
         setCurrentItem(item);
     }
-    if (doc_->StationDeleted.exchange(false)) {
+    if (registry_->StationDeleted.exchange(false)) {
         QTreeWidgetItem* gone =
-            rootSelected() ? itemOfAddress(doc_->lastDeletedAddress) : currentItem();
+            rootSelected() ? itemOfAddress(registry_->lastDeletedAddress) : currentItem();
         // Select the root first, so that removing the item does not select a neighbour.
         setCurrentItem(root_);
         if (gone && gone != root_) {
@@ -134,12 +134,12 @@ void StationTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
     if (!current) return;
     const bool root = current == root_;
     const QString text = current->text(0);
-    // While a deletion runs the document keeps the station it is deleting.
-    if (doc_ && !doc_->deletionRunning()) {
+    // While a deletion runs the registry keeps the station it is deleting.
+    if (registry_ && !registry_->deletionRunning()) {
         if (root)
-            doc_->SelectRoot(root_->text(0).toStdString());
+            registry_->SelectRoot(root_->text(0).toStdString());
         else
-            doc_->SelectStation(text.toStdString());
+            registry_->SelectStation(text.toStdString());
     }
     if (!root) {
         // A newly selected station is offline until the online check has identified it.

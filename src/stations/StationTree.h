@@ -20,11 +20,11 @@ class StationTree : public QTreeWidget {
     explicit StationTree(QWidget* parent = nullptr);
 
     // Not owned; the tree is built from it at once.
-    void SetDocument(StationRegistry* doc);
+    void SetRegistry(StationRegistry* doc);
     // Deletes every item and inserts the root and one item per NodeTable row; selects the root.
     void Build();
-    // Applies the document's StationAdded and StationDeleted flags, clearing each one.
-    void OnUpdate();
+    // Applies the registry's StationAdded and StationDeleted flags, clearing each one.
+    void ApplyRegistryChanges();
 
     // Which commands the context menu may offer now (the main window's enablement).
     void SetCommandFilter(std::function<bool(int)> enabled);
@@ -45,7 +45,7 @@ class StationTree : public QTreeWidget {
   signals:
     // The selection moved: to the root (root true, station empty) or to a station.
     void selectionChanged(bool root, const QString& station);
-    // A context menu command (command ids of app/commands.h).
+    // A context menu command (command ids of program/commands.h).
     void commandRequested(int command);
 
   protected:
@@ -59,7 +59,7 @@ class StationTree : public QTreeWidget {
     bool HitsItem(const QPoint& viewportPos) const;
     void Forget(QTreeWidgetItem* item);
 
-    StationRegistry* doc_ = nullptr;
+    StationRegistry* registry_ = nullptr;
     QTreeWidgetItem* root_ = nullptr;
     std::map<int, QTreeWidgetItem*> byAddress_;
     QMenu* contextMenu_ = nullptr;

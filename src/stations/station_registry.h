@@ -2,7 +2,7 @@
 // parameter table each), the current station, and the change flags the views consume.
 // Runs on the window thread only. Nothing is cached: every operation reads NodeTable afresh.
 //
-// The Add Slave command of the main frame:
+// The Add Slave command of the main window:
 //     if (!doc.CheckStationLimit()) return;
 //     AddStationDialog dlg(doc, this);
 //     if (dlg.exec() == QDialog::Accepted)

@@ -14,7 +14,7 @@ enum TreeImage : int {
     kImageStationOnline = 3,
 };
 
-// The picture of a command (ids of app/commands.h); a null icon for commands without one.
+// The picture of a command (ids of program/commands.h); a null icon for commands without one.
 QIcon CommandIcon(int command);
 QIcon TreeIcon(int image);
 QIcon ApplicationIcon();

@@ -14,7 +14,7 @@
 namespace velmora {
 namespace {
 
-class ParameterPageTest : public test::StationFixture {
+class ParameterListTest : public test::StationFixture {
   protected:
     void SetUp() override {
         StationFixture::SetUp();
@@ -63,7 +63,7 @@ class ParameterPageTest : public test::StationFixture {
     std::unique_ptr<ParameterList> page_;
 };
 
-TEST_F(ParameterPageTest, TabsAndRows) {
+TEST_F(ParameterListTest, TabsAndRows) {
     const std::vector<std::string> standard = {"b0 Group", "b1 Group", "S0 Group", "S2 Group",
                                                "S3 Group", "E0 Group", "E1 Group", "E2 Group",
                                                "E3 Group", "E4 Group", "H0 Group"};
@@ -89,14 +89,14 @@ TEST_F(ParameterPageTest, TabsAndRows) {
     EXPECT_EQ(page_->comboCells().front().code, "S0.00");
     ASSERT_TRUE(page_->LoadRows(kE0).ok());
     auto e001 = std::find_if(page_->comboCells().begin(), page_->comboCells().end(),
-                             [](const SComboCell& c) { return c.code == "E0.01"; });
+                             [](const OptionCell& c) { return c.code == "E0.01"; });
     ASSERT_NE(e001, page_->comboCells().end());
     EXPECT_EQ(e001->attribute, 0x12);
     EXPECT_EQ(SplitOptions(e001->options)[1], "Forward run");
     EXPECT_EQ(Shown("E0.01"), "Forward run");
     ASSERT_TRUE(page_->LoadRows(0).ok());
     auto b000 = std::find_if(page_->editableCells().begin(), page_->editableCells().end(),
-                             [](const SEditableCell& c) { return c.code == "b0.00"; });
+                             [](const EditableCell& c) { return c.code == "b0.00"; });
     ASSERT_NE(b000, page_->editableCells().end());
     EXPECT_EQ(b000->unit, "");  // "NULL" is no unit
 
@@ -119,7 +119,7 @@ TEST_F(ParameterPageTest, TabsAndRows) {
     EXPECT_TRUE(page_->rows().empty());
 }
 
-TEST_F(ParameterPageTest, OffLineUpperLimitLowersTheLowerLimitAndShowsIt) {
+TEST_F(ParameterListTest, OffLineUpperLimitLowersTheLowerLimitAndShowsIt) {
     SetValue("b1.06", "50.00");
     SetValue("b1.07", "45.00");
     Show(kB1, "b1.06");
@@ -142,7 +142,7 @@ TEST_F(ParameterPageTest, OffLineUpperLimitLowersTheLowerLimitAndShowsIt) {
     EXPECT_TRUE(prompts_.messages.empty());  // nothing was sent
 }
 
-TEST_F(ParameterPageTest, CascadeUsesEachDependentsOwnScaleAndUnit) {
+TEST_F(ParameterListTest, CascadeUsesEachDependentsOwnScaleAndUnit) {
     // b1.04 in tenths of a per cent of something else: its own coefficient and unit.
     std::vector<ParameterRecord> records = template_;
     for (ParameterRecord& r : records)
@@ -167,7 +167,7 @@ TEST_F(ParameterPageTest, CascadeUsesEachDependentsOwnScaleAndUnit) {
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-TEST_F(ParameterPageTest, OnLineNumericEditReadsWritesAndStores) {
+TEST_F(ParameterListTest, OnLineNumericEditReadsWritesAndStores) {
     GoOnLine();
     Sim("set b1.07 1000");  // the converter has 10.00, the table 0.00
     Show(kB1, "b1.07");
@@ -190,7 +190,7 @@ TEST_F(ParameterPageTest, OnLineNumericEditReadsWritesAndStores) {
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-TEST_F(ParameterPageTest, FailedWriteStoresNothingAndRunsNoCascade) {
+TEST_F(ParameterListTest, FailedWriteStoresNothingAndRunsNoCascade) {
     SetValue("b1.07", "45.00");
     GoOnLine();
     Sim("set b1.06 5000");
@@ -208,7 +208,7 @@ TEST_F(ParameterPageTest, FailedWriteStoresNothingAndRunsNoCascade) {
     EXPECT_TRUE(NetworkConnected);  // given back after the failed exchange
 }
 
-TEST_F(ParameterPageTest, FailedReadOpensWithTheStoredValue) {
+TEST_F(ParameterListTest, FailedReadOpensWithTheStoredValue) {
     GoOnLine();
     Sim("set b1.07 1000");
     Sim("fault truncate 1");
@@ -220,7 +220,7 @@ TEST_F(ParameterPageTest, FailedReadOpensWithTheStoredValue) {
     EXPECT_EQ(Shown("b1.07"), "0.00 Hz");
 }
 
-TEST_F(ParameterPageTest, OnLineOptionEdit) {
+TEST_F(ParameterListTest, OnLineOptionEdit) {
     GoOnLine();
     Sim("set b0.30 3");
     Show(0, "b0.30");
@@ -258,7 +258,7 @@ TEST_F(ParameterPageTest, OnLineOptionEdit) {
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-TEST_F(ParameterPageTest, OffLineOptionEdit) {
+TEST_F(ParameterListTest, OffLineOptionEdit) {
     Show(0, "b0.31");
     ParameterEdit edit = Begin("b0.31");
     ASSERT_EQ(edit.kind, ParameterEdit::Kind::Option);
@@ -273,7 +273,7 @@ TEST_F(ParameterPageTest, OffLineOptionEdit) {
     EXPECT_EQ(Shown("b0.31"), "Analogue input AIV");
 }
 
-TEST_F(ParameterPageTest, FirmwareCheckRefusesAParameterTheConverterLacks) {
+TEST_F(ParameterListTest, FirmwareCheckRefusesAParameterTheConverterLacks) {
     // The versions differ in b0.22; the station's table holds it, the converter's firmware not.
     ParameterRecord b022 = template_[0];
     b022.code = "b0.22";
@@ -294,7 +294,7 @@ TEST_F(ParameterPageTest, FirmwareCheckRefusesAParameterTheConverterLacks) {
     EXPECT_FALSE(edit.online);  // the station itself is not on line
 }
 
-TEST_F(ParameterPageTest, FaultRecordRefresh) {
+TEST_F(ParameterListTest, FaultRecordRefresh) {
     GoOnLine();
     Sim("set E4.20 12");
     Sim("set E4.21 7");
@@ -315,7 +315,7 @@ TEST_F(ParameterPageTest, FaultRecordRefresh) {
     EXPECT_TRUE(NetworkConnected);
 }
 
-TEST_F(ParameterPageTest, TerminalValuesFromTheConverterOrTheTable) {
+TEST_F(ParameterListTest, TerminalValuesFromTheConverterOrTheTable) {
     // Off line: the table's values.
     Result<TerminalValues> values = ReadTerminalValues(station_);
     ASSERT_TRUE(values.ok()) << values.error();
@@ -338,7 +338,7 @@ TEST_F(ParameterPageTest, TerminalValuesFromTheConverterOrTheTable) {
     EXPECT_EQ(prompts_.messages, std::vector<int>{kMsgTransmissionError});
 }
 
-TEST_F(ParameterPageTest, ButtonsAndNotifications) {
+TEST_F(ParameterListTest, ButtonsAndNotifications) {
     struct Case {
         bool network, online, running;
         int tab;

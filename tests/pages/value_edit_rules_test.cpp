@@ -21,7 +21,7 @@ std::string TypeKeys(std::string text, const std::string& keys) {
     return text;
 }
 
-TEST(ParaEditKeys, TypedSequences) {
+TEST(ValueEditKeys, TypedSequences) {
     struct Case {
         const char* start;
         const char* keys;
@@ -40,7 +40,7 @@ TEST(ParaEditKeys, TypedSequences) {
         EXPECT_EQ(TypeKeys(c.start, c.keys), c.result) << c.start << " + " << c.keys;
 }
 
-TEST(ParaEditKeys, MinusAnywhereAndSelectionReplaced) {
+TEST(ValueEditKeys, MinusAnywhereAndSelectionReplaced) {
     EXPECT_TRUE(AcceptKey("12", {0, 0}, '-'));  // at the front
     EXPECT_TRUE(AcceptKey("12", {1, 0}, '-'));  // in the middle
     EXPECT_FALSE(AcceptKey("-12", {3, 0}, '-'));
@@ -112,9 +112,9 @@ TEST(ParaEditClamp, NormalAndFrequencyMode) {
     EXPECT_EQ(ClampFrequency("", "20.00", 5, 50), "20.00");
 }
 
-using ParaEditLimits = test::StationFixture;
+using ValueEditLimits = test::StationFixture;
 
-TEST_F(ParaEditLimits, CodesAreResolvedFromTheStationTable) {
+TEST_F(ValueEditLimits, CodesAreResolvedFromTheStationTable) {
     SetValue("b1.07", "12.50");
     SetValue("b1.06", "45.00");
     struct Case {

@@ -24,7 +24,7 @@ std::size_t PositionOf(const std::vector<std::string>& list, const std::string& 
 class RegistryTest : public StationDbTest {
   protected:
     std::size_t StationCount() {
-        Result<std::vector<StationRow>> rows = doc_->Stations();
+        Result<std::vector<StationRow>> rows = registry_->Stations();
         EXPECT_TRUE(rows.ok()) << rows.error();
         return rows.ok() ? rows->size() : 0;
     }
@@ -70,14 +70,14 @@ TEST_F(RegistryTest, NewStationTableFollowsTheFactoryTemplateAndThePowerRules) {
         const std::string name = Format("Pump%d", n++);
         NewStation s = Station(name, version, c.power, "12");
         s.comment = "by the gate";
-        VELMORA_ASSERT_OK(doc_->AddStation(s, c.module));
-        EXPECT_TRUE(doc_->StationAdded.exchange(false));
-        EXPECT_TRUE(doc_->StationListChanged.exchange(false));
-        EXPECT_EQ(doc_->lastAddedName, name);
-        EXPECT_EQ(doc_->lastAddedAddress, 12);
+        VELMORA_ASSERT_OK(registry_->AddStation(s, c.module));
+        EXPECT_TRUE(registry_->StationAdded.exchange(false));
+        EXPECT_TRUE(registry_->StationListChanged.exchange(false));
+        EXPECT_EQ(registry_->lastAddedName, name);
+        EXPECT_EQ(registry_->lastAddedAddress, 12);
 
         const std::string table = name + "_" + version;
-        Result<std::vector<StationRow>> stations = doc_->Stations();
+        Result<std::vector<StationRow>> stations = registry_->Stations();
         VELMORA_ASSERT_OK(stations);
         const StationRow& row = stations->back();
         EXPECT_EQ(row.nodeName, table);
@@ -189,17 +189,17 @@ TEST_F(RegistryTest, FailedCreationLeavesNeitherRowNorTable) {
     VELMORA_ASSERT_OK(rows);
     VELMORA_ASSERT_OK(user_->UpdateRow(pump, rows->rows[40].rowid, {{"Fans", Cell::Int(12)}}));
     const std::vector<std::string> tablesBefore = Tables();
-    doc_->StationAdded = false;
+    registry_->StationAdded = false;
 
     NewStation fan = Station("Fan", version);
     fan.source.parameterFile = "Pump";
-    Status added = doc_->AddStation(fan);
+    Status added = registry_->AddStation(fan);
     ASSERT_FALSE(added.ok());
     EXPECT_NE(added.error().find("Fan"), std::string::npos) << added.error();
     EXPECT_NE(added.error().find("Fans"), std::string::npos) << added.error();
     EXPECT_EQ(Tables(), tablesBefore);
     EXPECT_EQ(StationCount(), 1u);
-    EXPECT_FALSE(doc_->StationAdded);
+    EXPECT_FALSE(registry_->StationAdded);
     // The database is still usable afterwards.
     Add(Station("Fan", version));
     EXPECT_EQ(StationCount(), 2u);
@@ -245,7 +245,7 @@ TEST_F(RegistryTest, InvalidStationsAreRefusedWithoutWriting) {
     };
     const std::vector<std::string> tablesBefore = Tables();
     for (const Case& c : cases) {
-        Status added = doc_->AddStation(c.station);
+        Status added = registry_->AddStation(c.station);
         ASSERT_FALSE(added.ok()) << "'" << c.station.name << "' " << c.station.address;
         EXPECT_NE(added.error().find(c.says), std::string::npos) << added.error();
     }
@@ -286,16 +286,16 @@ TEST_F(RegistryTest, NamesAndVersionsOfTables) {
     VELMORA_ASSERT_OK(CreateEmptyParameterTable(*user_, "Spare_" + v0));
 
     for (const char* name : {"Pump", "Fan", "Spare"})
-        EXPECT_TRUE(*doc_->StationNameInUse(name)) << name;
+        EXPECT_TRUE(*registry_->StationNameInUse(name)) << name;
     for (const char* name : {"Pum", "pump", "Pump_",
                              "Pump_"
                              "01",
                              "NodeTable", ""})
-        EXPECT_FALSE(*doc_->StationNameInUse(name)) << name;
+        EXPECT_FALSE(*registry_->StationNameInUse(name)) << name;
 
-    EXPECT_EQ(*doc_->ParameterFiles(v0), (std::vector<std::string>{"Pump", "Mill", "Spare"}));
-    EXPECT_EQ(*doc_->ParameterFiles(v1), (std::vector<std::string>{"Fan"}));
-    EXPECT_EQ(*doc_->ParameterFiles("07V07"), (std::vector<std::string>{}));
+    EXPECT_EQ(*registry_->ParameterFiles(v0), (std::vector<std::string>{"Pump", "Mill", "Spare"}));
+    EXPECT_EQ(*registry_->ParameterFiles(v1), (std::vector<std::string>{"Fan"}));
+    EXPECT_EQ(*registry_->ParameterFiles("07V07"), (std::vector<std::string>{}));
 }
 
 TEST_F(RegistryTest, SelectStationMakesItCurrent) {
@@ -304,7 +304,7 @@ TEST_F(RegistryTest, SelectStationMakesItCurrent) {
     fan.comment = "north";
     Add(fan);
 
-    ASSERT_TRUE(doc_->SelectStation("Pump"));
+    ASSERT_TRUE(registry_->SelectStation("Pump"));
     SelectedStation s = AppState::Get().Selected();
     EXPECT_EQ(s.node, "Pump");
     EXPECT_EQ(s.table, "Pump_" + versions_[1]);
@@ -314,7 +314,7 @@ TEST_F(RegistryTest, SelectStationMakesItCurrent) {
     EXPECT_EQ(s.comment, "");
     EXPECT_EQ(s.versionPosition, 1);
 
-    ASSERT_TRUE(doc_->SelectStation("Fan"));
+    ASSERT_TRUE(registry_->SelectStation("Fan"));
     EXPECT_EQ(AppState::Get().Selected().comment, "north");
     EXPECT_EQ(AppState::Get().Selected().versionPosition, 0);
 
@@ -322,7 +322,7 @@ TEST_F(RegistryTest, SelectStationMakesItCurrent) {
                                 "Fan_"
                                 "01V03",
                                 ""}) {
-        EXPECT_FALSE(doc_->SelectStation(missing)) << missing;
+        EXPECT_FALSE(registry_->SelectStation(missing)) << missing;
         EXPECT_EQ(AppState::Get().Selected().table, "") << missing;
     }
 }
@@ -331,30 +331,30 @@ TEST_F(RegistryTest, DeleteRemovesRowAndTableAndSelectsTheRoot) {
     const std::string version = versions_[0];
     Add(Station("Pump", version, "three phase_4.0kW", "21"));
     Add(Station("Fan", version, "three phase_4.0kW", "22"));
-    doc_->StationListChanged = false;
+    registry_->StationListChanged = false;
 
     // No: nothing happens.
-    ASSERT_TRUE(doc_->SelectStation("Pump"));
+    ASSERT_TRUE(registry_->SelectStation("Pump"));
     prompt_.answer = false;
-    Result<bool> kept = doc_->DeleteSelectedStation();
+    Result<bool> kept = registry_->DeleteSelectedStation();
     VELMORA_ASSERT_OK(kept);
     EXPECT_FALSE(*kept);
     EXPECT_EQ(prompt_.questions, (std::vector<int>{kAskDeleteSlave}));
     EXPECT_EQ(StationCount(), 2u);
-    EXPECT_FALSE(doc_->StationDeleted);
+    EXPECT_FALSE(registry_->StationDeleted);
 
     prompt_.answer = true;
-    Result<bool> deleted = doc_->DeleteSelectedStation();
+    Result<bool> deleted = registry_->DeleteSelectedStation();
     VELMORA_ASSERT_OK(deleted);
     EXPECT_TRUE(*deleted);
-    EXPECT_FALSE(doc_->deletionRunning());
-    EXPECT_TRUE(doc_->StationDeleted);
-    EXPECT_TRUE(doc_->StationListChanged);
-    EXPECT_EQ(doc_->lastDeletedAddress, 21);
+    EXPECT_FALSE(registry_->deletionRunning());
+    EXPECT_TRUE(registry_->StationDeleted);
+    EXPECT_TRUE(registry_->StationListChanged);
+    EXPECT_EQ(registry_->lastDeletedAddress, 21);
     EXPECT_EQ(AppState::Get().Selected().table, "Slave Info");
     EXPECT_EQ(AppState::Get().Selected().node, "");
 
-    Result<std::vector<StationRow>> left = doc_->Stations();
+    Result<std::vector<StationRow>> left = registry_->Stations();
     VELMORA_ASSERT_OK(left);
     ASSERT_EQ(left->size(), 1u);
     EXPECT_EQ(left->front().node, "Fan");
@@ -363,9 +363,9 @@ TEST_F(RegistryTest, DeleteRemovesRowAndTableAndSelectsTheRoot) {
 
     // A stored parameter file is no station, and the root is not one either.
     VELMORA_ASSERT_OK(CreateEmptyParameterTable(*user_, "Spare_" + version));
-    EXPECT_FALSE(doc_->DeleteStation("Spare_" + version).ok());
+    EXPECT_FALSE(registry_->DeleteStation("Spare_" + version).ok());
     EXPECT_TRUE(*user_->HasTable("Spare_" + version));
-    Result<bool> root = doc_->DeleteSelectedStation();
+    Result<bool> root = registry_->DeleteSelectedStation();
     EXPECT_FALSE(root.ok());
     EXPECT_EQ(StationCount(), 1u);
 }
@@ -377,10 +377,10 @@ TEST_F(RegistryTest, ThirtyOneStationsAtMost) {
             user_->InsertRow(kNodeTable, {{"Node", Cell::Text(Format("S%d", i))},
                                           {"NodeName", Cell::Text(Format("S%d_01V03", i))},
                                           {"NodeAddress", Cell::Int(i + 1)}}));
-    EXPECT_TRUE(doc_->CheckStationLimit());
+    EXPECT_TRUE(registry_->CheckStationLimit());
     Add(Station("Last", versions_[0]));
     EXPECT_TRUE(prompt_.messages.empty());
-    EXPECT_FALSE(doc_->CheckStationLimit());
+    EXPECT_FALSE(registry_->CheckStationLimit());
     EXPECT_EQ(prompt_.messages, (std::vector<int>{kMsgStationLimit}));
 }
 

@@ -41,13 +41,13 @@ class StationDbTest : public ::testing::Test {
 
         ASSERT_NO_FATAL_FAILURE(OpenProgramDatabases(paths, default_, user_, versions_));
         ASSERT_GE(versions_.size(), 2u);
-        doc_.emplace(*user_, *default_);
+        registry_.emplace(*user_, *default_);
         SetPromptSink(&prompt_);
     }
     void TearDown() override {
         SetPromptSink(nullptr);
         AppState::Get().SetSelected({});
-        doc_.reset();
+        registry_.reset();
         user_.reset();
         default_.reset();
     }
@@ -73,7 +73,7 @@ class StationDbTest : public ::testing::Test {
 
     // Adds a station and fails the test when it is refused.
     void Add(const NewStation& s) {
-        Status added = doc_->AddStation(s);
+        Status added = registry_->AddStation(s);
         ASSERT_TRUE(added.ok()) << s.name << ": " << added.error();
     }
 
@@ -86,7 +86,7 @@ class StationDbTest : public ::testing::Test {
     ScratchDir scratch_{"velmora-stations"};
     const std::filesystem::path dir_ = scratch_.path();
     std::optional<Database> default_, user_;
-    std::optional<StationRegistry> doc_;
+    std::optional<StationRegistry> registry_;
     std::vector<std::string> versions_;
     RecordingPrompt prompt_;
 };

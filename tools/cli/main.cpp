@@ -15,23 +15,27 @@ struct CommandEntry {
     const char* name;
     LineCommandFn line;
     LocalCommandFn local;
-    const char* usage;  // its lines of the usage text
+    const char* usage;     // its lines of the usage text
+    const char* synopsis;  // a local command's line in the usage's head
 };
 
 const CommandEntry kCommands[] = {
     {"echo", RunEcho, nullptr,
-     "  echo ADDR                   is a converter at address ADDR (1..247)?\n"},
+     "  echo ADDR                   is a converter at address ADDR (1..247)?\n", nullptr},
     {"read", RunRead, nullptr,
-     "  read ADDR REG|CODE [COUNT]  read COUNT (1..125, default 1) registers, one value a line\n"},
+     "  read ADDR REG|CODE [COUNT]  read COUNT (1..125, default 1) registers, one value a line\n",
+     nullptr},
     {"write", RunWrite, nullptr,
-     "  write ADDR REG|CODE VALUE   write one register (VALUE 0..65535)\n"},
+     "  write ADDR REG|CODE VALUE   write one register (VALUE 0..65535)\n", nullptr},
     {"station", nullptr, RunStation,
-     "  station add NAME VERSION POWER ADDRESS [COMMENT]\n"
+     "station commands (the User Database of the program directory):\n"
+     "  add NAME VERSION POWER ADDRESS [COMMENT]\n"
      "                              a new station with the factory values of VERSION, e.g.\n"
      "                              station add Pump 01V03 \"three phase_4.0kW\" 5\n"
-     "  station list                one station a line: name, address, version, power,\n"
+     "  list                        one station a line: name, address, version, power,\n"
      "                              comment, separated by tabs\n"
-     "  station delete NAME         the station and its parameter table\n"},
+     "  delete NAME                 the station and its parameter table\n",
+     "       velmora-cli station STATION-COMMAND\n"},
 };
 
 const CommandEntry* FindCommand(std::string_view name) {
@@ -96,19 +100,22 @@ int Run(int argc, char** argv) {
 void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: velmora-cli --port COMn|/dev/...|tcp://host:port [--baud B] [--format F]\n"
-        "                   [--delay-ms D] COMMAND\n"
-        "       velmora-cli LOCAL-COMMAND\n"
-        "commands:\n",
+        "                   [--delay-ms D] COMMAND\n",
         to);
     for (const CommandEntry& c : kCommands)
-        std::fputs(c.usage, to);
+        if (c.synopsis) std::fputs(c.synopsis, to);
+    std::fputs("commands:\n", to);
+    for (const CommandEntry& c : kCommands)
+        if (c.line) std::fputs(c.usage, to);
     std::fputs(
         "REG is decimal or 0x-hexadecimal, CODE a parameter code such as b0.20.\n"
         "Defaults: --baud 9600, --format 0 (0 8N1, 1 8E1, 2 8O1, 3 8N2), --delay-ms 100.\n"
-        "COMn is looked up in ports.ini of the program directory, then among the serial devices.\n"
-        "Local commands (station ...) work on the program directory's databases and take no\n"
-        "leading options.\n"
-        "Exit status: 0 success, 1 the port, the exchange or the operation failed,\n"
+        "COMn is looked up in ports.ini of the program directory, then among the serial devices.\n",
+        to);
+    for (const CommandEntry& c : kCommands)
+        if (c.local) std::fputs(c.usage, to);
+    std::fputs(
+        "Exit status: 0 success, 1 the port, the exchange or the station change failed,\n"
         "2 usage error.\n",
         to);
 }

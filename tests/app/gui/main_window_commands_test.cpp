@@ -15,7 +15,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/StationView.h"
-#include "app/gui/frame_fixture.h"
+#include "app/gui/main_window_fixture.h"
 #include "program/commands.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationNameEdit.h"
@@ -24,15 +24,15 @@
 namespace velmora::testing {
 namespace {
 
-class FrameCommands : public FrameHome {
+class MainWindowCommands : public MainWindowFixture {
   protected:
     void SetUp() override {
-        FrameHome::SetUp();
+        MainWindowFixture::SetUp();
         AddStation("Pump", "01V03", "5");
         AddStation("Fan", "01V05", "7", "Cooling fan");
-        OpenFrame();
-        frame_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+        OpenMainWindow();
+        mainWindow_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow_.get()));
     }
 };
 
@@ -58,7 +58,7 @@ const EnablementCase kEnablementCases[] = {
     {"line handed to a transfer", false, true, true, false, false, true},
 };
 
-TEST_F(FrameCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) {
+TEST_F(MainWindowCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) {
     for (const EnablementCase& c : kEnablementCases) {
         SCOPED_TRACE(c.what);
         QTreeWidgetItem* item = c.station ? StationItem("Pump") : tree()->root();
@@ -87,17 +87,17 @@ TEST_F(FrameCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) 
         Eventually([&] {
             if (StatusPageActive != c.statusPage) return false;
             for (int command : kAllCommands)
-                if (frame_->action(command)->isEnabled() != expected(command)) return false;
+                if (mainWindow_->action(command)->isEnabled() != expected(command)) return false;
             return true;
         });
         ASSERT_EQ(StatusPageActive.load(), c.statusPage);
 
         for (int command : kAllCommands) {
             SCOPED_TRACE(command);
-            QAction* action = frame_->action(command);
+            QAction* action = mainWindow_->action(command);
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->isEnabled(), expected(command));
-            if (QWidget* button = frame_->toolBar()->widgetForAction(action)) {
+            if (QWidget* button = mainWindow_->toolBar()->widgetForAction(action)) {
                 EXPECT_EQ(button->isEnabled(), expected(command));
             }
         }
@@ -116,26 +116,26 @@ TEST_F(FrameCommands, MenuToolbarAndContextMenuFollowTheEnablementInEveryState) 
     }
 }
 
-TEST_F(FrameCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSeesThem) {
+TEST_F(MainWindowCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSeesThem) {
     Select(tree()->root());
-    EXPECT_TRUE(frame_->action(kCmdAddSlave)->isEnabled());
-    EXPECT_FALSE(frame_->action(kCmdDeleteSlave)->isEnabled());
-    EXPECT_TRUE(frame_->action(kCmdAbout)->isEnabled());
-    EXPECT_TRUE(frame_->action(kCmdHelpContents)->isEnabled());
+    EXPECT_TRUE(mainWindow_->action(kCmdAddSlave)->isEnabled());
+    EXPECT_FALSE(mainWindow_->action(kCmdDeleteSlave)->isEnabled());
+    EXPECT_TRUE(mainWindow_->action(kCmdAbout)->isEnabled());
+    EXPECT_TRUE(mainWindow_->action(kCmdHelpContents)->isEnabled());
 
     Select(StationItem("Fan"));
-    EXPECT_FALSE(frame_->action(kCmdAddSlave)->isEnabled());
-    EXPECT_TRUE(frame_->action(kCmdDeleteSlave)->isEnabled());
+    EXPECT_FALSE(mainWindow_->action(kCmdAddSlave)->isEnabled());
+    EXPECT_TRUE(mainWindow_->action(kCmdDeleteSlave)->isEnabled());
 
     // The Language item is in the System menu, visible and never enabled.
-    QMenu* system = frame_->menu(0);
+    QMenu* system = mainWindow_->menu(0);
     ASSERT_NE(system, nullptr);
-    EXPECT_TRUE(system->actions().contains(frame_->action(kCmdLanguage)));
-    EXPECT_TRUE(frame_->action(kCmdLanguage)->isVisible());
-    EXPECT_FALSE(frame_->action(kCmdLanguage)->isEnabled());
+    EXPECT_TRUE(system->actions().contains(mainWindow_->action(kCmdLanguage)));
+    EXPECT_TRUE(mainWindow_->action(kCmdLanguage)->isVisible());
+    EXPECT_FALSE(mainWindow_->action(kCmdLanguage)->isEnabled());
 }
 
-TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
+TEST_F(MainWindowCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
     BoxAnswers boxes([](QWidget* box) { Press(box, "No"); });
     Select(StationItem("Pump"));
     tree()->setFocus();
@@ -147,12 +147,12 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
         << boxes.seen()[0];
 
     // In the station's parameter list Del is not a station command.
-    QWidget* parameters = frame_->rightView()->page(StationView::kParameterPage);
+    QWidget* parameters = mainWindow_->stationView()->page(StationView::kParameterPage);
     ASSERT_NE(parameters, nullptr);
     QTableWidget* list = parameters->findChild<QTableWidget*>();
     ASSERT_NE(list, nullptr);
-    frame_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    mainWindow_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow_.get()));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     QTest::qWait(50);
@@ -162,14 +162,14 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
     // The line comes up between two ticks of timer 5: the action still looks enabled, but the
     // command looks at the state again and does nothing.
     NetworkConnected = true;
-    ASSERT_TRUE(frame_->action(kCmdDeleteSlave)->isEnabled());
+    ASSERT_TRUE(mainWindow_->action(kCmdDeleteSlave)->isEnabled());
     QTest::keyClick(tree(), Qt::Key_Delete);
-    frame_->RunCommand(kCmdDeleteSlave);
+    mainWindow_->RunCommand(kCmdDeleteSlave);
     QTest::qWait(50);
     EXPECT_EQ(boxes.seen().size(), 1u);
 
     // After the tick the action is disabled as well.
-    EXPECT_TRUE(Eventually([&] { return !frame_->action(kCmdDeleteSlave)->isEnabled(); }));
+    EXPECT_TRUE(Eventually([&] { return !mainWindow_->action(kCmdDeleteSlave)->isEnabled(); }));
     QTest::keyClick(tree(), Qt::Key_Delete);
     QTest::keyClick(tree(), Qt::Key_N, Qt::ControlModifier);
     QTest::qWait(50);
@@ -177,7 +177,7 @@ TEST_F(FrameCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
     EXPECT_NE(StationItem("Pump"), nullptr);
 }
 
-TEST_F(FrameCommands, AddSlaveCreatesTheStationFromTheDialogAndSelectsIt) {
+TEST_F(MainWindowCommands, AddSlaveCreatesTheStationFromTheDialogAndSelectsIt) {
     Select(tree()->root());
     BoxAnswers dialogs([](QWidget* box) {
         auto* dialog = qobject_cast<AddStationDialog*>(box);
@@ -193,47 +193,47 @@ TEST_F(FrameCommands, AddSlaveCreatesTheStationFromTheDialogAndSelectsIt) {
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(tree()->currentItem(), mixer);
     EXPECT_EQ(tree()->itemOfAddress(12), mixer);
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Mixer");
+    EXPECT_EQ(mainWindow_->windowTitle(), "Velmora KVD7700 - Mixer");
     EXPECT_EQ(view()->stationList()->rowCount(), 3);
     // With a station selected, Add Slave is no longer offered.
-    EXPECT_FALSE(frame_->action(kCmdAddSlave)->isEnabled());
+    EXPECT_FALSE(mainWindow_->action(kCmdAddSlave)->isEnabled());
 }
 
-TEST_F(FrameCommands, AddSlaveWithTheRegistryFullShowsMessage39AndNoDialog) {
+TEST_F(MainWindowCommands, AddSlaveWithTheRegistryFullShowsMessage39AndNoDialog) {
     for (int i = 3; i <= kMaxStations; ++i)
         AddStation("S" + std::to_string(i), "01V03", std::to_string(i));
     Select(tree()->root());
     BoxAnswers boxes([](QWidget* box) { box->close(); });
-    frame_->RunCommand(kCmdAddSlave);
+    mainWindow_->RunCommand(kCmdAddSlave);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(boxes.seen()[0].find("Station number exceeds limitation!"), std::string::npos)
         << boxes.seen()[0];
     EXPECT_EQ(tree()->stationItems().size(), 2);  // the tree was built before the rows came
 }
 
-TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
+TEST_F(MainWindowCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
     QTreeWidgetItem* pump = StationItem("Pump");
     QTreeWidgetItem* fan = StationItem("Fan");
-    EXPECT_EQ(frame_->PaneText(1), "Selected Station");
-    EXPECT_EQ(frame_->PaneText(3), "Online/Offline");
-    EXPECT_EQ(frame_->PaneText(5), "Connection");
-    EXPECT_EQ(frame_->PaneText(6), "Disconnected");
-    EXPECT_EQ(frame_->PaneText(2), "---");
+    EXPECT_EQ(mainWindow_->PaneText(1), "Selected Station");
+    EXPECT_EQ(mainWindow_->PaneText(3), "Online/Offline");
+    EXPECT_EQ(mainWindow_->PaneText(5), "Connection");
+    EXPECT_EQ(mainWindow_->PaneText(6), "Disconnected");
+    EXPECT_EQ(mainWindow_->PaneText(2), "---");
 
     Select(pump);
-    EXPECT_EQ(frame_->PaneText(2), "Pump");
+    EXPECT_EQ(mainWindow_->PaneText(2), "Pump");
     NetworkConnected = true;
     StationOnline = true;
-    Eventually([&] { return frame_->PaneText(4) == "Online"; });
-    EXPECT_EQ(frame_->PaneText(6), "Connected");
-    EXPECT_EQ(frame_->PaneText(4), "Online");
+    Eventually([&] { return mainWindow_->PaneText(4) == "Online"; });
+    EXPECT_EQ(mainWindow_->PaneText(6), "Connected");
+    EXPECT_EQ(mainWindow_->PaneText(4), "Online");
     EXPECT_EQ(StationTree::ItemImage(pump), kImageStationOnline);
     EXPECT_EQ(StationTree::ItemImage(fan), kImageStation);
 
     // The station stops answering while the line stays up.
     StationOnline = false;
-    Eventually([&] { return frame_->PaneText(4) == "Offline"; });
-    EXPECT_EQ(frame_->PaneText(4), "Offline");
+    Eventually([&] { return mainWindow_->PaneText(4) == "Offline"; });
+    EXPECT_EQ(mainWindow_->PaneText(4), "Offline");
     EXPECT_EQ(StationTree::ItemImage(pump), kImageStation);
 
     // A transfer holds the line: the indicators keep their state meanwhile.
@@ -242,43 +242,43 @@ TEST_F(FrameCommands, StatusPanesFollowTheLineAndTheSelectedStationOnEachTick) {
     NetworkConnected = false;
     TransferRunning = true;
     Settle();
-    EXPECT_EQ(frame_->PaneText(6), "Connected");
+    EXPECT_EQ(mainWindow_->PaneText(6), "Connected");
     EXPECT_EQ(StationTree::ItemImage(pump), kImageStationOnline);
 
     // Disconnection: the next tick shows it, every station offline, pane 4 empty.
     TransferRunning = false;
     StationOnline = false;
-    Eventually([&] { return frame_->PaneText(6) == "Disconnected"; });
-    EXPECT_EQ(frame_->PaneText(6), "Disconnected");
-    EXPECT_EQ(frame_->PaneText(4), "---");
+    Eventually([&] { return mainWindow_->PaneText(6) == "Disconnected"; });
+    EXPECT_EQ(mainWindow_->PaneText(6), "Disconnected");
+    EXPECT_EQ(mainWindow_->PaneText(4), "---");
     EXPECT_EQ(StationTree::ItemImage(pump), kImageStation);
     EXPECT_EQ(StationTree::ItemImage(fan), kImageStation);
 
     Select(tree()->root());
-    EXPECT_EQ(frame_->PaneText(2), "---");
-    EXPECT_EQ(frame_->PaneText(4), "---");
+    EXPECT_EQ(mainWindow_->PaneText(2), "---");
+    EXPECT_EQ(mainWindow_->PaneText(4), "---");
 }
 
-TEST_F(FrameCommands, MenuItemsShowTheirPromptInPaneZeroEvenWhenDisabled) {
-    EXPECT_EQ(frame_->PaneText(0), "Ready");
-    QMenu* operation = frame_->menu(2);
+TEST_F(MainWindowCommands, MenuItemsShowTheirPromptInPaneZeroEvenWhenDisabled) {
+    EXPECT_EQ(mainWindow_->PaneText(0), "Ready");
+    QMenu* operation = mainWindow_->menu(2);
     ASSERT_NE(operation, nullptr);
     std::vector<std::string> prompts;
     QTimer::singleShot(50, [&] {
         for (int command : {kCmdUpload, kCmdFirmwareUpdate, kCmdConnectAndUpload}) {
-            QRect r = operation->actionGeometry(frame_->action(command));
+            QRect r = operation->actionGeometry(mainWindow_->action(command));
             QTest::mouseMove(operation, r.center());
             QTest::qWait(30);
-            prompts.push_back(frame_->PaneText(0).toStdString());
+            prompts.push_back(mainWindow_->PaneText(0).toStdString());
         }
         operation->close();
     });
-    operation->exec(frame_->mapToGlobal(QPoint(10, 10)));
+    operation->exec(mainWindow_->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(prompts,
               (std::vector<std::string>{"Upload parameter from FC to PC",
                                         "Replace the converter firmware from an Intel HEX file",
                                         "Search connected device and upload parameter"}));
-    EXPECT_FALSE(frame_->action(kCmdUpload)->isEnabled());
+    EXPECT_FALSE(mainWindow_->action(kCmdUpload)->isEnabled());
 }
 
 // Records the URLs the desktop is asked to open.
@@ -290,61 +290,61 @@ class UrlCatcher : public QObject {
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
-TEST_F(FrameCommands, F1OpensTheManualOfTheProgramDirectoryAndAMissingOneIsNamed) {
+TEST_F(MainWindowCommands, F1OpensTheManualOfTheProgramDirectoryAndAMissingOneIsNamed) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     fs::create_directories(home_ / "help");
     std::ofstream(home_ / "help" / "index.html") << "<html></html>";
 
-    QTest::keyClick(frame_.get(), Qt::Key_F1);
+    QTest::keyClick(mainWindow_.get(), Qt::Key_F1);
     ASSERT_EQ(catcher.urls.size(), 1u);
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(paths_.helpIndex)));
 
     fs::remove(home_ / "help" / "index.html");
     BoxAnswers boxes([](QWidget* box) { box->close(); });
-    QTest::keyClick(frame_.get(), Qt::Key_F1);
+    QTest::keyClick(mainWindow_.get(), Qt::Key_F1);
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_EQ(catcher.urls.size(), 1u);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(boxes.seen()[0].find(paths_.helpIndex), std::string::npos) << boxes.seen()[0];
 }
 
-TEST_F(FrameCommands, TheToolbarAndStatusBarCommandsShowAndHideTheBars) {
-    frame_->action(kCmdToolbar)->trigger();
-    EXPECT_TRUE(frame_->toolBar()->isHidden());
-    EXPECT_FALSE(frame_->action(kCmdToolbar)->isChecked());
-    frame_->action(kCmdToolbar)->trigger();
-    EXPECT_FALSE(frame_->toolBar()->isHidden());
-    EXPECT_TRUE(frame_->action(kCmdToolbar)->isChecked());
+TEST_F(MainWindowCommands, TheToolbarAndStatusBarCommandsShowAndHideTheBars) {
+    mainWindow_->action(kCmdToolbar)->trigger();
+    EXPECT_TRUE(mainWindow_->toolBar()->isHidden());
+    EXPECT_FALSE(mainWindow_->action(kCmdToolbar)->isChecked());
+    mainWindow_->action(kCmdToolbar)->trigger();
+    EXPECT_FALSE(mainWindow_->toolBar()->isHidden());
+    EXPECT_TRUE(mainWindow_->action(kCmdToolbar)->isChecked());
 
-    frame_->action(kCmdStatusBar)->trigger();
-    EXPECT_TRUE(frame_->statusBar()->isHidden());
-    frame_->action(kCmdStatusBar)->trigger();
-    EXPECT_FALSE(frame_->statusBar()->isHidden());
+    mainWindow_->action(kCmdStatusBar)->trigger();
+    EXPECT_TRUE(mainWindow_->statusBar()->isHidden());
+    mainWindow_->action(kCmdStatusBar)->trigger();
+    EXPECT_FALSE(mainWindow_->statusBar()->isHidden());
 }
 
 // ---- texts from the language file ------------------------------------------------------------
 
-class FrameInGerman : public FrameHome {
+class FrameInGerman : public MainWindowFixture {
   protected:
     void SetUp() override {
-        FrameHome::SetUp();
+        MainWindowFixture::SetUp();
         AppState::Get().SetLanguageFile(
             (fs::path(VELMORA_SOURCE_DIR) / "data/language/Multi_de.ini").string());
         AddStation("Pumpe", "01V03", "3");
-        OpenFrame();
+        OpenMainWindow();
     }
 };
 
 TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) {
-    QAction* add = frame_->action(kCmdAddSlave);
+    QAction* add = mainWindow_->action(kCmdAddSlave);
     EXPECT_EQ(add->text(), "Slave hinzufügen...");
     EXPECT_EQ(add->statusTip(), "Neuen Slave hinzufügen, nur im Offline-Zustand aktiv");
     EXPECT_EQ(add->toolTip(), "Neu anlegen");
-    EXPECT_EQ(frame_->PaneText(6), "Getrennt");
+    EXPECT_EQ(mainWindow_->PaneText(6), "Getrennt");
     // Two items keep their built-in texts.
-    EXPECT_EQ(frame_->action(kCmdFirmwareUpdate)->text(), "Firmware Update");
-    EXPECT_EQ(frame_->action(kCmdHelpContents)->text(), "Contents");
+    EXPECT_EQ(mainWindow_->action(kCmdFirmwareUpdate)->text(), "Firmware Update");
+    EXPECT_EQ(mainWindow_->action(kCmdHelpContents)->text(), "Contents");
 
     EXPECT_EQ(tree()->root()->text(0), "Slave-Info");
     EXPECT_EQ(view()->stationList()->horizontalHeaderItem(1)->text(), "Slave-Name");
@@ -355,7 +355,7 @@ TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) 
         ASSERT_NE(about, nullptr);
         about->okButton()->click();
     });
-    frame_->RunCommand(kCmdAbout);
+    mainWindow_->RunCommand(kCmdAbout);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(boxes.seen()[0].find("Über Velmora KVD7700|"), std::string::npos);
     EXPECT_NE(boxes.seen()[0].find("|Velmora KVD7700 Inbetriebnahme-Software|"), std::string::npos)
@@ -365,4 +365,4 @@ TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) 
 }  // namespace
 }  // namespace velmora::testing
 
-#include "frame_commands_test.moc"
+#include "main_window_commands_test.moc"

@@ -57,7 +57,7 @@ inline void Press(QWidget* box, const QString& caption) {
     if (!PressButton(box, caption)) box->close();
 }
 
-class FrameHome : public ::testing::Test {
+class MainWindowFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(home_.empty());
@@ -72,8 +72,8 @@ class FrameHome : public ::testing::Test {
     void TearDown() override {
         SetPromptSink(nullptr);
         prompts_.reset();
-        frame_.reset();
-        doc_.reset();
+        mainWindow_.reset();
+        registry_.reset();
         CloseDatabases();
         ResetSharedFlags();
         AppState::Get().SetLanguageFile("");
@@ -88,15 +88,15 @@ class FrameHome : public ::testing::Test {
         ASSERT_TRUE(added.ok()) << added.error();
     }
 
-    void OpenFrame() {
-        doc_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
-        frame_ = std::make_unique<MainWindow>();
-        prompts_ = std::make_unique<GuiPromptSink>(frame_.get());
+    void OpenMainWindow() {
+        registry_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
+        mainWindow_ = std::make_unique<MainWindow>();
+        prompts_ = std::make_unique<GuiPromptSink>(mainWindow_.get());
         SetPromptSink(prompts_.get());
-        frame_->SetDocument(doc_.get());
-        frame_->resize(1200, 800);
-        frame_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+        mainWindow_->SetRegistry(registry_.get());
+        mainWindow_->resize(1200, 800);
+        mainWindow_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow_.get()));
         Settle();
     }
 
@@ -108,8 +108,8 @@ class FrameHome : public ::testing::Test {
         return QTest::qWaitFor(done, 5000);
     }
 
-    StationTree* tree() const { return frame_->leftView(); }
-    StationView* view() const { return frame_->rightView(); }
+    StationTree* tree() const { return mainWindow_->stationTree(); }
+    StationView* view() const { return mainWindow_->stationView(); }
 
     QTreeWidgetItem* StationItem(const QString& name) const {
         for (QTreeWidgetItem* item : tree()->stationItems())
@@ -123,7 +123,7 @@ class FrameHome : public ::testing::Test {
         const bool root = item == tree()->root();
         const QString title = root ? "Velmora KVD7700" : "Velmora KVD7700 - " + item->text(0);
         EXPECT_TRUE(Eventually([&] {
-            return view()->stationList()->isHidden() != root && frame_->windowTitle() == title;
+            return view()->stationList()->isHidden() != root && mainWindow_->windowTitle() == title;
         }));
     }
 
@@ -155,20 +155,20 @@ class FrameHome : public ::testing::Test {
     test::ScratchDir scratch_{"velmora-frame"};
     const fs::path home_ = scratch_.path();
     AppPaths paths_;
-    std::unique_ptr<StationRegistry> doc_;
-    std::unique_ptr<MainWindow> frame_;
+    std::unique_ptr<StationRegistry> registry_;
+    std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<GuiPromptSink> prompts_;
 };
 
 // A frame whose test opens the line.
-class FrameOnLine : public FrameHome {
+class MainWindowOnLine : public MainWindowFixture {
   protected:
     void TearDown() override {
-        frame_.reset();  // the view's check ends before the line goes
+        mainWindow_.reset();  // the view's check ends before the line goes
         SerialPort().Close();
         PortOpen = 0;
         ResponseDelayMs = 0;
-        FrameHome::TearDown();
+        MainWindowFixture::TearDown();
     }
 
     // ports.ini of the program directory: COM<number> = device.

@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/gui/frame_fixture.h"
+#include "app/gui/main_window_fixture.h"
 #include "comm/com_settings.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
@@ -27,7 +27,7 @@ namespace {
 
 const std::string kFourKw = "three phase_4.0kW";
 
-class FrameLine : public FrameOnLine {
+class MainWindowLine : public MainWindowOnLine {
   protected:
     // Answers the settings dialog with `settings` (then OK) and every question with `box`; the
     // search and transfer dialogs end by themselves. Keeps the text of every box.
@@ -70,10 +70,10 @@ class FrameLine : public FrameOnLine {
     std::vector<std::string> texts_;
 };
 
-TEST_F(FrameLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsParameters) {
+TEST_F(MainWindowLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsParameters) {
     AddStation("KVD7700_000", "01V03", "9");
     AddStation("KVD7700_002", "01V03", "10");
-    OpenFrame();
+    OpenMainWindow();
     // The settings of a new installation (COM1, 9600, 8N1); the converter answers at address 3.
     auto sim = test::StartQuietSim({"--address", "3", "--version", "01V05", "--model",
                                     std::to_string(ModelCodeOfPower(kFourKw))});
@@ -82,15 +82,15 @@ TEST_F(FrameLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsParame
     BoxAnswers boxes = Answers({});
 
     Select(tree()->root());
-    ASSERT_TRUE(frame_->IsCommandEnabled(kCmdConnectAndUpload));
-    frame_->RunCommand(kCmdConnectAndUpload);
+    ASSERT_TRUE(mainWindow_->IsCommandEnabled(kCmdConnectAndUpload));
+    mainWindow_->RunCommand(kCmdConnectAndUpload);
 
     ASSERT_EQ(texts_.size(), 1u);
     EXPECT_NE(texts_[0].find("Parameter file upload complete."), std::string::npos);
     // The smallest free automatic name, selected in the tree.
     ASSERT_NE(tree()->currentItem(), nullptr);
     EXPECT_EQ(tree()->currentItem()->text(0), "KVD7700_001");
-    Result<std::vector<StationRow>> stations = doc_->Stations();
+    Result<std::vector<StationRow>> stations = registry_->Stations();
     ASSERT_TRUE(stations.ok());
     ASSERT_EQ(stations->size(), 3u);
     const StationRow& row = stations->back();
@@ -125,17 +125,17 @@ TEST_F(FrameLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsParame
     EXPECT_TRUE(Eventually([] { return StationConfirmed.load(); }));
     EXPECT_FALSE(VersionsDiffer);
     EXPECT_TRUE(Eventually([&] {
-        return frame_->PaneText(MainWindow::kPaneLine) == "Connected" &&
-               frame_->PaneText(MainWindow::kPaneStationState) == "Online" &&
+        return mainWindow_->PaneText(MainWindow::kPaneLine) == "Connected" &&
+               mainWindow_->PaneText(MainWindow::kPaneStationState) == "Online" &&
                StationTree::ItemImage(tree()->currentItem()) == kImageStationOnline;
     }));
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - KVD7700_001");
+    EXPECT_EQ(mainWindow_->windowTitle(), "Velmora KVD7700 - KVD7700_001");
     // The station's sheet shows its parameters on the parameter page.
     EXPECT_NE(qobject_cast<ParameterPage*>(view()->page(StationView::kParameterPage)), nullptr);
 }
 
-TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
-    OpenFrame();
+TEST_F(MainWindowLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
+    OpenMainWindow();
     auto sim = test::StartQuietSim({"--address", "200"});
     ASSERT_TRUE(sim->ok());
     MapPorts({{1, sim->slavePath()}});
@@ -144,7 +144,7 @@ TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
     // Cancel in the settings dialog.
     {
         BoxAnswers boxes([](QWidget* w) { PressButton(w, "Cancel"); });
-        frame_->RunCommand(kCmdConnectAndUpload);
+        mainWindow_->RunCommand(kCmdConnectAndUpload);
     }
     // Cancel in the search dialog after a few attempts.
     {
@@ -155,10 +155,10 @@ TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
             if (search && search->progressBar()->value() >= 2) search->cancelButton()->click();
         });
         cancel.start(5);
-        frame_->RunCommand(kCmdConnectAndUpload);
+        mainWindow_->RunCommand(kCmdConnectAndUpload);
     }
     EXPECT_TRUE(texts_.empty());
-    Result<std::vector<StationRow>> stations = doc_->Stations();
+    Result<std::vector<StationRow>> stations = registry_->Stations();
     ASSERT_TRUE(stations.ok());
     EXPECT_TRUE(stations->empty());
     EXPECT_TRUE(tree()->stationItems().isEmpty());
@@ -167,9 +167,9 @@ TEST_F(FrameLine, ConnectAndUploadStoppedBeforeTheSearchEndedCreatesNothing) {
     EXPECT_FALSE(TransferRunning);
 }
 
-TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
+TEST_F(MainWindowLine, ConnectionUploadDownloadAndDisconnection) {
     AddStation("Pump", "01V03", "5", "", kFourKw);
-    OpenFrame();
+    OpenMainWindow();
     auto sim = test::StartQuietSim({"--address", "5", "--baud", "38400", "--version", "01V03",
                                     "--model", std::to_string(ModelCodeOfPower(kFourKw))});
     ASSERT_TRUE(sim->ok());
@@ -179,7 +179,7 @@ TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
     {
         BoxAnswers boxes =
             Answers([](LineSettingsDialog& dialog) { dialog.baudList()->setCurrentIndex(2); });
-        frame_->RunCommand(kCmdConnection);
+        mainWindow_->RunCommand(kCmdConnection);
     }
     EXPECT_TRUE(texts_.empty());
     ASSERT_TRUE(SerialPort::IsOpen());
@@ -187,17 +187,17 @@ TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
     EXPECT_EQ(BaudRate.load(), 38400);
     EXPECT_EQ(Stored().baudIndex, 2);
     ASSERT_TRUE(Eventually([&] {
-        return StationConfirmed && frame_->action(kCmdUpload)->isEnabled() &&
-               frame_->PaneText(MainWindow::kPaneStationState) == "Online";
+        return StationConfirmed && mainWindow_->action(kCmdUpload)->isEnabled() &&
+               mainWindow_->PaneText(MainWindow::kPaneStationState) == "Online";
     }));
-    EXPECT_EQ(frame_->PaneText(MainWindow::kPaneLine), "Connected");
+    EXPECT_EQ(mainWindow_->PaneText(MainWindow::kPaneLine), "Connected");
 
     // Upload answered No: nothing read, polling goes on.
     Control(*sim, "set b0.05 321");
     const std::string b005Before = Current("Pump_01V03", "b0.05");
     {
         BoxAnswers boxes = Answers({}, "No");
-        frame_->RunCommand(kCmdUpload);
+        mainWindow_->RunCommand(kCmdUpload);
     }
     ASSERT_EQ(texts_.size(), 1u);
     EXPECT_NE(texts_[0].find("The parameter file (01V03) will be changed by uploading the "
@@ -212,7 +212,7 @@ TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
     // Upload answered Yes.
     {
         BoxAnswers boxes = Answers({}, "Yes");
-        frame_->RunCommand(kCmdUpload);
+        mainWindow_->RunCommand(kCmdUpload);
     }
     ASSERT_EQ(texts_.size(), 3u);
     EXPECT_NE(texts_[2].find("Parameter file upload complete."), std::string::npos);
@@ -225,7 +225,7 @@ TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
     SetCurrent("Pump_01V03", "b0.06", "3.00");
     {
         BoxAnswers boxes = Answers({}, "Yes");
-        frame_->RunCommand(kCmdDownload);
+        mainWindow_->RunCommand(kCmdDownload);
     }
     ASSERT_EQ(texts_.size(), 5u);
     EXPECT_NE(texts_[3].find("The parameter of connected device (01V03) will be changed follow "
@@ -238,33 +238,33 @@ TEST_F(FrameLine, ConnectionUploadDownloadAndDisconnection) {
     EXPECT_TRUE(NetworkConnected);
     EXPECT_FALSE(TransferRunning);
 
-    frame_->RunCommand(kCmdDisconnection);
+    mainWindow_->RunCommand(kCmdDisconnection);
     EXPECT_FALSE(NetworkConnected);
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_FALSE(StationOnline);
     EXPECT_FALSE(StationConfirmed);
     EXPECT_TRUE(Eventually([&] {
-        return frame_->PaneText(MainWindow::kPaneLine) == "Disconnected" &&
-               frame_->PaneText(MainWindow::kPaneStationState) == "---" &&
+        return mainWindow_->PaneText(MainWindow::kPaneLine) == "Disconnected" &&
+               mainWindow_->PaneText(MainWindow::kPaneStationState) == "---" &&
                StationTree::ItemImage(StationItem("Pump")) == kImageStation;
     }));
     EXPECT_EQ(texts_.size(), 5u);
 }
 
-TEST_F(FrameLine, APortThatCannotBeOpenedIsReportedAndTheLineStaysClosed) {
+TEST_F(MainWindowLine, APortThatCannotBeOpenedIsReportedAndTheLineStaysClosed) {
     AddStation("Pump", "01V03", "5");
-    OpenFrame();
+    OpenMainWindow();
     MapPorts({{1, "/nonexistent/tty"}});
     Select(StationItem("Pump"));
     {
         BoxAnswers boxes = Answers({});
-        frame_->RunCommand(kCmdConnection);
+        mainWindow_->RunCommand(kCmdConnection);
     }
     ASSERT_EQ(texts_.size(), 1u);
     EXPECT_NE(texts_[0].find(kCantOpenPortText), std::string::npos) << texts_[0];
     EXPECT_FALSE(NetworkConnected);
     EXPECT_EQ(PortOpen.load(), 0);
-    EXPECT_TRUE(frame_->action(kCmdConnection)->isEnabled());
+    EXPECT_TRUE(mainWindow_->action(kCmdConnection)->isEnabled());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/gui/frame_fixture.h"
+#include "app/gui/main_window_fixture.h"
 #include "comm/connection.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
@@ -20,13 +20,13 @@ namespace {
 
 const std::string kFourKw = "three phase_4.0kW";
 
-class OnlineView : public FrameOnLine {
+class OnlineView : public MainWindowOnLine {
   protected:
     void SetUp() override {
-        FrameOnLine::SetUp();
+        MainWindowOnLine::SetUp();
         AddStation("Pump", "01V03", "5", "", kFourKw);
         AddStation("Fan", "01V05", "7", "", "single phase_0.4kW");
-        OpenFrame();
+        OpenMainWindow();
     }
     // A simulator mapped as COM1.
     std::unique_ptr<test::SimProcess> StartSim(std::vector<std::string> args) {
@@ -55,7 +55,7 @@ TEST_F(OnlineView, TheSelectedStationIsIdentifiedComparedAndWatched) {
     // The station's table was made for the older firmware.
     EXPECT_TRUE(Eventually([] { return VersionsDiffer && StationVersionOlder; }));
     EXPECT_TRUE(Eventually([&] {
-        return frame_->PaneText(MainWindow::kPaneStationState) == "Online" &&
+        return mainWindow_->PaneText(MainWindow::kPaneStationState) == "Online" &&
                StationTree::ItemImage(StationItem("Pump")) == kImageStationOnline;
     }));
 
@@ -114,8 +114,8 @@ TEST_F(OnlineView, EachWayOfGivingUpDropsTheLineWithItsBox) {
         EXPECT_FALSE(SerialPort::IsOpen());
         EXPECT_EQ(PortOpen.load(), 0);
         EXPECT_FALSE(StationOnline);
-        EXPECT_TRUE(
-            Eventually([&] { return frame_->PaneText(MainWindow::kPaneLine) == "Disconnected"; }));
+        EXPECT_TRUE(Eventually(
+            [&] { return mainWindow_->PaneText(MainWindow::kPaneLine) == "Disconnected"; }));
         Settle();
         EXPECT_EQ(texts.size(), 1u) << "the check gives up once";
     }

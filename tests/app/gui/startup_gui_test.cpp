@@ -55,18 +55,18 @@ class ProgramHome : public ::testing::Test {
 
 TEST_F(ProgramHome, ASecondStartShowsTheRunningMessageAndLeavesTheFirstAlone) {
     Application first;
-    ASSERT_TRUE(first.InitInstance());
-    ASSERT_NE(first.mainFrame(), nullptr);
-    EXPECT_TRUE(first.mainFrame()->isVisible());
+    ASSERT_TRUE(first.Start());
+    ASSERT_NE(first.mainWindow(), nullptr);
+    EXPECT_TRUE(first.mainWindow()->isVisible());
     const std::string settings = ReadBytes(home_ / "setting.ini");
     const std::string userDb = ReadBytes(home_ / "config" / "User Database.db");
 
     CloseNextBox();
     Application second;
-    EXPECT_FALSE(second.InitInstance());
+    EXPECT_FALSE(second.Start());
     EXPECT_EQ(boxText_, "The programm has been running.");
 
-    EXPECT_TRUE(first.mainFrame()->isVisible());
+    EXPECT_TRUE(first.mainWindow()->isVisible());
     EXPECT_EQ(ReadBytes(home_ / "setting.ini"), settings);
     EXPECT_EQ(ReadBytes(home_ / "config" / "User Database.db"), userDb);
 }
@@ -75,7 +75,7 @@ TEST_F(ProgramHome, AMissingDatabaseIsNamedAndNeverRecreated) {
     fs::remove(home_ / "config" / "User Database.db");
     CloseNextBox();
     Application app;
-    EXPECT_FALSE(app.InitInstance());
+    EXPECT_FALSE(app.Start());
     EXPECT_NE(boxText_.find("User Database.db"), std::string::npos) << boxText_;
     EXPECT_FALSE(fs::exists(home_ / "config" / "User Database.db"));
 }
@@ -85,7 +85,7 @@ TEST_F(ProgramHome, ADatabaseOfAnotherKindIsRefusedAndLeftAsItWas) {
         << "not a database of ours";
     CloseNextBox();
     Application app;
-    EXPECT_FALSE(app.InitInstance());
+    EXPECT_FALSE(app.Start());
     EXPECT_NE(boxText_.find("Default Database.db"), std::string::npos) << boxText_;
     EXPECT_EQ(ReadBytes(home_ / "config" / "Default Database.db"), "not a database of ours");
 }

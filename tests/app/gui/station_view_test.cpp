@@ -5,20 +5,20 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "app/gui/frame_fixture.h"
+#include "app/gui/main_window_fixture.h"
 #include "program/commands.h"
 #include "widgets/Icons.h"
 
 namespace velmora::testing {
 namespace {
 
-class Views : public FrameHome {
+class StationViewTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        FrameHome::SetUp();
+        MainWindowFixture::SetUp();
         AddStation("Pump", "01V03", "5");
         AddStation("Fan", "01V05", "7", "Cooling fan", "single phase_0.4kW");
-        OpenFrame();
+        OpenMainWindow();
     }
 
     QStringList Row(int r) const {
@@ -36,7 +36,7 @@ class Views : public FrameHome {
     bool SheetShown() const { return view()->sheet()->isVisibleTo(view()); }
 };
 
-TEST_F(Views, TreeAndListShowTheStationsInTableOrder) {
+TEST_F(StationViewTest, TreeAndListShowTheStationsInTableOrder) {
     QTreeWidgetItem* root = tree()->root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0), "Slave Info");
@@ -71,12 +71,12 @@ TEST_F(Views, TreeAndListShowTheStationsInTableOrder) {
     EXPECT_TRUE(list->horizontalHeader()->sectionsMovable());
 }
 
-TEST_F(Views, ListColumnsShareA1000PixelListByTheirFixedParts) {
+TEST_F(StationViewTest, ListColumnsShareA1000PixelListByTheirFixedParts) {
     QTableWidget* list = view()->stationList();
     // Whatever frame the style draws around the list, make its client area 1000 pixels wide.
     const int frame = list->width() - list->viewport()->width();
     StationView alone;
-    alone.SetDocument(doc_.get());
+    alone.SetRegistry(registry_.get());
     alone.resize(1000 + frame + 40, 500);
     alone.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
@@ -95,9 +95,9 @@ TEST_F(Views, ListColumnsShareA1000PixelListByTheirFixedParts) {
               QRect(20, 20, StationView::kFormWidth - 40, StationView::kFormHeight - 40));
 }
 
-TEST_F(Views, SelectionSwitchesTitleListAndSheet) {
+TEST_F(StationViewTest, SelectionSwitchesTitleListAndSheet) {
     WithoutParameterPage();
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700");
+    EXPECT_EQ(mainWindow_->windowTitle(), "Velmora KVD7700");
     EXPECT_TRUE(ListShown());
     EXPECT_FALSE(SheetShown());
 
@@ -105,7 +105,7 @@ TEST_F(Views, SelectionSwitchesTitleListAndSheet) {
     StationConfirmed = true;
     ConverterRunning = true;
     Select(StationItem("Pump"));
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Pump");
+    EXPECT_EQ(mainWindow_->windowTitle(), "Velmora KVD7700 - Pump");
     EXPECT_FALSE(ListShown());
     EXPECT_TRUE(SheetShown());
     EXPECT_EQ(view()->sheet()->count(), 2);
@@ -120,17 +120,17 @@ TEST_F(Views, SelectionSwitchesTitleListAndSheet) {
     EXPECT_TRUE(StationSelectionChanged);
 
     Select(StationItem("Fan"));
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Fan");
+    EXPECT_EQ(mainWindow_->windowTitle(), "Velmora KVD7700 - Fan");
     EXPECT_EQ(AppState::Get().Selected().table, "Fan_01V05");
 
     Select(tree()->root());
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700");
+    EXPECT_EQ(mainWindow_->windowTitle(), "Velmora KVD7700");
     EXPECT_TRUE(ListShown());
     EXPECT_FALSE(SheetShown());
     EXPECT_EQ(AppState::Get().Selected().table, "Slave Info");
 }
 
-TEST_F(Views, TheActivePageIsTrackedOncePerChange) {
+TEST_F(StationViewTest, TheActivePageIsTrackedOncePerChange) {
     WithoutParameterPage();
     Select(StationItem("Pump"));
     QTabWidget* sheet = view()->sheet();
@@ -168,7 +168,7 @@ TEST_F(Views, TheActivePageIsTrackedOncePerChange) {
     EXPECT_EQ(sheet->count(), 2);
 }
 
-TEST_F(Views, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {
+TEST_F(StationViewTest, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {
     Select(StationItem("Fan"));
     Select(tree()->root());
     NetworkConnected = true;
@@ -183,7 +183,7 @@ TEST_F(Views, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {
     StationOnline = false;
     Settle();
     EXPECT_EQ(Row(1)[6], "Online");
-    doc_->StationListChanged = true;
+    registry_->StationListChanged = true;
     EXPECT_TRUE(Eventually([&] { return Row(1)[6] == "Offline"; }));
     StatusPageMonitoring = false;
 
@@ -194,7 +194,7 @@ TEST_F(Views, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {
     EXPECT_TRUE(Eventually([&] { return Row(1)[6] == ""; }));
 }
 
-TEST_F(Views, TheOnlineCheckHookRunsWhileTheLineIsUpAndHearsWhenItCloses) {
+TEST_F(StationViewTest, TheOnlineCheckHookRunsWhileTheLineIsUpAndHearsWhenItCloses) {
     int ticks = 0, closed = 0;
     view()->SetOnlineCheck({[&] { ++ticks; }, [&] { ++closed; }});
     Settle();
@@ -213,17 +213,17 @@ TEST_F(Views, TheOnlineCheckHookRunsWhileTheLineIsUpAndHearsWhenItCloses) {
     view()->SetOnlineCheck({});
 }
 
-TEST_F(Views, AddedAndDeletedStationsReachTreeAndList) {
-    Status added = doc_->AddStation({"Mixer", "02V01", "three phase_1.5kW", "9", "", {}});
+TEST_F(StationViewTest, AddedAndDeletedStationsReachTreeAndList) {
+    Status added = registry_->AddStation({"Mixer", "02V01", "three phase_1.5kW", "9", "", {}});
     ASSERT_TRUE(added.ok()) << added.error();
-    frame_->UpdateAllViews();
+    mainWindow_->ApplyRegistryChanges();
     Eventually([&] { return view()->stationList()->rowCount() == 3; });
     QTreeWidgetItem* mixer = StationItem("Mixer");
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(tree()->currentItem(), mixer);
     EXPECT_EQ(tree()->itemOfAddress(9), mixer);
     EXPECT_EQ(StationTree::ItemImage(mixer), kImageStation);
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700 - Mixer");
+    EXPECT_EQ(mainWindow_->windowTitle(), "Velmora KVD7700 - Mixer");
     ASSERT_EQ(view()->stationList()->rowCount(), 3);
     EXPECT_EQ(Row(2)[1], "Mixer");
 
@@ -244,7 +244,7 @@ TEST_F(Views, AddedAndDeletedStationsReachTreeAndList) {
     EXPECT_EQ(StationItem("Pump"), nullptr);
     EXPECT_EQ(tree()->itemOfAddress(5), nullptr);
     EXPECT_EQ(tree()->currentItem(), tree()->root());
-    EXPECT_EQ(frame_->windowTitle(), "Velmora KVD7700");
+    EXPECT_EQ(mainWindow_->windowTitle(), "Velmora KVD7700");
     ASSERT_EQ(view()->stationList()->rowCount(), 2);
     EXPECT_EQ(Row(0)[0], "1");
     EXPECT_EQ(Row(0)[1], "Fan");
@@ -253,7 +253,7 @@ TEST_F(Views, AddedAndDeletedStationsReachTreeAndList) {
     EXPECT_FALSE(*table);
 }
 
-TEST_F(Views, OnlyARightClickOnAnItemSelectsItAndOpensTheMenu) {
+TEST_F(StationViewTest, OnlyARightClickOnAnItemSelectsItAndOpensTheMenu) {
     QTreeWidgetItem* fan = StationItem("Fan");
     const QRect row = tree()->visualItemRect(fan);
     // Beside the label, and below the last item: no menu, the selection stays.
@@ -263,7 +263,7 @@ TEST_F(Views, OnlyARightClickOnAnItemSelectsItAndOpensTheMenu) {
 
     EXPECT_TRUE(RightClick(LabelPoint(fan)));
     EXPECT_EQ(tree()->currentItem(), fan);
-    EXPECT_TRUE(Eventually([&] { return frame_->windowTitle() == "Velmora KVD7700 - Fan"; }));
+    EXPECT_TRUE(Eventually([&] { return mainWindow_->windowTitle() == "Velmora KVD7700 - Fan"; }));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ using testing::WhenModal;
 
 using StationFixtureForPage = test::StationFixture;
 
-class Page1Test : public test::StationFixture {
+class ParameterPageTest : public test::StationFixture {
   protected:
     void SetUp() override {
         StationFixture::SetUp();
@@ -78,7 +78,7 @@ class Page1Test : public test::StationFixture {
     std::unique_ptr<ParameterPage> page_;
 };
 
-TEST_F(Page1Test, TabsFollowTheGroupsAndRowsFollowTheTab) {
+TEST_F(ParameterPageTest, TabsFollowTheGroupsAndRowsFollowTheTab) {
     QTabBar* tabs = page_->tabs();
     ASSERT_EQ(tabs->count(), 11);
     EXPECT_EQ(tabs->tabText(0), "b0 Group");
@@ -122,7 +122,7 @@ TEST_F(Page1Test, TabsFollowTheGroupsAndRowsFollowTheTab) {
     EXPECT_TRUE(GroupColumns(*user_, kTable)->empty());
 }
 
-TEST_F(Page1Test, OffLineEditRunsTheCascadeInTheList) {
+TEST_F(ParameterPageTest, OffLineEditRunsTheCascadeInTheList) {
     // A lower maximum frequency pulls the upper limit and, through it, the lower limit down.
     SetValue("b1.05", "50.00");
     SetValue("b1.06", "50.00");
@@ -147,7 +147,7 @@ TEST_F(Page1Test, OffLineEditRunsTheCascadeInTheList) {
     EXPECT_EQ(Value("b1.06"), "40.00");
 }
 
-TEST_F(Page1Test, OnLineEditWritesTheConverter) {
+TEST_F(ParameterPageTest, OnLineEditWritesTheConverter) {
     GoOnLine();
     Sim("set b1.07 1000");
     page_->tabs()->setCurrentIndex(1);
@@ -163,7 +163,7 @@ TEST_F(Page1Test, OnLineEditWritesTheConverter) {
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-TEST_F(Page1Test, ButtonsFollowTheLineAndTheTab) {
+TEST_F(ParameterPageTest, ButtonsFollowTheLineAndTheTab) {
     QPushButton* fault = page_->button(ParameterPage::kFaultRecordId);
     QPushButton* download = page_->button(ParameterPage::kDownloadGroupId);
     QPushButton* upload = page_->button(ParameterPage::kUploadGroupId);
@@ -188,7 +188,7 @@ TEST_F(Page1Test, ButtonsFollowTheLineAndTheTab) {
     EXPECT_TRUE(page_->button(ParameterPage::kDeleteGroupId)->isEnabled());
 }
 
-TEST_F(Page1Test, FaultRecordButtonRefreshesTheE4Rows) {
+TEST_F(ParameterPageTest, FaultRecordButtonRefreshesTheE4Rows) {
     GoOnLine();
     Sim("set E4.20 21");
     Sim("set E4.21 4");
@@ -202,7 +202,7 @@ TEST_F(Page1Test, FaultRecordButtonRefreshesTheE4Rows) {
     EXPECT_EQ(Column5("E4.22"), "9 ");
 }
 
-TEST_F(Page1Test, ResizeKeepsTheEdgesAndCentresTheButtons) {
+TEST_F(ParameterPageTest, ResizeKeepsTheEdgesAndCentresTheButtons) {
     page_->resize(800, 600);
     QTableWidget* list = page_->list();
     QPushButton* fault = page_->button(ParameterPage::kFaultRecordId);

@@ -24,11 +24,11 @@ namespace {
 
 using testing::WhenModal;
 
-class EditDialogs : public test::StationFixture {};
+class ValueDialogsTest : public test::StationFixture {};
 
 // ---- ValueEdit ------------------------------------------------------------------------------
 
-TEST_F(EditDialogs, EditLetsOnlyANumberIn) {
+TEST_F(ValueDialogsTest, EditLetsOnlyANumberIn) {
     QWidget window;
     auto* edit = new ValueEdit(&window);
     window.show();
@@ -78,7 +78,7 @@ TEST_F(EditDialogs, EditLetsOnlyANumberIn) {
     delete menu;
 }
 
-TEST_F(EditDialogs, FrequencyModeClampsToTheStationsLimitsWhenLeft) {
+TEST_F(ValueDialogsTest, FrequencyModeClampsToTheStationsLimitsWhenLeft) {
     SetValue("b1.07", "5.00");
     SetValue("b1.06", "50.00");
     QWidget window;
@@ -139,7 +139,7 @@ DialogRun TypeAndEnter(ValueDialog& dialog, const QString& keys) {
     return run;
 }
 
-TEST_F(EditDialogs, NumericDialogClampsAndReturnsTheValue) {
+TEST_F(ValueDialogsTest, NumericDialogClampsAndReturnsTheValue) {
     struct Case {
         int coefficient;
         const char* keys;
@@ -169,7 +169,7 @@ TEST_F(EditDialogs, NumericDialogClampsAndReturnsTheValue) {
     }
 }
 
-TEST_F(EditDialogs, NumericDialogEmptyEditGivesBackItsText) {
+TEST_F(ValueDialogsTest, NumericDialogEmptyEditGivesBackItsText) {
     ValueDialog dialog(station_);
     dialog.minText = "0";
     dialog.maxText = "50";
@@ -186,7 +186,7 @@ TEST_F(EditDialogs, NumericDialogEmptyEditGivesBackItsText) {
     EXPECT_EQ(dialog.resultText(), "12.00");
 }
 
-TEST_F(EditDialogs, NumericDialogLimitsFromCodesAndEnablement) {
+TEST_F(ValueDialogsTest, NumericDialogLimitsFromCodesAndEnablement) {
     SetValue("b1.07", "7.50");
     SetValue("b1.05", "60.00");
     {
@@ -252,7 +252,7 @@ ComboRun ShowCombo(OptionDialog& dialog, bool ok = true) {
     return run;
 }
 
-TEST_F(EditDialogs, OptionDialogLeavesOutFunctionsOfOtherTerminals) {
+TEST_F(ValueDialogsTest, OptionDialogLeavesOutFunctionsOfOtherTerminals) {
     const char* codes[] = {"E0.01", "E0.02", "E0.03", "E0.04", "E0.05"};
     const char* values[] = {"3", "5", "0", "3", "7"};
     for (int k = 0; k < 5; ++k)
@@ -297,7 +297,7 @@ TEST_F(EditDialogs, OptionDialogLeavesOutFunctionsOfOtherTerminals) {
     EXPECT_EQ(prompts_.messages, std::vector<int>{23});
 }
 
-TEST_F(EditDialogs, OptionDialogSelectionRules) {
+TEST_F(ValueDialogsTest, OptionDialogSelectionRules) {
     struct Case {
         const char* caption;
         const char* current;

@@ -29,11 +29,11 @@ std::vector<std::string> Items(const QComboBox* list) {
     return items;
 }
 
-class DeviceTest : public StationDbTest {
+class AddStationDialogTest : public StationDbTest {
   protected:
     // A shown, active dialog, so that focus moves as the operator would move it.
     std::unique_ptr<AddStationDialog> Open() {
-        auto dlg = std::make_unique<AddStationDialog>(*doc_);
+        auto dlg = std::make_unique<AddStationDialog>(*registry_);
         dlg->show();
         dlg->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
@@ -54,7 +54,7 @@ class DeviceTest : public StationDbTest {
     }
 };
 
-TEST_F(DeviceTest, StartsWithTheVersionsPowersAndFactoryDefault) {
+TEST_F(AddStationDialogTest, StartsWithTheVersionsPowersAndFactoryDefault) {
     auto dlg = Open();
     EXPECT_EQ(dlg->windowTitle(), "Add Slave");
     EXPECT_EQ(static_cast<QLabel*>(FindControl(dlg.get(), AddStationDialog::kPowerLabelId))->text(),
@@ -75,7 +75,7 @@ TEST_F(DeviceTest, StartsWithTheVersionsPowersAndFactoryDefault) {
         EXPECT_NE(FindControl(dlg.get(), id), nullptr) << id;
 }
 
-TEST_F(DeviceTest, NameEditDropsRefusedCharactersHoweverTheyArrive) {
+TEST_F(AddStationDialogTest, NameEditDropsRefusedCharactersHoweverTheyArrive) {
     auto dlg = Open();
     StationNameEdit* name = dlg->nameEdit();
     enum class Way { Typed, Pasted, Dropped, Set };
@@ -128,7 +128,7 @@ TEST_F(DeviceTest, NameEditDropsRefusedCharactersHoweverTheyArrive) {
     EXPECT_EQ(name->text(), "axyzb");
 }
 
-TEST_F(DeviceTest, OkOnlyWithAName) {
+TEST_F(AddStationDialogTest, OkOnlyWithAName) {
     auto dlg = Open();
     QPushButton* ok = dlg->okButton();
     dlg->nameEdit()->setFocus();
@@ -148,7 +148,7 @@ TEST_F(DeviceTest, OkOnlyWithAName) {
     EXPECT_FALSE(ok->isEnabled());
 }
 
-TEST_F(DeviceTest, NameInUseInAnyVersionKeepsTheDialogOpen) {
+TEST_F(AddStationDialogTest, NameInUseInAnyVersionKeepsTheDialogOpen) {
     Add(Station("Pump", versions_[1]));
     auto dlg = Open();
     ASSERT_EQ(dlg->versionList()->currentIndex(), 0);
@@ -169,7 +169,7 @@ TEST_F(DeviceTest, NameInUseInAnyVersionKeepsTheDialogOpen) {
     EXPECT_EQ(dlg->station().name, "pump");
 }
 
-TEST_F(DeviceTest, AddressIsCorrectedWhenTheEditLosesTheFocus) {
+TEST_F(AddStationDialogTest, AddressIsCorrectedWhenTheEditLosesTheFocus) {
     auto dlg = Open();
     QLineEdit* address = dlg->addressEdit();
     struct Case {
@@ -205,7 +205,7 @@ TEST_F(DeviceTest, AddressIsCorrectedWhenTheEditLosesTheFocus) {
     EXPECT_EQ(dlg->station().address, "247");
 }
 
-TEST_F(DeviceTest, ParameterFilesFollowTheVersion) {
+TEST_F(AddStationDialogTest, ParameterFilesFollowTheVersion) {
     Add(Station("Pump", versions_[0]));
     Add(Station("Fan", versions_[1]));
     VELMORA_ASSERT_OK(CreateEmptyParameterTable(*user_, "Spare_" + versions_[0]));
@@ -219,7 +219,7 @@ TEST_F(DeviceTest, ParameterFilesFollowTheVersion) {
     EXPECT_EQ(Items(dlg->parameterFileList()), (std::vector<std::string>{"Factory default"}));
 }
 
-TEST_F(DeviceTest, ResultCarriesTheEntriesAndDropsAFileChoiceOnVersionChange) {
+TEST_F(AddStationDialogTest, ResultCarriesTheEntriesAndDropsAFileChoiceOnVersionChange) {
     Add(Station("Pump", versions_[0]));
     // A file chosen, then the version changed and changed back: the factory default is used.
     {
@@ -252,7 +252,7 @@ TEST_F(DeviceTest, ResultCarriesTheEntriesAndDropsAFileChoiceOnVersionChange) {
     EXPECT_EQ(s.address, "31");
     EXPECT_EQ(s.comment, "line 2");
     EXPECT_EQ(s.source.parameterFile, "Pump");
-    Status added = doc_->AddStation(s);
+    Status added = registry_->AddStation(s);
     EXPECT_TRUE(added.ok()) << added.error();
     EXPECT_EQ(*GetCurrentValue(*user_, "Mill_" + versions_[0], "H0.03"), "31");
 }

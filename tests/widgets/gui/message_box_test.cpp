@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 
 // A language file of the test's own (texts in UTF-8, written as GB18030); without one the
 // built-in English texts answer.
-class BoxTest : public ::testing::Test {
+class MessageDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.empty());
@@ -71,7 +71,7 @@ void WaitFor(const std::atomic<bool>& flag) {
     ASSERT_TRUE(flag) << "timed out";
 }
 
-TEST_F(BoxTest, RelabelSetsTitleAndCaptions) {
+TEST_F(MessageDialogTest, RelabelSetsTitleAndCaptions) {
     UseLanguage(
         "IDD135_Title=Kommunikationsparameter\r\n"
         "IDD135_1112=Schnittstelle\\n\r\n"  // captions keep backslash-n as written
@@ -125,7 +125,7 @@ TEST_F(BoxTest, RelabelSetsTitleAndCaptions) {
     EXPECT_EQ(dialog.windowTitle(), "Kommunikationsparameter");
 }
 
-TEST_F(BoxTest, OkBoxSizesItselfPerMessageAndLanguage) {
+TEST_F(MessageDialogTest, OkBoxSizesItselfPerMessageAndLanguage) {
     UseLanguage(
         "ID_MESBOX_20=Velmora Jx unterstützt das Zurücksetzen nicht.\r\n"
         "ID_MESBOX_4=Zeile eins\\nZeile zwei\r\n"
@@ -170,7 +170,7 @@ TEST_F(BoxTest, OkBoxSizesItselfPerMessageAndLanguage) {
 
 // The boxes have fixed sizes per message and language; every text of the shipped language
 // files must fit its box, or the operator reads half a message.
-TEST_F(BoxTest, EveryShippedMessageFitsItsBox) {
+TEST_F(MessageDialogTest, EveryShippedMessageFitsItsBox) {
     const char* files[] = {"Multi_ch.ini", "Multi_eng.ini", "Multi_de.ini"};
     for (int language = 0; language < 3; ++language) {
         AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) + "/data/language/" +
@@ -195,7 +195,7 @@ TEST_F(BoxTest, EveryShippedMessageFitsItsBox) {
     }
 }
 
-TEST_F(BoxTest, YesNoBoxPlacesItsButtonsAndOnlyYesConsents) {
+TEST_F(MessageDialogTest, YesNoBoxPlacesItsButtonsAndOnlyYesConsents) {
     LanguageIndex = 1;
     QuestionDialog box(&main_);
     box.Prepare(38);
@@ -234,7 +234,7 @@ TEST_F(BoxTest, YesNoBoxPlacesItsButtonsAndOnlyYesConsents) {
     }
 }
 
-TEST_F(BoxTest, WorkerMessagesAreShownByTheWindowThreadWhileTheWorkerWaits) {
+TEST_F(MessageDialogTest, WorkerMessagesAreShownByTheWindowThreadWhileTheWorkerWaits) {
     GuiPromptSink sink(&main_);
     SetPromptSink(&sink);
     LanguageIndex = 1;

@@ -15,7 +15,7 @@
 namespace velmora {
 namespace {
 
-class ComsetDialog : public test::LineFixture {
+class LineSettingsDialogTest : public test::LineFixture {
   protected:
     static std::vector<PortEntry> Ports(const std::vector<std::pair<int, std::string>>& list) {
         std::vector<PortEntry> ports;
@@ -36,7 +36,7 @@ class ComsetDialog : public test::LineFixture {
     }
 };
 
-TEST_F(ComsetDialog, PortsByNumberWithTheirDevicesAndTheStoredChoice) {
+TEST_F(LineSettingsDialogTest, PortsByNumberWithTheirDevicesAndTheStoredChoice) {
     const std::vector<PortEntry> ports =
         Ports({{10, "/dev/ttyUSB1"}, {2, "tcp://gateway:4001"}, {1, "/dev/ttyS0"}});
     CharFormat = 0;
@@ -74,7 +74,7 @@ TEST_F(ComsetDialog, PortsByNumberWithTheirDevicesAndTheStoredChoice) {
     }
 }
 
-TEST_F(ComsetDialog, OkStoresWhatTheOperatorChose) {
+TEST_F(LineSettingsDialogTest, OkStoresWhatTheOperatorChose) {
     LineSettingsDialog dialog(
         *user_, Ports({{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {10, "/dev/ttyUSB0"}}), {1, 0, 0});
     dialog.show();
@@ -97,7 +97,7 @@ TEST_F(ComsetDialog, OkStoresWhatTheOperatorChose) {
 }
 
 // A cancelled dialog changes nothing: neither COMOption nor the format of the line.
-TEST_F(ComsetDialog, CancelLeavesCharFormatAndComOptionAsTheyWere) {
+TEST_F(LineSettingsDialogTest, CancelLeavesCharFormatAndComOptionAsTheyWere) {
     const ComOption before = Stored();
     const std::function<void(LineSettingsDialog&)> ways[] = {
         [](LineSettingsDialog& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
