@@ -12,6 +12,10 @@
 
 namespace velmora {
 
+// How long an answer is waited for after a frame has left the wire. The boot loader's own:
+// the Modbus response delay is 0 until a connection has set it.
+inline constexpr std::chrono::milliseconds kBootAnswerWait{100};
+
 // Under the line lock: drops whatever was received before (a late answer to an earlier frame
 // must not be taken for this one's), waits for the frame silence after the last traffic,
 // sends the frame, and collects the answer until `expected` bytes have come, or until `wait`

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "base/result.h"
+#include "firmware/boot_exchange.h"
 #include "firmware/firmware_image.h"
 
 namespace velmora {
@@ -27,9 +28,6 @@ inline constexpr const char* kRebootFailureText = "Reboot Failure!";
 // Time the boot loader is given after each answered erase and program frame.
 inline constexpr std::chrono::milliseconds kPauseAfterErase{10};
 inline constexpr std::chrono::milliseconds kPauseAfterBlock{5};
-// How long an answer is waited for after a frame has left the wire. Fixed here: the Modbus
-// response delay is 0 until a connection has set it, and the boot loader needs its own time.
-inline constexpr std::chrono::milliseconds kBootAnswerWait{100};
 
 enum class FlashStep { kConnect, kErase, kProgram, kReboot };
 
