@@ -32,6 +32,13 @@ const CommandEntry kCommands[] = {
      "  station list                one station a line: name, address, version, power,\n"
      "                              comment, separated by tabs\n"
      "  station delete NAME         the station and its parameter table\n"},
+    {"flash", RunFlash, nullptr,
+     "  flash FILE...               update the firmware from Intel HEX files (loaded in order\n"
+     "                              into one image of 0x00 bytes): connect to the boot\n"
+     "                              loader, erase, program, reboot; always at 38400 bit/s,\n"
+     "                              --delay-ms waits for each answer; progress on stderr\n"},
+    {"hex-crc", nullptr, RunHexCrc,
+     "  hex-crc FILE...             the CRC register and final CRC of the image of the files\n"},
 };
 
 const CommandEntry* FindCommand(std::string_view name) {
