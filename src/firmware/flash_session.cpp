@@ -63,8 +63,8 @@ Status FlashSession::Erase(const FlashProgress& progress) {
 Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& progress) {
     if (Status s = UseBootSpeed(); !s)
         return Error{std::string(kProgramFailureText) + " " + s.error()};
-    // The CRC covers everything but its own block, so the block can go in before the first
-    // frame; the bytes sent are those of computing it between the regions.
+    // The CRC does not cover its own block, so writing the block before the first frame sends
+    // the same bytes as writing it between region 1 and region 2.
     FirmwareImage sent = image;
     WriteCrcBlock(sent, FirmwareCrc32(sent));
     const std::vector<std::uint32_t> blocks = ProgramBlocks();
