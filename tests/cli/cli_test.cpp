@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cli_process.h"
 #include "support/files.h"
 #include "support/sim_process.h"
 
@@ -18,58 +19,9 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Outcome;
+using test::RunCli;
 using test::SimProcess;
-
-struct Outcome {
-    int exit = -1;
-    std::string out, err;
-};
-
-// Runs velmora-cli with the program directory `home`, optionally as another user.
-Outcome RunCli(const std::vector<std::string>& args, const std::string& home, int uid = -1) {
-    Outcome o;
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return o;
-    std::string program = std::string(VELMORA_BIN_DIR) + "/velmora-cli";
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        setenv("VELMORA_HOME", home.c_str(), 1);
-        if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
-                         setuid(static_cast<uid_t>(uid)) != 0))
-            _exit(126);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    pollfd p[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0 && poll(p, 2, 20000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (p[i].fd < 0 || !(p[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[512];
-            ssize_t n = read(p[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                (i == 0 ? o.out : o.err).append(buf, static_cast<std::size_t>(n));
-            } else {
-                close(p[i].fd);
-                p[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) o.exit = WEXITSTATUS(status);
-    return o;
-}
 
 constexpr const char* kTransmissionError = "Error occurs in data transmission.";
 constexpr const char* kCantOpen =

@@ -37,12 +37,13 @@ void IgnoreSigpipeOnce() {
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void ExecChild(int stdinFd, int stdoutFd, const char* program, char* const* argv,
-                            pid_t parent) {
+[[noreturn]] void ExecChild(int stdinFd, int stdoutFd, int stderrFd, const char* program,
+                            char* const* argv, pid_t parent) {
     // A test that crashes or is killed by a time-out takes its simulator with it (the
     // simulator itself outlives the end of its input on purpose).
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
     if (dup2(stdinFd, STDIN_FILENO) < 0 || dup2(stdoutFd, STDOUT_FILENO) < 0) _exit(127);
+    if (stderrFd >= 0 && dup2(stderrFd, STDERR_FILENO) < 0) _exit(127);
     // Keep stderr so the simulator's complaints reach the test log; nothing else leaks in.
     if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
         for (int fd = 3; fd < 1024; ++fd)
@@ -65,7 +66,8 @@ std::string SimProcess::Program() {
     return std::string(VELMORA_BIN_DIR) + "/velmora-sim";
 }
 
-SimProcess::SimProcess(std::vector<std::string> args, int readyTimeoutMs) {
+SimProcess::SimProcess(std::vector<std::string> args, int readyTimeoutMs,
+                       const std::string& logPath) {
     IgnoreSigpipeOnce();
     std::string program = Program();
     std::vector<std::string> all;
@@ -88,11 +90,22 @@ SimProcess::SimProcess(std::vector<std::string> args, int readyTimeoutMs) {
         close(in[1]);
         return;
     }
+    int log = -1;
+    if (!logPath.empty()) {
+        log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        if (log < 0) {
+            error_ = "cannot make " + logPath + ": " + std::strerror(errno);
+            for (int fd : {in[0], in[1], out[0], out[1]})
+                close(fd);
+            return;
+        }
+    }
     const pid_t parent = getpid();
     pid_ = fork();
-    if (pid_ == 0) ExecChild(in[0], out[1], program.c_str(), argv.data(), parent);
+    if (pid_ == 0) ExecChild(in[0], out[1], log, program.c_str(), argv.data(), parent);
     close(in[0]);
     close(out[1]);
+    if (log >= 0) close(log);
     toChild_ = in[1];
     fromChild_ = out[0];
     if (pid_ < 0) {

@@ -15,8 +15,10 @@ class SimProcess {
   public:
     // Starts <bin>/velmora-sim with these options and waits up to readyTimeoutMs for its ready
     // line. Check ok() (and error()) before using it. The simulator is also stopped when the
-    // thread that started it ends, so start it from a thread that outlives it.
-    explicit SimProcess(std::vector<std::string> args = {}, int readyTimeoutMs = 10000);
+    // thread that started it ends, so start it from a thread that outlives it. With a logPath
+    // its standard error (its log) goes to that file instead of the test's.
+    explicit SimProcess(std::vector<std::string> args = {}, int readyTimeoutMs = 10000,
+                        const std::string& logPath = "");
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;

@@ -17,4 +17,8 @@ int RunWrite(const LineOptions& options, const Args& args);
 // station add | list | delete (station_commands.cpp)
 int RunStation(const Args& args);
 
+// flash, hex-crc (firmware_commands.cpp)
+int RunFlash(const LineOptions& options, const Args& args);
+int RunHexCrc(const Args& args);
+
 }  // namespace velmora::cli

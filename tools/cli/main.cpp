@@ -36,6 +36,15 @@ const CommandEntry kCommands[] = {
      "                              comment, separated by tabs\n"
      "  delete NAME                 the station and its parameter table\n",
      "       velmora-cli station STATION-COMMAND\n"},
+    {"flash", RunFlash, nullptr,
+     "  flash FILE...               update the firmware from Intel HEX files (loaded in order\n"
+     "                              into one image of 0x00 bytes): connect to the boot\n"
+     "                              loader, erase, program, reboot; always at 38400 bit/s,\n"
+     "                              --delay-ms waits for each answer; progress on stderr\n",
+     nullptr},
+    {"hex-crc", nullptr, RunHexCrc,
+     "hex-crc FILE...                the CRC register and final CRC of the image of the files\n",
+     "       velmora-cli hex-crc FILE...\n"},
 };
 
 const CommandEntry* FindCommand(std::string_view name) {
@@ -115,7 +124,7 @@ void PrintUsage(std::FILE* to) {
     for (const CommandEntry& c : kCommands)
         if (c.local) std::fputs(c.usage, to);
     std::fputs(
-        "Exit status: 0 success, 1 the port, the exchange or the station change failed,\n"
+        "Exit status: 0 success, 1 the port, the exchange or the operation failed,\n"
         "2 usage error.\n",
         to);
 }

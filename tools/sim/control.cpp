@@ -80,6 +80,10 @@ std::string ExecuteControl(std::string_view line, Simulator& sim) {
         return Ok(Format("requests %ld answers %ld bad-crc %ld other-station %ld busy %ld",
                          s.requests, s.answers, s.badCrc, s.otherStation, s.ignoredBusy));
     }
+    if (cmd == "flash-dump" && args >= 1) {
+        Status dumped = sim.boot().Dump(Trim(Trim(line).substr(cmd.size())));
+        return dumped ? Ok() : Fail(dumped.error());
+    }
     if (cmd == "quit" && args == 0) {
         sim.Quit();
         return Ok("bye");

@@ -10,13 +10,18 @@ std::string UsageText() {
            "                   [--model CODE] [--version NAME] [--turnaround MS]\n"
            "                   [--link PATH] [--tcp PORT] [--drop N] [--corrupt N]\n"
            "                   [--truncate N] [--late N] [--late-ms MS] [--wrong-address N]\n"
-           "                   [--db PATH] [--quiet]\n"
+           "                   [--db PATH] [--quiet] [--boot-no-pacing]\n"
            "  A KVD7700 converter on a pseudo-terminal (or a TCP port): prints\n"
            "  'ready <path>' and then answers Modbus RTU requests at its own line settings.\n"
            "  Formats: 0 8N1, 1 8E1, 2 8O1, 3 8N2. Fault options act on every N-th answer.\n"
            "  Control lines on stdin: get REG, set REG VALUE, silent on|off,\n"
            "  fault drop|corrupt|truncate|late|wrong-address N, fault late-ms MS,\n"
-           "  model CODE, version NAME, stats, quit.\n";
+           "  model CODE, version NAME, stats, quit.\n"
+           "  Boot loader: connect, erase, program and reboot frames at 38400 bit/s (own\n"
+           "  format); its flash starts as an old firmware of 0x5A bytes; 'crc ok' or\n"
+           "  'crc bad' on the log at a reboot. --boot-no-pacing sends its answers at once,\n"
+           "  without the wire times and the turnaround (for quick tests).\n"
+           "  Control: flash-dump PATH writes its flash (0xC00000..0xC4FFFF) to a file.\n";
 }
 
 namespace {
@@ -38,6 +43,10 @@ Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
         std::string_view opt = argv[i];
         if (opt == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (opt == "--boot-no-pacing") {
+            o.bootNoPacing = true;
             continue;
         }
         if (i + 1 >= argc) return Error{"missing value after " + std::string(opt)};

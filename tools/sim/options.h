@@ -29,6 +29,7 @@ struct SimOptions {
     int lateMs = 300;
     std::string db;  // empty: config/Default Database.db beside the program
     bool quiet = false;
+    bool bootNoPacing = false;  // boot-loader answers at once, without wire times (quick tests)
 };
 
 // The usage text printed on a usage error.

@@ -39,6 +39,7 @@ Simulator::Simulator(const SimOptions& options, std::unique_ptr<Line> line, Fact
       converter_(options.address, options.model),
       receiver_(format_),
       transmitter_(format_),
+      boot_(options),
       lateMs_(options.lateMs) {
     faults_.Set(Fault::Drop, options.faults.drop);
     faults_.Set(Fault::Corrupt, options.faults.corrupt);
@@ -92,6 +93,12 @@ void Simulator::OnLineInput() {
     }
     if (bytes.empty()) return;
     Clock::time_point arrival = Clock::now();
+    // The boot loader listens at its own speed; while it has the line (up to and including
+    // the reboot frame), Modbus goes unanswered.
+    const bool bootHadLine = boot_.Active();
+    if (line_->SettingsMatch(boot_.format()))
+        boot_.Feed(bytes.data(), bytes.size(), arrival, faults_, lateMs_, silent_);
+    if (bootHadLine || boot_.Active()) return;
     // Bytes sent at other settings are noise to a real converter.
     if (!line_->SettingsMatch(format_)) {
         receiver_.Noise(bytes.size(), arrival);
@@ -147,13 +154,15 @@ int Simulator::Run() {
     bool controlOpen = true;
     while (!quit_ && !g_stop) {
         Clock::time_point now = Clock::now();
-        if (!transmitter_.Pump(*line_, now)) {
+        if (!transmitter_.Pump(*line_, now) || !boot_.Pump(*line_, now)) {
             std::fprintf(stderr, "velmora-sim: cannot write to the line: %s\n",
                          std::strerror(errno));
             return 1;
         }
         pollfd fds[2] = {{line_->Fd(), POLLIN, 0}, {controlOpen ? STDIN_FILENO : -1, POLLIN, 0}};
         std::optional<Clock::time_point> due = transmitter_.NextDue();
+        if (std::optional<Clock::time_point> boot = boot_.NextDue(); boot && (!due || *boot < *due))
+            due = boot;
         timespec timeout{};
         if (due) timeout = ToTimespec(*due - now);
         int r = ppoll(fds, 2, due ? &timeout : nullptr, &waitMask);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boot_loader.h"
 #include "converter.h"
 #include "factory.h"
 #include "faults.h"
@@ -34,6 +35,7 @@ class Simulator {
     // For the control lines.
     Converter& converter() { return converter_; }
     FaultPlan& faults() { return faults_; }
+    BootLoader& boot() { return boot_; }
     const Stats& stats() const { return stats_; }
     void SetSilent(bool silent) { silent_ = silent; }
     void SetLateMs(int ms) { lateMs_ = ms; }
@@ -55,6 +57,7 @@ class Simulator {
     FaultPlan faults_;
     RtuReceiver receiver_;
     Transmitter transmitter_;
+    BootLoader boot_;
     Stats stats_;
     bool silent_ = false;
     int lateMs_;

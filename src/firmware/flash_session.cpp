@@ -1,0 +1,107 @@
+#include "firmware/flash_session.h"
+
+#include <thread>
+#include <vector>
+
+#include "base/text.h"
+#include "firmware/boot_exchange.h"
+#include "firmware/boot_frames.h"
+#include "firmware/firmware_crc.h"
+
+namespace velmora {
+namespace {
+
+bool Cancelled(const FlashProgress& progress) {
+    return progress.cancel && progress.cancel->load();
+}
+
+void Advance(const FlashProgress& progress, FlashStep step, int done, int total) {
+    if (progress.advanced) progress.advanced(step, done, total);
+}
+
+// The frame's answer length, or the reason it is none: the line's failure, or how many
+// bytes came instead of `expected`.
+Status Exchange(const BootFrame& frame, int expected, std::chrono::milliseconds wait) {
+    Result<std::vector<std::uint8_t>> answer = ExchangeBootFrame(frame, expected, wait);
+    if (!answer) return Error{answer.error()};
+    if (static_cast<int>(answer->size()) != expected)
+        return Error{Format("%zu of %d answer bytes came.", answer->size(), expected)};
+    return {};
+}
+
+}  // namespace
+
+Status FlashSession::Connect(const FlashProgress& progress) {
+    if (Status s = UseBootSpeed(); !s) return s;
+    if (Status s = Exchange(ConnectFrame(), kConnectAnswerLength, answerWait_); !s)
+        return Error{"The boot loader did not answer the connect frame: " + s.error()};
+    Advance(progress, FlashStep::kConnect, 1, 1);
+    return {};
+}
+
+Status FlashSession::Erase(const FlashProgress& progress) {
+    if (Status s = UseBootSpeed(); !s)
+        return Error{std::string(kEraseFailureText) + " " + s.error()};
+    sequence_ = 0;
+    const std::vector<std::uint32_t> sectors = EraseSectors();
+    const int total = static_cast<int>(sectors.size());
+    for (int i = 0; i < total; ++i) {
+        if (Cancelled(progress))
+            return Error{
+                Format("%s Cancelled before the sector at 0x%06X.", kEraseFailureText, sectors[i])};
+        Status s = Exchange(EraseFrame(sequence_, sectors[i]), kBootAnswerLength, answerWait_);
+        if (!s)
+            return Error{
+                Format("%s Sector 0x%06X: %s", kEraseFailureText, sectors[i], s.error().c_str())};
+        ++sequence_;
+        Advance(progress, FlashStep::kErase, i + 1, total);
+        std::this_thread::sleep_for(kPauseAfterErase);
+    }
+    return {};
+}
+
+Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& progress) {
+    if (Status s = UseBootSpeed(); !s)
+        return Error{std::string(kProgramFailureText) + " " + s.error()};
+    // The CRC does not cover its own block, so writing the block before the first frame sends
+    // the same bytes as writing it between region 1 and region 2.
+    FirmwareImage sent = image;
+    WriteCrcBlock(sent, FirmwareCrc32(sent));
+    const std::vector<std::uint32_t> blocks = ProgramBlocks();
+    const int total = static_cast<int>(blocks.size());
+    for (int i = 0; i < total; ++i) {
+        const std::uint32_t block = blocks[i];
+        if (Cancelled(progress))
+            return Error{
+                Format("%s Cancelled before the block at 0x%06X.", kProgramFailureText, block)};
+        BootFrame frame = ProgramFrame(sequence_, block, sent.Bytes(block, kBlockSize));
+        Status s = Exchange(frame, kBootAnswerLength, answerWait_);
+        if (!s)
+            return Error{
+                Format("%s Block 0x%06X: %s", kProgramFailureText, block, s.error().c_str())};
+        ++sequence_;
+        Advance(progress, FlashStep::kProgram, i + 1, total);
+        std::this_thread::sleep_for(kPauseAfterBlock);
+    }
+    return {};
+}
+
+Status FlashSession::Reboot(const FlashProgress& progress) {
+    if (Status s = UseBootSpeed(); !s)
+        return Error{std::string(kRebootFailureText) + " " + s.error()};
+    if (Status s = Exchange(RebootFrame(), kBootAnswerLength, answerWait_); !s)
+        return Error{std::string(kRebootFailureText) + " " + s.error()};
+    Advance(progress, FlashStep::kReboot, 1, 1);
+    return {};
+}
+
+Status FlashFirmware(FlashSession& session, const FirmwareImage& image,
+                     const FlashProgress& progress) {
+    if (Status s = session.Connect(progress); !s) return s;
+    if (Status s = session.Erase(progress); !s) return s;
+    if (Status s = session.Program(image, progress); !s) return s;
+    if (Cancelled(progress)) return Error{"Cancelled before the reboot."};
+    return session.Reboot(progress);
+}
+
+}  // namespace velmora

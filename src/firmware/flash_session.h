@@ -1,0 +1,77 @@
+// Programming a converter's flash through its boot loader, step by step as the operator does
+// it (connect, erase, program, reboot) or all at once. The steps run on whatever thread calls
+// them, one at a time per session: the window thread for connect and reboot, a worker for
+// erase and programming, or the command line's only thread. They use the line that the
+// caller has opened, always at 38400 bit/s, and never touch a window.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "base/result.h"
+#include "firmware/boot_exchange.h"
+#include "firmware/firmware_image.h"
+
+namespace velmora {
+
+// The status line's texts (the firmware update keeps its fixed English texts).
+inline constexpr const char* kErasingText = "Erasing Flash...";
+inline constexpr const char* kEraseSuccessText = "Erase Flash Successfully!";
+inline constexpr const char* kEraseFailureText = "Erase Flash Failure!";
+inline constexpr const char* kProgrammingText = "Programing Flash...";
+inline constexpr const char* kProgramSuccessText = "Program Flash Successfully!";
+inline constexpr const char* kProgramFailureText = "Program Flash Failure!";
+inline constexpr const char* kRebootFailureText = "Reboot Failure!";
+
+// Time the boot loader is given after each answered erase and program frame.
+inline constexpr std::chrono::milliseconds kPauseAfterErase{10};
+inline constexpr std::chrono::milliseconds kPauseAfterBlock{5};
+
+enum class FlashStep { kConnect, kErase, kProgram, kReboot };
+
+struct FlashProgress {
+    // Called on the thread running the step after each answered frame: the step, frames done
+    // so far and frames of the step in all (71 for an erase, 2272 for programming, 1 else).
+    std::function<void(FlashStep step, int done, int total)> advanced;
+    // When set (from any thread), the step sends no further frame and ends as failed.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+class FlashSession {
+  public:
+    explicit FlashSession(std::chrono::milliseconds answerWait = kBootAnswerWait)
+        : answerWait_(answerWait) {}
+
+    // Sends the connect frame on the open line (brought to 38400 bit/s, its format kept). Ok
+    // when the boot loader gave its 30-byte answer.
+    Status Connect(const FlashProgress& progress = {});
+
+    // Erases the 71 sectors of regions 1 and 2, numbering the frames from 0. Fails on the first
+    // sector without its 12-byte answer; sectors erased before stay erased. The error is the
+    // status line's: "Erase Flash Failure!" and the sector.
+    Status Erase(const FlashProgress& progress = {});
+
+    // Programs the 2272 blocks of regions 1 and 2 from a copy of `image` that carries the CRC
+    // block, continuing the erase run's numbering. Every block must get its 12-byte answer, in
+    // region 2 as in region 1: the first that does not ends the run as "Program Flash
+    // Failure!" with the block's address. A new erase is needed after a failed run.
+    Status Program(const FirmwareImage& image, const FlashProgress& progress = {});
+
+    // Sends the reboot frame; ok on its 12-byte answer, else "Reboot Failure!".
+    Status Reboot(const FlashProgress& progress = {});
+
+    // The sequence number the next erase or program frame will carry.
+    std::uint8_t sequence() const { return sequence_; }
+
+  private:
+    std::chrono::milliseconds answerWait_;
+    std::uint8_t sequence_ = 0;
+};
+
+// Connect, erase, program and reboot in a row, stopping at the first step that fails.
+Status FlashFirmware(FlashSession& session, const FirmwareImage& image,
+                     const FlashProgress& progress = {});
+
+}  // namespace velmora

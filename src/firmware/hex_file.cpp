@@ -1,0 +1,126 @@
+#include "firmware/hex_file.h"
+
+#include <vector>
+
+#include "base/files.h"
+#include "base/text.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kTypeData = 0x00;
+constexpr int kTypeExtendedLinear = 0x04;
+// ':', byte count, address, type and checksum: a record without data bytes.
+constexpr std::size_t kEmptyRecordLength = 11;
+
+// One line without its end and trailing blanks.
+std::string_view RecordText(std::string_view line) {
+    std::size_t end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r'))
+        --end;
+    return line.substr(0, end);
+}
+
+// The value of a hex digit of either case; -1 for any other character.
+int HexValue(char c) {
+    if (IsDigit(c)) return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+struct Record {
+    int type = 0;
+    std::uint32_t address = 0;  // offset within the bank
+    std::vector<std::uint8_t> data;
+};
+
+// The record of one line, or why it is none.
+Result<Record> ParseRecord(std::string_view text) {
+    if (text.size() > kMaxHexLine)
+        return Error{Format("the line is %zu characters long; a record has at most %zu",
+                            text.size(), kMaxHexLine)};
+    if (text[0] != ':') return Error{"the line does not start with ':'"};
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (HexValue(text[i]) < 0)
+            return Error{Format("character %zu is not a hex digit (code 0x%02X)", i + 1,
+                                static_cast<unsigned char>(text[i]))};
+    if (text.size() < kEmptyRecordLength || (text.size() - 1) % 2 != 0)
+        return Error{
+            Format("the line is %zu characters long, which is no record's length", text.size())};
+    std::vector<std::uint8_t> bytes((text.size() - 1) / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] =
+            static_cast<std::uint8_t>(HexValue(text[1 + 2 * i]) << 4 | HexValue(text[2 + 2 * i]));
+
+    const std::size_t count = bytes[0];
+    if (bytes.size() != count + 5)
+        return Error{Format("the byte count %zu needs a line of %zu characters, not %zu", count,
+                            kEmptyRecordLength + 2 * count, text.size())};
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        sum += bytes[i];
+    const std::uint8_t needed = static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+    if (bytes.back() != needed)
+        return Error{
+            Format("the checksum is 0x%02X, the record needs 0x%02X", bytes.back(), needed)};
+
+    Record r;
+    r.address = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
+    r.type = bytes[3];
+    r.data.assign(bytes.begin() + 4, bytes.end() - 1);
+    if (r.type == kTypeExtendedLinear && count != 2)
+        return Error{Format("an extended linear address record carries 2 bytes, not %zu", count)};
+    if (r.type == kTypeData && r.address + count > kBankSize)
+        return Error{Format("the record of %zu bytes at 0x%04X runs past the end of its bank",
+                            count, r.address)};
+    return r;
+}
+
+}  // namespace
+
+Result<HexLoad> LoadHexText(std::string_view text, const std::string& name, FirmwareImage& image) {
+    FirmwareImage copy = image;  // the image changes only when the whole file is good
+    HexLoad load;
+    int bank = kFirstBank;
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = RecordText(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNumber;
+        if (line.empty()) continue;
+
+        Result<Record> record = ParseRecord(line);
+        if (!record)
+            return Error{
+                Format("%s, line %d: %s", name.c_str(), lineNumber, record.error().c_str())};
+        if (record->type == kTypeExtendedLinear) {
+            // Address bits 16 to 23; the high byte of the word lies beyond the 24-bit flash.
+            bank = record->data[1];
+        } else if (record->type == kTypeData) {
+            const std::uint32_t start = static_cast<std::uint32_t>(bank) << 16 | record->address;
+            if (!FirmwareImage::Holds(start)) {
+                load.dropped += record->data.size();
+                continue;
+            }
+            for (std::size_t i = 0; i < record->data.size(); ++i)
+                copy.Set(start + static_cast<std::uint32_t>(i), record->data[i]);
+            load.stored += record->data.size();
+        }
+        // End of file, segment and start address records: nothing to store, and reading goes
+        // on, so that data after an end-of-file record in the middle is not lost.
+    }
+    image = std::move(copy);
+    return load;
+}
+
+Result<HexLoad> LoadHexFile(const std::string& path, FirmwareImage& image) {
+    Result<std::string> text = ReadWholeFile(path);
+    if (!text) return Error{"Cannot open " + path + ": " + text.error()};
+    return LoadHexText(*text, path, image);
+}
+
+}  // namespace velmora

@@ -1,0 +1,36 @@
+// Intel HEX files into the firmware image. Every record is checked before anything is stored:
+// a file with one bad record could otherwise put corrupted code into a drive.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "firmware/firmware_image.h"
+
+namespace velmora {
+
+// HEX lines are at most this long; a longer one is not a record.
+inline constexpr std::size_t kMaxHexLine = 127;
+
+struct HexLoad {
+    std::size_t stored = 0;   // data bytes written into the image
+    std::size_t dropped = 0;  // data bytes for banks outside 0xC0 to 0xC4
+};
+
+// Reads the file into `image`. Lines end in LF or CR LF; trailing blanks are ignored and empty
+// lines skipped. Extended linear address records (type 04) choose the bank (the low byte of
+// their data word; 0xC0 until the first one), data records (type 00) store their bytes at
+// bank:address, and every other record type is skipped without stopping the reading. Each
+// record is checked: it starts with ':', is at most 127 characters, holds hex digits only,
+// its byte count fits the line's length, its checksum is right, a type 04 record carries two
+// bytes, and a data record does not run past the end of its bank. On the first bad record, or
+// when the file cannot be read, the image is left exactly as it was and the error names the
+// file and the line ("a.hex, line 7: the checksum is 0x3C, the record needs 0x3D").
+Result<HexLoad> LoadHexFile(const std::string& path, FirmwareImage& image);
+
+// The same for HEX text already read; `name` stands for the file in messages.
+Result<HexLoad> LoadHexText(std::string_view text, const std::string& name, FirmwareImage& image);
+
+}  // namespace velmora

@@ -1,0 +1,236 @@
+// Firmware updates against the simulator's boot loader: whole runs compared with the flash it
+// ends up with, answers that do not come, cancelling, and the line's state around the frames.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+
+#include "base/text.h"
+#include "comm/line_state.h"
+#include "comm/modbus.h"
+#include "comm/serial_port.h"
+#include "firmware/boot_exchange.h"
+#include "firmware/firmware_crc.h"
+#include "firmware/flash_session.h"
+#include "firmware/hex_file.h"
+#include "support/files.h"
+#include "support/hex_records.h"
+#include "support/sim_process.h"
+
+namespace velmora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::Control;
+using test::SimProcess;
+
+constexpr int kModbusBaud = 9600;  // the simulator's Modbus speed; its boot loader is at 38400
+
+class FlashSessionTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        SerialPort().Close();
+        ResponseDelayMs = 0;
+    }
+
+    // A simulator and the line open to it at its Modbus speed, as a connection leaves it.
+    void Start(std::vector<std::string> args) {
+        args.push_back("--quiet");
+        sim_ = std::make_unique<SimProcess>(args, 10000, log_);
+        ASSERT_TRUE(sim_->ok()) << sim_->error();
+        ASSERT_TRUE(SerialPort().OpenDevice(sim_->slavePath(), kModbusBaud, 0));
+    }
+
+    Bytes Dump() {
+        const std::string path = (dir_.path() / "dump.bin").string();
+        Control(*sim_, "flash-dump " + path);
+        const std::string bytes = test::ReadBytes(path);
+        return Bytes(bytes.begin(), bytes.end());
+    }
+
+    // A firmware file covering the whole flash but one hole, read back as the program reads it.
+    FirmwareImage LoadTestFirmware() {
+        FirmwareImage source;
+        std::uint32_t x = 12345;
+        for (std::uint32_t a = kFlashStart; a < kFlashEnd; ++a) {
+            x = x * 1103515245 + 12345;
+            source.Set(a, static_cast<std::uint8_t>(x >> 16));
+        }
+        const std::string path = (dir_.path() / "firmware.hex").string();
+        test::WriteBytes(path,
+                         test::HexTextOf(source, {{kFlashStart, 0xC20000}, {0xC20400, kFlashEnd}}));
+        FirmwareImage image;
+        Result<HexLoad> load = LoadHexFile(path, image);
+        EXPECT_TRUE(load.ok()) << load.error();
+        return image;
+    }
+
+    // Connect, erase, program and reboot with the test firmware; the simulator's flash must end
+    // as it was outside the two regions and as the image with its CRC block inside them.
+    void FlashAndCompare() {
+        const Bytes before = Dump();
+        ASSERT_EQ(before.size(), kFlashBytes);
+        const FirmwareImage image = LoadTestFirmware();
+
+        std::array<int, 4> last{}, totals{};
+        FlashProgress progress;
+        progress.advanced = [&](FlashStep step, int done, int total) {
+            const int s = static_cast<int>(step);
+            EXPECT_EQ(done, last[s] + 1);
+            last[s] = done;
+            totals[s] = total;
+        };
+        FlashSession session;
+        Status s = session.Connect(progress);
+        ASSERT_TRUE(s.ok()) << s.error();
+        s = session.Erase(progress);
+        ASSERT_TRUE(s.ok()) << s.error();
+        EXPECT_EQ(session.sequence(), 71);  // 0 to 70 went to the erase frames
+        s = session.Program(image, progress);
+        ASSERT_TRUE(s.ok()) << s.error();
+        EXPECT_EQ(session.sequence(), (71 + 2272) % 256);
+        s = session.Reboot(progress);
+        ASSERT_TRUE(s.ok()) << s.error();
+        EXPECT_EQ(last, (std::array<int, 4>{1, 71, 2272, 1}));
+        EXPECT_EQ(totals, last);
+
+        FirmwareImage expected = image;
+        WriteCrcBlock(expected, FirmwareCrc32(expected));
+        Bytes want(expected.data());
+        for (std::uint32_t a = kFlashStart; a < kFlashEnd; ++a) {
+            bool programmed = (a >= kRegion1Start && a < kRegion1End) || a >= kRegion2Start;
+            if (!programmed) want[a - kFlashStart] = before[a - kFlashStart];
+        }
+        const Bytes after = Dump();
+        ASSERT_EQ(after.size(), want.size());
+        auto diff = std::mismatch(after.begin(), after.end(), want.begin());
+        EXPECT_TRUE(diff.first == after.end())
+            << Format("first difference at 0x%06X",
+                      static_cast<unsigned>(kFlashStart + (diff.first - after.begin())));
+        EXPECT_NE(test::ReadBytes(log_).find("crc ok"), std::string::npos) << test::ReadBytes(log_);
+
+        // Rebooted, the converter answers Modbus again at its own speed.
+        ASSERT_TRUE(SerialPort::Configure(kModbusBaud, 0));
+        ResponseDelayMs = 100;
+        EXPECT_TRUE(EchoTest(1));
+    }
+
+    test::ScratchDir dir_{"velmora-flash"};
+    const std::string log_ = (dir_.path() / "sim.log").string();
+    std::unique_ptr<SimProcess> sim_;
+};
+
+TEST_F(FlashSessionTest, AWholeUpdateEndsInTheSimulatorsFlash) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+    FlashAndCompare();
+}
+
+// About two minutes: every frame and answer at its wire time, as on a real line.
+TEST_F(FlashSessionTest, AWholeUpdateAtTheWireTimes) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--baud", std::to_string(kModbusBaud)}));
+    FlashAndCompare();
+}
+
+TEST_F(FlashSessionTest, AnAnswerThatDoesNotComeEndsTheStep) {
+    struct Case {
+        const char* what;
+        FlashStep step;
+        int dropAnswer;  // counted from the step's first frame
+        std::string error;
+    };
+    const Case cases[] = {
+        {"erase, a sector of region 2", FlashStep::kErase, 10,
+         "Erase Flash Failure! Sector 0xC12000: 0 of 12 answer bytes came."},
+        {"program, a block of region 1", FlashStep::kProgram, 100,
+         "Program Flash Failure! Block 0xC0B180: 0 of 12 answer bytes came."},
+        {"program, a block of region 2", FlashStep::kProgram, 300,
+         "Program Flash Failure! Block 0xC12580: 0 of 12 answer bytes came."},
+        {"reboot", FlashStep::kReboot, 1, "Reboot Failure! 0 of 12 answer bytes came."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+        int done = 0;
+        FlashProgress progress;
+        progress.advanced = [&](FlashStep step, int d, int) {
+            if (step == c.step) done = d;
+        };
+        FlashSession session;
+        ASSERT_TRUE(session.Connect().ok());
+        if (c.step == FlashStep::kProgram) {
+            ASSERT_TRUE(session.Erase().ok());
+        }
+        Control(*sim_, "fault drop " + std::to_string(c.dropAnswer));
+        Status s = c.step == FlashStep::kErase     ? session.Erase(progress)
+                   : c.step == FlashStep::kProgram ? session.Program(FirmwareImage(), progress)
+                                                   : session.Reboot(progress);
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), c.error);
+        EXPECT_EQ(done, c.dropAnswer - 1);  // nothing went on after the missing answer
+        SerialPort().Close();
+    }
+}
+
+TEST_F(FlashSessionTest, CancellingStopsBeforeTheNextFrame) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+    std::atomic<bool> cancel{false};
+    int done = 0;
+    FlashProgress progress;
+    progress.cancel = &cancel;
+    progress.advanced = [&](FlashStep, int d, int) {
+        done = d;
+        if (d == 5) cancel = true;
+    };
+    FlashSession session;
+    ASSERT_TRUE(session.Connect().ok());
+    Status s = session.Erase(progress);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "Erase Flash Failure! Cancelled before the sector at 0xC0D000.");
+    EXPECT_EQ(done, 5);
+}
+
+TEST_F(FlashSessionTest, ConnectNeedsAnOpenLineAndTheBootLoadersAnswer) {
+    FlashSession session;
+    Status s = session.Connect();
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "The port is not open.");
+
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+    Control(*sim_, "silent on");
+    s = session.Connect();
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.error().find("0 of 30 answer bytes came"), std::string::npos) << s.error();
+    // The line was brought to the boot loader's speed and stays open.
+    {
+        auto lock = LockLine();
+        EXPECT_EQ(CurrentLine().baudRate, kBootBaudRate);
+    }
+    Control(*sim_, "silent off");
+    s = session.Connect();
+    EXPECT_TRUE(s.ok()) << s.error();
+}
+
+// An answer that comes after its frame was given up must not pass for the next frame's.
+TEST_F(FlashSessionTest, ALateAnswerIsDrainedBeforeTheNextFrame) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+    ASSERT_TRUE(UseBootSpeed().ok());
+    Result<Bytes> answer = ExchangeBootFrame(ConnectFrame(), kConnectAnswerLength, kBootAnswerWait);
+    ASSERT_TRUE(answer.ok() && answer->size() == 30u);
+
+    Control(*sim_, "fault late-ms 60");
+    Control(*sim_, "fault late 1");
+    answer = ExchangeBootFrame(EraseFrame(0, 0xC08000), kBootAnswerLength,
+                               std::chrono::milliseconds(10));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->size(), 0u);
+    Control(*sim_, "fault late 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the late answer is in
+
+    answer = ExchangeBootFrame(ConnectFrame(), kConnectAnswerLength, kBootAnswerWait);
+    ASSERT_TRUE(answer.ok());
+    ASSERT_EQ(answer->size(), 30u);
+    EXPECT_EQ((*answer)[2], 30 - 8) << "the erase frame's answer was taken";
+}
+
+}  // namespace
+}  // namespace velmora
