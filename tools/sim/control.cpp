@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "comm/modbus.h"
+#include "drive_control.h"
 #include "options.h"
 #include "simulator.h"
 
@@ -26,6 +27,8 @@ std::optional<int> Number(std::string_view text, long lo, long hi) {
 std::string ExecuteControl(std::string_view line, Simulator& sim) {
     std::vector<std::string> w = SplitSkipEmpty(Trim(line), ' ');
     if (w.empty()) return Fail("empty command");
+    sim.drive().Advance(Clock::now());  // what the control line sees is the motor as it is now
+    if (std::optional<std::string> reply = ExecuteDriveControl(w, sim)) return *reply;
     const std::string& cmd = w[0];
     const std::size_t args = w.size() - 1;
 

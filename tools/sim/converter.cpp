@@ -37,6 +37,7 @@ void Converter::SetVersion(const std::string& name, int number,
 std::optional<std::vector<std::uint8_t>> Converter::Handle(
     const std::vector<std::uint8_t>& request) {
     const bool broadcast = request[0] == 0;
+    if (drive_) drive_->Advance(Clock::now());
     std::vector<std::uint8_t> answer;
     switch (request[1]) {
         case kFunctionRead:
@@ -75,7 +76,10 @@ std::vector<std::uint8_t> Converter::ReadHolding(std::uint16_t first, std::uint1
 }
 
 std::vector<std::uint8_t> Converter::WriteSingle(const std::vector<std::uint8_t>& request) {
-    if (!registers_.Write(Word(request, 2), Word(request, 4)))
+    const std::uint16_t reg = Word(request, 2);
+    if (drive_ && Drive::IsDriveRegister(reg))
+        drive_->Write(reg, Word(request, 4), Clock::now());
+    else if (!registers_.Write(reg, Word(request, 4)))
         return Exception(kFunctionWrite, kIllegalDataAddress);
     // The answer repeats the request, with our own address.
     std::vector<std::uint8_t> a(request.begin(), request.end() - 2);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drive.h"
 #include "register_bank.h"
 
 namespace velmora::sim {
@@ -25,6 +26,8 @@ class Converter {
     RegisterBank& registers() { return registers_; }
 
     void SetModel(int model);
+    // The drive behind the command and set-point registers (not owned); none: no such registers.
+    void AttachDrive(Drive* drive) { drive_ = drive; }
     // A firmware version and the parameter registers of its factory table.
     void SetVersion(const std::string& name, int number,
                     const std::map<std::uint16_t, std::uint16_t>& parameters);
@@ -42,6 +45,7 @@ class Converter {
     int address_;
     std::string version_;
     RegisterBank registers_;
+    Drive* drive_ = nullptr;
 };
 
 }  // namespace velmora::sim

@@ -37,10 +37,12 @@ Simulator::Simulator(const SimOptions& options, std::unique_ptr<Line> line, Fact
       line_(std::move(line)),
       factory_(std::move(factory)),
       converter_(options.address, options.model),
+      drive_(converter_.registers()),
       receiver_(format_),
       transmitter_(format_),
       boot_(options),
       lateMs_(options.lateMs) {
+    converter_.AttachDrive(&drive_);
     faults_.Set(Fault::Drop, options.faults.drop);
     faults_.Set(Fault::Corrupt, options.faults.corrupt);
     faults_.Set(Fault::Truncate, options.faults.truncate);

@@ -34,6 +34,7 @@ class Simulator {
 
     // For the control lines.
     Converter& converter() { return converter_; }
+    Drive& drive() { return drive_; }
     FaultPlan& faults() { return faults_; }
     BootLoader& boot() { return boot_; }
     const Stats& stats() const { return stats_; }
@@ -54,6 +55,7 @@ class Simulator {
     std::unique_ptr<Line> line_;
     Factory factory_;
     Converter converter_;
+    Drive drive_;
     FaultPlan faults_;
     RtuReceiver receiver_;
     Transmitter transmitter_;
