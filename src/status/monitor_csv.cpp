@@ -1,0 +1,88 @@
+#include "status/monitor_csv.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/language.h"
+#include "base/text.h"
+#include "status/converter_words.h"
+
+namespace velmora {
+
+namespace {
+
+// A field as CSV has it: quoted when it holds a comma, a quote or a line end.
+std::string Field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+}  // namespace
+
+std::string LocalIsoTime(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    const auto whole = floor<seconds>(time);
+    const std::time_t t = system_clock::to_time_t(whole);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return Format("%s.%03d", text,
+                  static_cast<int>(duration_cast<milliseconds>(time - whole).count()));
+}
+
+std::string MonitorCsvHeader() {
+    std::string line = "time,state,fault";
+    for (const MonitorValue& value : kMonitorValues) {
+        std::string label = BuiltinEnglishText(value.labelKey);
+        if (!value.unit.empty()) label += " (" + std::string(value.unit) + ")";
+        line += "," + Field(label);
+    }
+    for (int k = 1; k <= kInputCount; ++k)
+        line += Format(",X%d", k);
+    return line;
+}
+
+std::string MonitorCsvRow(const MonitorSample& sample) {
+    const RegisterImage& image = sample.image;
+    std::string line = LocalIsoTime(sample.time);
+    line += "," + Field(BuiltinEnglishText(StateKey(StateOf(image.status))));
+    std::string fault;
+    if (image.status & kStatusFault)
+        if (std::optional<std::string> key = FaultKey(FaultCodeOf(image.status)))
+            fault = BuiltinEnglishText(*key);
+    line += "," + Field(fault);
+    for (const MonitorValue& value : kMonitorValues)
+        line += "," + MonitorValueText(value, image).value_or("");
+    const std::uint16_t inputs = image.Monitor(kRegDigitalInputs).value_or(0);
+    for (int k = 0; k < kInputCount; ++k)
+        line += InputActive(inputs, k) ? ",1" : ",0";
+    return line;
+}
+
+std::string MonitorCsv(const std::vector<MonitorSample>& samples) {
+    std::string text = MonitorCsvHeader() + "\n";
+    for (const MonitorSample& sample : samples)
+        text += MonitorCsvRow(sample) + "\n";
+    return text;
+}
+
+Status SaveMonitorCsv(const std::string& path, const std::vector<MonitorSample>& samples) {
+    const std::string text = MonitorCsv(samples);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return Error{path + ": " + std::strerror(errno)};
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written)
+        return Error{path + ": " + std::strerror(written ? errno : writeError)};
+    return {};
+}
+
+}  // namespace velmora

@@ -1,0 +1,301 @@
+#include "status/status_poll.h"
+
+#include <utility>
+
+#include "app/shared_flags.h"
+#include "comm/modbus.h"
+#include "status/converter_words.h"
+
+namespace velmora {
+
+StatusPoll::StatusPoll() {
+    worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+StatusPoll::~StatusPoll() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+    PollWorkerIdle = true;
+}
+
+Direction StatusPoll::DirectionLocked() const {
+    return lastStatus_ && (*lastStatus_ & kStatusReverse) ? Direction::Reverse : Direction::Forward;
+}
+
+void StatusPoll::StartCycle(CycleKind kind) {
+    cycleDue_ = true;
+    dueKind_ = kind;
+    PollWorkerIdle = false;
+    wake_.notify_all();
+}
+
+TickResult StatusPoll::Tick(bool shown, int address) {
+    std::lock_guard lock(mutex_);
+    TickResult tick;
+    if (address != address_) {
+        ++generation_;
+        address_ = address;
+        result_.reset();
+        lastStatus_.reset();
+        // A release in delivery still goes to the station it was meant for.
+        if (command_ && !command_->release) command_.reset();
+        sourceWrite_.reset();
+        jogHeld_ = false;
+    }
+
+    if (!shown || address == 0) {
+        tick.state = PollState::Idle;
+        StatusPageMonitoring = false;
+    } else if (!NetworkConnected) {
+        tick.state = PollState::LineClosed;
+        StatusPageMonitoring = false;
+    } else if (StationOnline && StationConfirmed) {
+        tick.state = PollState::Monitoring;
+        StatusPageMonitoring = true;
+    } else {
+        tick.state = PollState::Stopped;
+        StationConfirmed = false;
+        StatusPageMonitoring = false;
+    }
+    state_ = tick.state;
+
+    if (tick.state != PollState::Monitoring) {
+        // Sent minutes later, when the converter answers again, a command would surprise.
+        if ((command_ && !command_->release) || sourceWrite_) tick.commandDropped = true;
+        if (command_ && !command_->release) command_.reset();
+        sourceWrite_.reset();
+        jogHeld_ = false;
+        return tick;
+    }
+    if (ListPollIdle && !cycleDue_ && !cycleRunning_ && !result_) StartCycle(CycleKind::Full);
+    return tick;
+}
+
+std::optional<PollResult> StatusPoll::TakeResult() {
+    std::lock_guard lock(mutex_);
+    if (!result_) return std::nullopt;
+    PollResult r = std::move(*result_);
+    result_.reset();
+    // What waits now, not when the cycle ended: a command queued since makes the status word
+    // stale for the radio buttons, a control-source write queued since makes the read one stale.
+    r.commandPending = command_.has_value();
+    r.controlSourceWritePending = sourceWrite_.has_value();
+    r.statusConfirmed = r.statusConfirmed && !r.commandPending;
+    if (r.controlSourceWritePending) r.controlSource.reset();
+    return r;
+}
+
+QueueOutcome StatusPoll::Queue(Action action) {
+    std::lock_guard lock(mutex_);
+    const bool release = action == Action::JogRelease;
+    if (release ? !(NetworkConnected && address_ != 0) : !MonitoringLocked())
+        return QueueOutcome::Refused;
+    if (!IsJog(action) && command_) return QueueOutcome::Ignored;
+    command_ =
+        QueuedWrite{address_, kRegControlCommand, CommandWord(action, DirectionLocked()), release};
+    if (IsJog(action)) jogHeld_ = action == Action::JogPress;
+    if (release && !cycleDue_ && !cycleRunning_) StartCycle(CycleKind::CommandOnly);
+    return QueueOutcome::Queued;
+}
+
+QueueOutcome StatusPoll::QueueSetPoint(std::uint16_t value) {
+    std::lock_guard lock(mutex_);
+    if (!MonitoringLocked()) return QueueOutcome::Refused;
+    if (command_) return QueueOutcome::Ignored;
+    command_ = QueuedWrite{address_, kRegFrequencySetpoint, value, false};
+    return QueueOutcome::Queued;
+}
+
+QueueOutcome StatusPoll::QueueControlSource(ControlSourcePair pair) {
+    std::lock_guard lock(mutex_);
+    if (!MonitoringLocked()) return QueueOutcome::Refused;
+    sourceWrite_ = pair;
+    return QueueOutcome::Queued;
+}
+
+bool StatusPoll::JogHeld() const {
+    std::lock_guard lock(mutex_);
+    return jogHeld_;
+}
+
+bool StatusPoll::WaitIdle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, limit, [this] { return !cycleDue_ && !cycleRunning_; });
+}
+
+std::optional<PollResult> StatusPoll::WaitResult(std::chrono::milliseconds limit) {
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait_for(lock, limit,
+                       [this] { return result_.has_value() || (!cycleDue_ && !cycleRunning_); });
+    }
+    return TakeResult();
+}
+
+void StatusPoll::WorkerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || cycleDue_; });
+        if (quit_) break;
+        const CycleKind kind = dueKind_;
+        cycleDue_ = false;
+        cycleRunning_ = true;
+        lock.unlock();
+        RunCycle(kind);
+        lock.lock();
+        cycleRunning_ = false;
+        // A release queued while this cycle ran goes out at once.
+        if (command_ && command_->release && !quit_) {
+            StartCycle(CycleKind::CommandOnly);
+            continue;
+        }
+        PollWorkerIdle = true;
+        done_.notify_all();
+    }
+    cycleDue_ = cycleRunning_ = false;
+    done_.notify_all();
+}
+
+void StatusPoll::RunCycle(CycleKind kind) {
+    int address = 0;
+    std::optional<QueuedWrite> command;
+    std::optional<ControlSourcePair> sourceWrite;
+    {
+        std::lock_guard lock(mutex_);
+        address = address_;
+        if (cycleGeneration_ != generation_) {
+            cycleGeneration_ = generation_;
+            image_ = RegisterImage{};
+            failures_ = 0;
+            secondBlockNext_ = false;
+            terminalCountdown_ = 0;
+            confirmed_ = false;
+        }
+        command = std::exchange(command_, std::nullopt);
+        if (!command && kind == CycleKind::Full) sourceWrite = std::exchange(sourceWrite_, {});
+    }
+
+    PollResult result;
+    bool stopped = false;
+    // Nothing starts on the line once it is closed, taken by a foreground exchange, or the
+    // engine is going.
+    auto lineFree = [this] { return NetworkConnected.load() && !quit_; };
+    auto exchange = [&](const ModbusRequest& request) {
+        ModbusAnswer answer = Exchange(request);
+        if (answer.ok(request))
+            result.exchanges.push_back({static_cast<int>(request.bytes.size()), answer.count});
+        return answer;
+    };
+    // Changes StationOnline only for the station this cycle polls.
+    auto current = [&] {
+        std::lock_guard lock(mutex_);
+        return cycleGeneration_ == generation_;
+    };
+    auto miss = [&] {
+        if (++failures_ > kPollFailureLimit && current()) {
+            StationOnline = false;
+            stopped = true;
+        }
+    };
+    auto good = [&] { failures_ = 0; };
+
+    if (command) {
+        if (lineFree()) {
+            const ModbusRequest write =
+                ModbusRequest::Write(command->address, command->reg, command->value);
+            exchange(write);
+            result.sent.push_back({command->reg, command->value});
+            confirmed_ = false;
+        }
+    } else if (sourceWrite) {
+        // b1.00 first, then b1.02; each in the low byte with a high byte of 0.
+        const int values[2][2] = {{kRegRunSettings, sourceWrite->frequencySource},
+                                  {kRegRunSettings + 2, sourceWrite->commandSource}};
+        for (const auto& [reg, value] : values) {
+            if (!lineFree()) break;
+            exchange(ModbusRequest::Write(address, reg, value & 0xFF));
+            result.sent.push_back({reg, value & 0xFF});
+        }
+    } else if (kind == CycleKind::Full && lineFree()) {
+        const bool second = secondBlockNext_;
+        secondBlockNext_ = !secondBlockNext_;
+        const int first = second ? kRegMonitorSecond : kRegMonitorFirst;
+        const int count = second ? kMonitorSecondCount : kMonitorFirstCount;
+        const ModbusRequest read = ModbusRequest::Read(address, first, count);
+        ModbusAnswer answer = exchange(read);
+        if (answer.ok(read)) {
+            good();
+            image_.PutBlock(first, answer);
+        } else if (lineFree()) {
+            miss();
+        }
+    }
+
+    if (kind == CycleKind::Full && !stopped) {
+        bool writeWaits = false;
+        {
+            std::lock_guard lock(mutex_);
+            writeWaits = sourceWrite_.has_value();
+        }
+        if (!writeWaits && lineFree()) {
+            const ModbusRequest read =
+                ModbusRequest::Read(address, kRegRunSettings, kRunSettingsCount);
+            ModbusAnswer answer = exchange(read);
+            if (answer.ok(read))
+                result.controlSource = ControlSourcePair{answer.Register(0), answer.Register(2)};
+        }
+        if (lineFree()) {
+            const ModbusRequest read = ModbusRequest::Read(address, kRegStatusWord, 1);
+            ModbusAnswer answer = exchange(read);
+            if (answer.ok(read)) {
+                good();
+                image_.status = static_cast<std::uint16_t>(answer.Register(0));
+                image_.statusRead = true;
+                confirmed_ = true;
+                if (current() && StationOnline)
+                    ConverterRunning = (image_.status & kStatusRunning) != 0;
+            } else if (lineFree()) {
+                miss();
+            }
+        }
+        if (!stopped && lineFree()) {
+            if (terminalCountdown_ == 0) {
+                terminalCountdown_ = kTerminalReadPeriod - 1;
+                const ModbusRequest read = ModbusRequest::Read(address, kRegE0Block, kE0BlockCount);
+                ModbusAnswer answer = exchange(read);
+                if (answer.ok(read)) {
+                    std::array<int, 5> values{};
+                    for (int k = 0; k < kE0BlockCount; ++k)
+                        values[static_cast<std::size_t>(k)] = answer.Register(k) & 0xFF;
+                    result.terminals = values;
+                }
+            } else {
+                --terminalCountdown_;
+            }
+        }
+    }
+
+    result.image = image_;
+    result.time = std::chrono::system_clock::now();
+    result.statusConfirmed = confirmed_ && image_.statusRead;
+    result.monitoringStopped = stopped;
+
+    std::lock_guard lock(mutex_);
+    if (cycleGeneration_ != generation_) return;  // the station changed meanwhile
+    if (result.image.statusRead) lastStatus_ = result.image.status;
+    if (kind == CycleKind::Full || !result.sent.empty()) {
+        if (result_ && kind == CycleKind::CommandOnly) {
+            // A full result not yet taken keeps its reads; it learns of the write.
+            result_->sent.insert(result_->sent.end(), result.sent.begin(), result.sent.end());
+            result_->statusConfirmed = false;
+        } else {
+            result_ = std::move(result);
+        }
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,177 @@
+// The poll cycle of the status page as an engine on a worker thread. Every exchange of the cycle
+// (commands, control-source writes, the monitoring blocks, the control source, the status word,
+// the terminal functions) runs on the worker, so a silent converter never holds up the window.
+// The window thread ticks the engine with the page's timer, queues the operator's commands and
+// takes each finished cycle's result, a complete copy of what was read.
+//
+// One cycle, one exchange at a time:
+//   1. the command waiting, if any (register 0x4000 or 0x4001); else the control-source write
+//      waiting (b1.00, then b1.02); else one monitoring block, the two in turn;
+//   2. the control source b1.00..b1.02 (not while a control-source write waits);
+//   3. the status word;
+//   4. the terminal functions E0.01..E0.05, on the first cycle and every fifth after it.
+// Writes are not judged. A monitoring block or status word that does not come adds one to the
+// failure count, a good one clears it; the fourth failure in a row clears StationOnline and ends
+// the cycle, and monitoring stops until the station online check has confirmed the station again.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "status/register_image.h"
+#include "status/status_commands.h"
+
+namespace velmora {
+
+// Failures in a row that are still borne; one more stops monitoring.
+inline constexpr int kPollFailureLimit = 3;
+// The terminal functions are read on every fifth cycle.
+inline constexpr int kTerminalReadPeriod = 5;
+
+// b1.00 (main frequency source) and b1.02 (run command source).
+struct ControlSourcePair {
+    int frequencySource = 0;
+    int commandSource = 0;
+    bool operator==(const ControlSourcePair&) const = default;
+};
+
+enum class PollState {
+    Idle,        // no station selected, or the page is not the one shown
+    LineClosed,  // NetworkConnected is clear: the line is closed or another exchange holds it
+    Monitoring,  // the station answers and is confirmed: cycles run
+    Stopped,     // connected, but the station is not (or no longer) online and confirmed
+};
+
+// A write the cycle sent.
+struct SentWrite {
+    int reg = 0;
+    int value = 0;
+};
+
+// One exchange with a good answer, for the benchmark's physical limit.
+struct ExchangeSize {
+    int requestBytes = 0;
+    int answerBytes = 0;
+};
+
+struct PollResult {
+    RegisterImage image;                         // everything read so far for this station
+    std::chrono::system_clock::time_point time;  // when the cycle ended
+    // The status word was read after the last command and no command waits: the page may show
+    // the direction it reports.
+    bool statusConfirmed = false;
+    bool commandPending = false;             // a command waits for the next cycle
+    bool controlSourceWritePending = false;  // a control-source write waits
+    // Read in this cycle; left out when a control-source write has been queued since (the read
+    // shows the converter before the write).
+    std::optional<ControlSourcePair> controlSource;
+    // E0.01..E0.05 (the low byte of each), when read in this cycle.
+    std::optional<std::array<int, 5>> terminals;
+    std::vector<SentWrite> sent;     // command or control-source writes of this cycle
+    bool monitoringStopped = false;  // this cycle's fourth failure in a row cleared StationOnline
+    std::vector<ExchangeSize> exchanges;
+};
+
+struct TickResult {
+    PollState state = PollState::Idle;
+    bool commandDropped = false;  // a waiting command was dropped: monitoring is not running
+};
+
+enum class QueueOutcome {
+    Queued,
+    Ignored,  // another command waits; this one is not taken (Jog always is)
+    Refused,  // monitoring is not running: nothing is sent
+};
+
+class StatusPoll {
+  public:
+    StatusPoll();
+    ~StatusPoll();
+    StatusPoll(const StatusPoll&) = delete;
+    StatusPoll& operator=(const StatusPoll&) = delete;
+
+    // One tick of the page's timer: `shown` while the page is the visible page of the station
+    // view, `address` the selected station's address (0: none selected). Keeps
+    // StatusPageMonitoring (and clears StationConfirmed when the station stopped answering), drops
+    // waiting commands when monitoring is not running, and starts a cycle when monitoring, the
+    // station-list poll has no exchange in flight, no cycle runs and the last result was taken.
+    // A new address starts afresh: nothing read, nothing waiting.
+    TickResult Tick(bool shown, int address);
+
+    // The result of the last finished cycle, once; nothing while none is new.
+    std::optional<PollResult> TakeResult();
+
+    // An operator command, sent by the next cycle. The command word follows the direction of the
+    // last status word read (forward before any). A Jog press or release replaces a command that
+    // waits; other commands are ignored while one waits. A Jog release is sent at once, by a
+    // cycle of its own if need be, wherever monitoring stands, as long as the line is connected:
+    // a motor must not keep jogging because its release went unseen.
+    QueueOutcome Queue(Action action);
+    // The frequency set-point register value (SetPointRegister), written to 0x4001.
+    QueueOutcome QueueSetPoint(std::uint16_t value);
+    // Writes b1.00 and b1.02; replaces a control-source write that waits.
+    QueueOutcome QueueControlSource(ControlSourcePair pair);
+
+    // A Jog press was queued and no release since.
+    bool JogHeld() const;
+
+    // Waits until no cycle runs or is due (a Jog release in delivery included), at most `limit`;
+    // true when idle. For the line's close and the page's end.
+    bool WaitIdle(std::chrono::milliseconds limit);
+    // Waits at most `limit` for a cycle's result and takes it (for callers without a window).
+    std::optional<PollResult> WaitResult(std::chrono::milliseconds limit);
+
+  private:
+    enum class CycleKind { Full, CommandOnly };
+    struct QueuedWrite {
+        int address = 0;
+        int reg = 0;
+        int value = 0;
+        bool release = false;  // a Jog release: sent whatever monitoring does
+    };
+
+    void WorkerLoop();
+    void RunCycle(CycleKind kind);
+    // Starts a cycle on the worker; mutex_ held.
+    void StartCycle(CycleKind kind);
+    bool MonitoringLocked() const { return state_ == PollState::Monitoring; }
+    Direction DirectionLocked() const;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // the worker waits for a cycle
+    std::condition_variable done_;  // callers wait for the worker to go idle or publish
+    std::atomic<bool> quit_{false};
+
+    // Shared, under mutex_.
+    PollState state_ = PollState::Idle;
+    int address_ = 0;
+    int generation_ = 0;  // counts station changes; a cycle of an older one changes nothing
+    bool cycleDue_ = false;
+    bool cycleRunning_ = false;
+    CycleKind dueKind_ = CycleKind::Full;
+    std::optional<QueuedWrite> command_;
+    std::optional<ControlSourcePair> sourceWrite_;
+    std::optional<PollResult> result_;
+    std::optional<std::uint16_t> lastStatus_;
+    bool jogHeld_ = false;
+
+    // The worker's own.
+    int cycleGeneration_ = -1;
+    RegisterImage image_;
+    int failures_ = 0;
+    bool secondBlockNext_ = false;
+    int terminalCountdown_ = 0;  // 0: read on this cycle
+    bool confirmed_ = false;
+
+    // Last, so that it starts when everything it touches is there.
+    std::thread worker_;
+};
+
+}  // namespace velmora
