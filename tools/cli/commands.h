@@ -14,6 +14,9 @@ int RunEcho(const LineOptions& options, const Args& args);
 int RunRead(const LineOptions& options, const Args& args);
 int RunWrite(const LineOptions& options, const Args& args);
 
+// monitor (monitor_command.cpp)
+int RunMonitor(const LineOptions& options, const Args& args);
+
 // station add | list | delete (station_commands.cpp)
 int RunStation(const Args& args);
 

@@ -27,6 +27,12 @@ const CommandEntry kCommands[] = {
      nullptr},
     {"write", RunWrite, nullptr,
      "  write ADDR REG|CODE VALUE   write one register (VALUE 0..65535)\n", nullptr},
+    {"monitor", RunMonitor, nullptr,
+     "  monitor ADDR [--interval MS] [--count N]\n"
+     "                              print the status and the monitoring values as CSV,\n"
+     "                              one line every MS (default 1000) ms, N lines or until\n"
+     "                              Ctrl+C; exit 1 after four polls without an answer\n",
+     nullptr},
     {"station", nullptr, RunStation,
      "station commands (the User Database of the program directory):\n"
      "  add NAME VERSION POWER ADDRESS [COMMENT]\n"
