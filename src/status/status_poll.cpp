@@ -42,9 +42,9 @@ TickResult StatusPoll::Tick(bool shown, int address) {
         result_.reset();
         lastStatus_.reset();
         // A release in delivery still goes to the station it was meant for.
+        if ((command_ && !command_->release) || sourceWrite_) tick.commandDropped = true;
         if (command_ && !command_->release) command_.reset();
         sourceWrite_.reset();
-        jogHeld_ = false;
     }
 
     if (!shown || address == 0) {
@@ -68,7 +68,6 @@ TickResult StatusPoll::Tick(bool shown, int address) {
         if ((command_ && !command_->release) || sourceWrite_) tick.commandDropped = true;
         if (command_ && !command_->release) command_.reset();
         sourceWrite_.reset();
-        jogHeld_ = false;
         return tick;
     }
     if (ListPollIdle && !cycleDue_ && !cycleRunning_ && !result_) StartCycle(CycleKind::Full);
@@ -91,14 +90,26 @@ std::optional<PollResult> StatusPoll::TakeResult() {
 
 QueueOutcome StatusPoll::Queue(Action action) {
     std::lock_guard lock(mutex_);
-    const bool release = action == Action::JogRelease;
-    if (release ? !(NetworkConnected && address_ != 0) : !MonitoringLocked())
-        return QueueOutcome::Refused;
-    if (!IsJog(action) && command_) return QueueOutcome::Ignored;
+    if (action == Action::JogRelease) {
+        // The release goes to the converter that jogs, in its direction, even when another
+        // station has been selected meanwhile.
+        const int address = jogHeld_ ? jogAddress_ : address_;
+        const Direction direction = jogHeld_ ? jogDirection_ : DirectionLocked();
+        if (!NetworkConnected || address == 0) return QueueOutcome::Refused;
+        command_ = QueuedWrite{address, kRegControlCommand, CommandWord(action, direction), true};
+        jogHeld_ = false;
+        if (!cycleDue_ && !cycleRunning_) StartCycle(CycleKind::CommandOnly);
+        return QueueOutcome::Queued;
+    }
+    if (!MonitoringLocked()) return QueueOutcome::Refused;
+    if (action != Action::JogPress && command_) return QueueOutcome::Ignored;
     command_ =
-        QueuedWrite{address_, kRegControlCommand, CommandWord(action, DirectionLocked()), release};
-    if (IsJog(action)) jogHeld_ = action == Action::JogPress;
-    if (release && !cycleDue_ && !cycleRunning_) StartCycle(CycleKind::CommandOnly);
+        QueuedWrite{address_, kRegControlCommand, CommandWord(action, DirectionLocked()), false};
+    if (action == Action::JogPress) {
+        jogHeld_ = true;
+        jogAddress_ = address_;
+        jogDirection_ = DirectionLocked();
+    }
     return QueueOutcome::Queued;
 }
 

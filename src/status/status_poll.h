@@ -111,15 +111,17 @@ class StatusPoll {
     // An operator command, sent by the next cycle. The command word follows the direction of the
     // last status word read (forward before any). A Jog press or release replaces a command that
     // waits; other commands are ignored while one waits. A Jog release is sent at once, by a
-    // cycle of its own if need be, wherever monitoring stands, as long as the line is connected:
-    // a motor must not keep jogging because its release went unseen.
+    // cycle of its own if need be, wherever monitoring stands, as long as the line is connected,
+    // to the converter the held jog went to and in its direction (another station may have been
+    // selected since): a motor must not keep jogging because its release went unseen.
     QueueOutcome Queue(Action action);
     // The frequency set-point register value (SetPointRegister), written to 0x4001.
     QueueOutcome QueueSetPoint(std::uint16_t value);
     // Writes b1.00 and b1.02; replaces a control-source write that waits.
     QueueOutcome QueueControlSource(ControlSourcePair pair);
 
-    // A Jog press was queued and no release since.
+    // A Jog press was queued and no release since (whatever happened to the page meanwhile); the
+    // page releases it when the mouse goes up anywhere, it loses the focus or the line closes.
     bool JogHeld() const;
 
     // Waits until no cycle runs or is due (a Jog release in delivery included), at most `limit`;
@@ -161,6 +163,8 @@ class StatusPoll {
     std::optional<PollResult> result_;
     std::optional<std::uint16_t> lastStatus_;
     bool jogHeld_ = false;
+    int jogAddress_ = 0;  // where the held jog went, and in which direction
+    Direction jogDirection_ = Direction::Forward;
 
     // The worker's own.
     int cycleGeneration_ = -1;

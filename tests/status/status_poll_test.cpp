@@ -281,6 +281,11 @@ TEST_F(StatusPollTest, JogReleaseReachesTheConverterWhateverThePageDoes) {
         {"the page is hidden",
          [&] { EXPECT_EQ(poll_->Tick(false, kAddress).state, PollState::Idle); }},
         {"a cycle is on the line", [&] { poll_->Tick(true, kAddress); }},
+        {"another station is selected",
+         [&] {
+             StationOnline = false;  // as the station tree does
+             EXPECT_EQ(poll_->Tick(true, kAddress + 1).state, PollState::Stopped);
+         }},
         {"the station stopped answering",
          [&] {
              StationOnline = false;
