@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/shared_flags.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "line_limit.h"
+#include "program/shared_flags.h"
 #include "status/status_poll.h"
 #include "support/sim_process.h"
 

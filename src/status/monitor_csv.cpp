@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/language.h"
 #include "base/text.h"
+#include "program/language.h"
 #include "status/converter_words.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 #include "status/status_display.h"
 
-#include "app/language.h"
+#include "program/language.h"
 #include "status/converter_words.h"
 
 namespace velmora {

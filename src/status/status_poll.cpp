@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/shared_flags.h"
 #include "comm/modbus.h"
+#include "program/shared_flags.h"
 #include "status/converter_words.h"
 
 namespace velmora {

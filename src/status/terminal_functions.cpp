@@ -4,9 +4,9 @@
 
 #include "base/text.h"
 #include "data/param_value.h"
+#include "data/parameter_record.h"
 #include "data/parameter_table.h"
 #include "pages/option_choice.h"
-#include "pages/parameter_page.h"
 
 namespace velmora {
 

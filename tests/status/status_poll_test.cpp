@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/parameter_table.h"
-#include "pages/para_edit_rules.h"
+#include "pages/value_edit_rules.h"
 #include "status/control_source.h"
 #include "status/converter_words.h"
 #include "status/status_display.h"
