@@ -1,0 +1,35 @@
+// The samples of the trend chart: the complete readings the status page's poll brought, kept for
+// the last ten minutes. Recording costs no exchange of its own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "status/monitor_sample.h"
+#include "status/register_image.h"
+
+namespace velmora {
+
+inline constexpr std::chrono::minutes kTrendSpan{10};
+
+class TrendRecord {
+  public:
+    // Adds a sample (a complete image; others are not recorded) and drops the samples more than
+    // kTrendSpan older than it. Samples come in time order; one older than the last is not
+    // recorded. True when recorded.
+    bool Add(const MonitorSample& sample);
+    void Clear() { samples_.clear(); }
+
+    const std::deque<MonitorSample>& samples() const { return samples_; }
+    std::vector<MonitorSample> Copy() const { return {samples_.begin(), samples_.end()}; }
+
+  private:
+    std::deque<MonitorSample> samples_;
+};
+
+// A monitoring value as the number the chart plots: the register divided by its divisor.
+double MonitorNumber(const MonitorValue& value, std::uint16_t raw);
+
+}  // namespace velmora

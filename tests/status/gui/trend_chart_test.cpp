@@ -1,0 +1,65 @@
+// The trend chart: what it records and plots, pause and resume, the values ticked, the CSV.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "status/TrendChart.h"
+#include "status/monitor_csv.h"
+#include "support/files.h"
+
+namespace velmora {
+namespace {
+
+MonitorSample Sample(int second, std::uint16_t frequency) {
+    MonitorSample s;
+    s.time = std::chrono::system_clock::from_time_t(1'800'000'000) + std::chrono::seconds(second);
+    s.image.statusRead = s.image.firstBlockRead = s.image.secondBlockRead = true;
+    s.image.monitor[0] = frequency;
+    return s;
+}
+
+TEST(TrendChart, RecordsTheLastTenMinutesOfWhatThePollRead) {
+    TrendChart chart;
+    // Output frequency and output current at first.
+    EXPECT_TRUE(chart.plotted(0));
+    EXPECT_TRUE(chart.plotted(5));
+    EXPECT_FALSE(chart.plotted(1));
+
+    chart.Add(Sample(0, 1000));
+    chart.Add(Sample(1, 2000));
+    MonitorSample partial = Sample(2, 3000);
+    partial.image.secondBlockRead = false;  // not a complete reading: not recorded
+    chart.Add(partial);
+    EXPECT_EQ(chart.record().samples().size(), 2u);
+    EXPECT_EQ(chart.PointCount(0), 2);
+
+    // Paused, it records nothing; resumed, it goes on.
+    chart.pauseButton()->click();
+    EXPECT_TRUE(chart.paused());
+    EXPECT_EQ(chart.pauseButton()->text(), "Resume");
+    chart.Add(Sample(3, 3000));
+    EXPECT_EQ(chart.PointCount(0), 2);
+    chart.pauseButton()->click();
+    chart.Add(Sample(4, 4000));
+    EXPECT_EQ(chart.PointCount(0), 3);
+
+    // A value ticked later shows what was recorded before; an unticked one goes.
+    chart.valueList()->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(chart.PointCount(1), 3);
+    chart.valueList()->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(chart.plotted(0));
+
+    // Ten minutes on, the first samples have gone.
+    chart.Add(Sample(601, 5000));
+    EXPECT_EQ(chart.record().samples().size(), 3u);
+    EXPECT_EQ(chart.PointCount(1), 3);
+
+    test::ScratchDir dir("velmora-trend");
+    const std::string path = (dir.path() / "trend.csv").string();
+    ASSERT_TRUE(chart.Save(QString::fromStdString(path)).ok());
+    EXPECT_EQ(test::ReadBytes(path), MonitorCsv(chart.record().Copy()));
+}
+
+}  // namespace
+}  // namespace velmora
