@@ -20,6 +20,7 @@
 #include "program/shared_flags.h"
 #include "stations/online_check.h"
 #include "stations/station_registry.h"
+#include "status/StatusPage.h"
 #include "widgets/ReportList.h"
 #include "widgets/WindowTexts.h"
 
@@ -61,7 +62,7 @@ StationView::StationView(QWidget* parent) : QWidget(parent) {
     sheetFrame_ = new QWidget(this);
     tabs_ = new QTabWidget(sheetFrame_);
     tabs_->addTab(new ParameterPage, WindowText("IDD131_Title"));
-    tabs_->addTab(new QWidget, WindowText("IDD130_Title"));
+    tabs_->addTab(new StatusPage, WindowText("IDD130_Title"));
     sheetFrame_->hide();
 
     Relabel(this, kCaptions.dialog);

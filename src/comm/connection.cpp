@@ -1,5 +1,6 @@
 #include "comm/connection.h"
 
+#include <mutex>
 #include <thread>
 
 #include "comm/modbus.h"
@@ -8,6 +9,24 @@
 #include "program/shared_flags.h"
 
 namespace velmora {
+
+namespace {
+
+std::mutex& HookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void()>& LineClosingHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetLineClosingHook(std::function<void()> hook) {
+    std::lock_guard lock(HookMutex());
+    LineClosingHook() = std::move(hook);
+}
 
 void UseConnectedTimings() {
     ResponseDelayMs = kConnectedDelayMs;
@@ -38,6 +57,12 @@ Status Connection(int portNumber, int baudRate) {
 }
 
 void Disconnection(std::chrono::milliseconds settle) {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(HookMutex());
+        hook = LineClosingHook();
+    }
+    if (hook) hook();
     NetworkConnected = false;
     std::this_thread::sleep_for(settle);
     PortOpen = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "base/result.h"
@@ -31,8 +32,14 @@ Status Connection(int portNumber, int baudRate);
 
 // Clears NetworkConnected, waits `settle` for a poll in flight, clears PortOpen, closes the
 // line (an exchange still on it ends first) and clears StationOnline, ConverterRunning,
-// StationConfirmed and StatusPageMonitoring.
+// StationConfirmed and StatusPageMonitoring. The line-closing hook runs first, while the line
+// still works.
 void Disconnection(std::chrono::milliseconds settle = kDisconnectSettle);
+
+// What must reach the converter before the line is closed (the status page releases a held
+// jog): run by Disconnection on its own thread before anything else. One hook at a time; an
+// empty function removes it.
+void SetLineClosingHook(std::function<void()> hook);
 
 // The station check giving up: clears StationOnline, ConverterRunning, NetworkConnected and
 // PortOpen and closes the line, without waiting (the check itself was the line's user).

@@ -32,6 +32,9 @@ class StationViewTest : public MainWindowFixture {
     // The parameter page consumes the selection and page notices at once; a plain page in its
     // place leaves them for the test to read.
     void WithoutParameterPage() { view()->SetPage(StationView::kParameterPage, new QWidget); }
+    // The status page keeps StatusPageMonitoring and takes the status page notice itself; a
+    // plain page in its place lets the test set and read them.
+    void WithoutStatusPage() { view()->SetPage(StationView::kStatusPage, new QWidget); }
     bool ListShown() const { return !view()->stationList()->isHidden(); }
     bool SheetShown() const { return view()->sheet()->isVisibleTo(view()); }
 };
@@ -132,6 +135,7 @@ TEST_F(StationViewTest, SelectionSwitchesTitleListAndSheet) {
 
 TEST_F(StationViewTest, TheActivePageIsTrackedOncePerChange) {
     WithoutParameterPage();
+    WithoutStatusPage();
     Select(StationItem("Pump"));
     QTabWidget* sheet = view()->sheet();
     ASSERT_EQ(sheet->currentIndex(), StationView::kParameterPage);
@@ -169,6 +173,7 @@ TEST_F(StationViewTest, TheActivePageIsTrackedOncePerChange) {
 }
 
 TEST_F(StationViewTest, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {
+    WithoutStatusPage();
     Select(StationItem("Fan"));
     Select(tree()->root());
     NetworkConnected = true;
@@ -195,6 +200,7 @@ TEST_F(StationViewTest, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {
 }
 
 TEST_F(StationViewTest, TheOnlineCheckHookRunsWhileTheLineIsUpAndHearsWhenItCloses) {
+    WithoutStatusPage();
     int ticks = 0, closed = 0;
     view()->SetOnlineCheck({[&] { ++ticks; }, [&] { ++closed; }});
     Settle();
