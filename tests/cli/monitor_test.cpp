@@ -14,6 +14,7 @@
 
 #include "base/text.h"
 #include "status/register_image.h"
+#include "support/cli_process.h"
 #include "support/files.h"
 #include "support/sim_process.h"
 
@@ -23,7 +24,8 @@ namespace {
 using test::Control;
 using test::SimRegister;
 
-// velmora-cli run as a child whose standard output is read line by line while it runs.
+// velmora-cli run as a child whose standard output is read line by line while it runs, so that
+// it can be interrupted.
 class CliChild {
   public:
     CliChild(std::vector<std::string> args, const std::string& home) {
@@ -123,10 +125,12 @@ TEST_F(MonitorTest, HeaderAndOneLineAPollWithTheConvertersValues) {
     Control(*sim_, "set 0x0D05 123");
     Control(*sim_, "set 0x0D10 41");
 
-    CliChild cli(Args({"--interval", "50", "--count", "2"}), home_);
-    std::string header;
-    ASSERT_TRUE(cli.ReadLine(header));
-    EXPECT_EQ(header,
+    const test::Outcome o = test::RunCli(Args({"--interval", "50", "--count", "2"}), home_);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::vector<std::string> lines = SplitSkipEmpty(o.out, '\n');
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    EXPECT_EQ(lines[0],
               "time,state,fault,Output frequency (Hz),Output velocity (rpm),Set frequency (Hz),"
               "Set velocity (rpm),Output voltage (V),Output current (A),Output power (kW),"
               "DC bus voltage (V),analog input AIV (V),analog input AIC (A),"
@@ -141,20 +145,15 @@ TEST_F(MonitorTest, HeaderAndOneLineAPollWithTheConvertersValues) {
         expected += "," + MonitorValueText(value, static_cast<std::uint16_t>(SimRegister(
                                                       *sim_, Format("0x%04X", value.reg))));
     expected += ",1,0,1,0,0";
-    for (int line = 0; line < 2; ++line) {
-        std::string row;
-        ASSERT_TRUE(cli.ReadLine(row)) << line;
+    EXPECT_NE(expected.find(",50.00,"), std::string::npos);
+    EXPECT_NE(expected.find(",12.3,"), std::string::npos);
+    for (std::size_t line = 1; line < lines.size(); ++line) {
+        const std::string& row = lines[line];
         ASSERT_GT(row.size(), 24u);
         EXPECT_EQ(row[10], 'T') << row;
         EXPECT_EQ(row[19], '.') << row;
         EXPECT_EQ(row.substr(24), expected);
     }
-    EXPECT_NE(expected.find(",50.00,"), std::string::npos);
-    EXPECT_NE(expected.find(",12.3,"), std::string::npos);
-    std::string rest, err;
-    EXPECT_FALSE(cli.ReadLine(rest));
-    EXPECT_EQ(cli.Wait(err), 0);
-    EXPECT_EQ(err, "");
 }
 
 TEST_F(MonitorTest, CtrlCEndsItWithSuccess) {
@@ -170,12 +169,10 @@ TEST_F(MonitorTest, CtrlCEndsItWithSuccess) {
 
 TEST_F(MonitorTest, FourPollsWithoutAnAnswerEndItWithTheReason) {
     Control(*sim_, "silent on");
-    CliChild cli(Args({"--interval", "0"}), home_);
-    std::string header, more, err;
-    ASSERT_TRUE(cli.ReadLine(header));
-    EXPECT_FALSE(cli.ReadLine(more)) << more;
-    EXPECT_EQ(cli.Wait(err), 1);
-    EXPECT_EQ(err,
+    const test::Outcome o = test::RunCli(Args({"--interval", "0"}), home_);
+    EXPECT_EQ(o.exit, 1);
+    EXPECT_EQ(SplitSkipEmpty(o.out, '\n').size(), 1u) << o.out;  // the header alone
+    EXPECT_EQ(o.err,
               "velmora-cli: monitor: the converter at address 3 did not answer 4 polls in a "
               "row.\n");
 }
@@ -190,10 +187,9 @@ TEST_F(MonitorTest, UsageErrorsExitTwo) {
         {"monitor", "3"},
     };
     for (const auto& args : cases) {
-        CliChild cli(args, home_);
-        std::string err;
-        EXPECT_EQ(cli.Wait(err), 2) << args.back();
-        EXPECT_NE(err.find("usage: velmora-cli"), std::string::npos) << err;
+        const test::Outcome o = test::RunCli(args, home_);
+        EXPECT_EQ(o.exit, 2) << args.back();
+        EXPECT_NE(o.err.find("usage: velmora-cli"), std::string::npos) << o.err;
     }
 }
 
