@@ -1,11 +1,47 @@
 #include "base/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 namespace velmora {
+
+namespace {
+
+Error CannotWrite(const std::string& path, const std::string& why) {
+    return Error{"Cannot write " + path + ": " + why};
+}
+
+Status WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Error{std::strerror(n < 0 ? errno : EIO)};
+        done += static_cast<std::size_t>(n);
+    }
+    return Status::Ok();
+}
+
+// The file's bytes on the disk before it replaces the old one, so that a crash after the
+// rename cannot leave an empty file where a good one was.
+Status Flush(const std::string& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Error{std::strerror(errno)};
+    int synced = ::fsync(fd);
+    std::string why = synced != 0 ? std::strerror(errno) : "";
+    ::close(fd);
+    if (synced != 0) return Error{why};
+    return Status::Ok();
+}
+
+}  // namespace
 
 Result<std::string> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -14,6 +50,36 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     bytes << in.rdbuf();
     if (in.bad()) return Error{"read error"};
     return std::move(bytes).str();
+}
+
+Status ReplaceFileWith(const std::string& path,
+                       const std::function<Status(const std::string& temporary)>& write) {
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return CannotWrite(path, std::strerror(errno));
+    // mkstemp creates 0600; keep the old file's mode, a new file is readable by all.
+    struct stat old {};
+    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::close(fd);
+
+    Status written = write(temp);
+    if (written) written = Flush(temp);
+    if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = Error{std::strerror(errno)};
+    if (!written) {
+        ::unlink(temp.c_str());
+        return CannotWrite(path, written.error());
+    }
+    return Status::Ok();
+}
+
+Status ReplaceFile(const std::string& path, const std::string& bytes) {
+    return ReplaceFileWith(path, [&bytes](const std::string& temporary) -> Status {
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return Error{std::strerror(errno)};
+        Status s = WriteAll(fd, bytes);
+        if (::close(fd) != 0 && s) return Error{std::strerror(errno)};
+        return s;
+    });
 }
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
-// Reading whole files, the way every subsystem that keeps its data in a file needs it.
+// Reading and replacing whole files, the way every subsystem that keeps its data in a file needs
+// it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/result.h"
@@ -10,5 +12,16 @@ namespace velmora {
 // The bytes of a whole file, or the system's reason why it cannot be read ("No such file or
 // directory"), for the caller to put into its own message.
 Result<std::string> ReadWholeFile(const std::string& path);
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`, so a failure part-way
+// never leaves a cut file behind: `path` holds either its old bytes or all the new ones. The old
+// file's mode is kept; a new file is readable by all.
+Status ReplaceFile(const std::string& path, const std::string& bytes);
+
+// The same for a writer that makes the file itself (a library that writes to a name): `write`
+// gets the name of the new file beside `path`; when it succeeds the file is flushed to the disk
+// and renamed over `path`, otherwise it is removed and `path` stays as it was.
+Status ReplaceFileWith(const std::string& path,
+                       const std::function<Status(const std::string& temporary)>& write);
 
 }  // namespace velmora

@@ -1,13 +1,9 @@
 #include "data/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/files.h"
 #include "base/text.h"
@@ -91,35 +87,6 @@ std::string_view WithoutEnd(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     return line;
-}
-
-// Writes the new content beside the file and renames it over the old one, so a failure
-// part-way never leaves a cut settings or language file behind.
-Status ReplaceFile(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return Error{"Cannot write " + path + ": " + std::strerror(errno)};
-    // mkstemp creates 0600; keep the old file's mode, a new file is readable by all.
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return Error{"Cannot write " + path + ": " + why};
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return Error{"Cannot write " + path + ": " + why};
-    }
-    return Status::Ok();
 }
 
 bool HasLineBreak(std::string_view text) {
