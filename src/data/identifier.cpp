@@ -17,6 +17,18 @@ static std::string Printable(std::string_view name) {
     return out;
 }
 
+bool IsRefusedNameCharacter(char32_t c) {
+    return c < 0x20 || c == 0x7F || c == U'[' || c == U']' || c == U'.' || c == U'!' || c == U'`';
+}
+
+std::string WithoutRefusedCharacters(std::string_view name) {
+    // Every refused character is ASCII, and no byte of a UTF-8 sequence is, so bytes will do.
+    std::string out;
+    for (char c : name)
+        if (!IsRefusedNameCharacter(static_cast<unsigned char>(c))) out.push_back(c);
+    return out;
+}
+
 Status CheckIdentifier(std::string_view name) {
     if (name.empty()) return Error{"A table or column name cannot be empty."};
     for (char c : name) {
@@ -24,7 +36,7 @@ Status CheckIdentifier(std::string_view name) {
         if (u < 0x20 || u == 0x7F)
             return Error{"The name \"" + Printable(name) +
                          "\" cannot be used for a table or column: it holds a control character."};
-        if (c == '[' || c == ']' || c == '.' || c == '!' || c == '`')
+        if (IsRefusedNameCharacter(u))
             return Error{"The name \"" + std::string(name) +
                          "\" cannot be used for a table or column: it holds the character \"" +
                          std::string(1, c) + "\"."};

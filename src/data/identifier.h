@@ -10,6 +10,14 @@
 
 namespace velmora {
 
+// True for a character no name can hold: "[", "]", ".", "!", "`" and the control characters.
+// The station-name edit lets none of them in.
+bool IsRefusedNameCharacter(char32_t c);
+
+// The name without the characters no name can hold, as the station-name edit cleans a pasted
+// or programmatically set text. UTF-8 in, UTF-8 out.
+std::string WithoutRefusedCharacters(std::string_view name);
+
 // Refuses an empty name and a name holding "[", "]", ".", "!", "`" or a control character,
 // with a message that shows the name and says what is wrong.
 Status CheckIdentifier(std::string_view name);

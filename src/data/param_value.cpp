@@ -201,6 +201,54 @@ std::string VersionText(std::string_view value) {
     return "0" + std::string(value.substr(0, 1)) + "V" + std::string(lastTwo);
 }
 
+bool IsDecimalText(std::string_view text) {
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t wholeStart = i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    if (i == wholeStart) return false;
+    if (i == text.size()) return true;
+    if (text[i] != '.') return false;
+    const std::size_t fractionStart = ++i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    return i > fractionStart && i == text.size();
+}
+
+Status CheckValueText(const ParameterRecord& record, std::string_view text,
+                      const ValueLimits& limits, int versionPosition) {
+    const std::string what = Format("The value \"%.*s\" of %s", static_cast<int>(text.size()),
+                                    text.data(), record.code.c_str());
+    if (record.IsOption()) {
+        const std::vector<std::string> options = SplitOptions(record.optionsEN);
+        if (IsThreeDigitCode(record.code)) {
+            if (std::find(options.begin(), options.end(), text) == options.end())
+                return Error{what + " is not one of its options."};
+            return Status::Ok();
+        }
+        const std::optional<long long> index =
+            text.find_first_not_of("0123456789") == std::string_view::npos
+                ? ParseWholeNumber(text, 0, 255)
+                : std::nullopt;
+        if (!index) return Error{what + " is not an option number from 0 to 255."};
+        if (!ShownOptionPosition(record.code, *index, options.size(), versionPosition))
+            return Error{
+                Format("%s names no option: the parameter has %zu.", what.c_str(), options.size())};
+        return Status::Ok();
+    }
+    if (!IsDecimalText(text)) return Error{what + " is not a number."};
+    // Compared on the decimal digits (to a millionth), not through binary fractions.
+    constexpr int kExact = 1'000'000;
+    const long long value = ScaleToRaw(text, kExact);
+    if (IsDecimalText(limits.minimum) && value < ScaleToRaw(limits.minimum, kExact))
+        return Error{what + " is below its minimum " + limits.minimum + "."};
+    if (IsDecimalText(limits.maximum) && value > ScaleToRaw(limits.maximum, kExact))
+        return Error{what + " is above its maximum " + limits.maximum + "."};
+    Result<std::uint16_t> sent = TextToRegister(record.code, record.coefficient, text);
+    if (!sent) return Error{sent.error()};
+    return Status::Ok();
+}
+
 ListTexts MakeListTexts(const ParameterRecord& record, std::string_view options,
                         const OffWords& words, int versionPosition) {
     const std::string unit = record.unit == "NULL" ? std::string() : record.unit;

@@ -81,6 +81,27 @@ std::optional<std::size_t> ShownOptionPosition(std::string_view code, long long 
 // empty.
 std::string VersionText(std::string_view value);
 
+// True for a plain decimal number as values are stored: an optional "-", digits, and
+// optionally a point followed by digits ("50.00", "-0.5", "7"; not "", "5.", ".5", "1e3", "+2").
+bool IsDecimalText(std::string_view text);
+
+// The limits a numeric value is checked against, as decimal texts. A limit that names another
+// parameter (attribute 0x04, 0x08) must already be replaced by that parameter's value; an empty
+// or non-numeric limit bounds nothing.
+struct ValueLimits {
+    std::string minimum;
+    std::string maximum;
+};
+
+// Whether `text` can be the value of the parameter `record` describes, so that it may be stored
+// and sent to the converter. A numeric parameter needs a decimal number within the limits whose
+// register value can be written. An option parameter needs a whole index that names an option
+// (ShownOptionPosition with `versionPosition`, so b0.30 and b0.31 past their list are accepted
+// where the list shows them) and fits the register's low byte; for the three-digit codes the
+// text must be one of the option texts. The refusal says why, naming the code and the value.
+Status CheckValueText(const ParameterRecord& record, std::string_view text,
+                      const ValueLimits& limits, int versionPosition);
+
 // Language words the list needs for parameters where zero means off.
 struct OffWords {
     std::string inactive;      // ID_MIN, English "Inactive"

@@ -2,13 +2,14 @@
 
 #include <QKeyEvent>
 
+#include "data/identifier.h"
+
 namespace velmora {
 
 namespace {
 
 bool Refused(QChar c) {
-    return c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']' || c.unicode() < 0x20 ||
-           c.unicode() == 0x7F;
+    return IsRefusedNameCharacter(c.unicode());
 }
 
 }  // namespace

@@ -286,6 +286,8 @@ Status StationRegistry::CreateParameterTable(const std::string& table, const Sta
             set(4, value);
             if (module == ModuleValues::CurrentAndDefault) set(5, value);
         }
+        if (auto value = source.currentValues.find(code); value != source.currentValues.end())
+            set(4, value->second);
         if (code == "H0.03") set(4, address);
         for (std::size_t g = 0; g < groups.size(); ++g)
             fields.emplace_back(groups[g], row.cells[kFixedParameterColumnCount + g]);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct StationSource {
     // Empty: the factory template of the version (Default Database); otherwise the name part of
     // a parameter file of the same version in the User Database (table name + "_" + version).
     std::string parameterFile;
+    // Current values that replace those of the source, by code (an imported file's values).
+    // They are put in after the power-dependent start values; H0.03 takes the address all the
+    // same.
+    std::map<std::string, std::string> currentValues;
 };
 
 // How the module file's power-dependent values are used when a table is created.
@@ -104,7 +109,8 @@ class StationRegistry {
     // factory template of the version, or the parameter file source.parameterFile + "_" +
     // version with its customer-group columns (text of size 1, values copied). The fourteen
     // power-dependent codes take the module file's values for `power` (and b0.20, E4.02, S3.20
-    // the fixed limits of the phase); "H0.03" takes `address` as its Current_Value. One
+    // the fixed limits of the phase); source.currentValues replace the current values of their
+    // codes; "H0.03" takes `address` as its Current_Value. One
     // transaction (nested when the caller holds one). Connect and Upload passes CurrentOnly.
     Status CreateParameterTable(const std::string& table, const StationSource& source,
                                 const std::string& power, const std::string& address,

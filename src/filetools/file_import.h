@@ -1,0 +1,109 @@
+// The import of a ".kvp" parameter file as a new station: the file is read and checked, every
+// value is checked against the parameter value rules of the file's firmware version, and the
+// station is created through the station registry in one transaction.
+//
+// The import command:
+//     Result<ImportPlan> plan = PrepareImport(DefaultDb(), path);
+//     if (!plan) { error box plan.error(); return; }
+//     file information dialog with plan->name, plan->address, plan->comment; on its OK:
+//         if (Status s = CheckImportName(doc, typedName); !s) { error box; keep it open; }
+//     if (!plan->conflicts.empty()) { error box ImportRefusal(*plan); return; }
+//     if (!plan->invalid.empty()) ask: import with the factory defaults of those rows, or stop
+//     Result<ImportReport> done = ImportStation(doc, *plan, choices);
+//     on success the registry has set StationAdded and StationListChanged; show the report's
+//     skipped and missing codes (ImportNotes) when there are any.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "data/parameter_record.h"
+#include "data/store.h"
+#include "filetools/parameter_file.h"
+#include "stations/velmora_doc.h"
+
+namespace velmora {
+
+inline constexpr char kImportVersionTooLow[] =
+    "Software version is too low, please update firstly!";
+inline constexpr char kImportNameOccupied[] = "The name is occupied! Enter a new name.";
+
+// A value of the file that the parameter value rules refuse.
+struct InvalidValue {
+    std::string code;
+    std::string value;
+    std::string reason;  // names the code and the value
+};
+
+struct ImportPlan {
+    ParameterFile file;
+    // What the file information dialog proposes: the file's station name without the characters
+    // a name cannot hold and cut to 20 characters; the address as the file has it; the comment
+    // cut to 120 characters.
+    std::string name;
+    std::string address;
+    std::string comment;
+    // Values the rules refuse, in the order of the factory table. A limit that names another
+    // parameter is that parameter's value in the file (its factory default where the file has
+    // none or an invalid one).
+    std::vector<InvalidValue> invalid;
+    // Factory defaults that would stand in for a missing or invalid value but lie outside the
+    // limits the file's own values set: such a file cannot be imported at all.
+    std::vector<InvalidValue> conflicts;
+    // Codes of the file that the version does not have, or that came before in the file.
+    std::vector<std::string> skipped;
+    // Codes of the version that the file lacks; those rows keep their defaults.
+    std::vector<std::string> missing;
+    // The current value of each code for the new table, when the invalid values are replaced by
+    // the factory defaults (the power-dependent codes left out take the module file's values).
+    std::map<std::string, std::string> values;
+};
+
+// Reads and checks a file. Refused with kParameterFileEmpty or kParameterFileBroken (see
+// parameter_file.h), kImportVersionTooLow when the Default Database has no table of the file's
+// version, and a text naming the power capacity when it is not one of the nine.
+Result<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path);
+Result<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file);
+
+// kImportNameOccupied when a table of the User Database has this name part.
+Status CheckImportName(CVelmoraDoc& registry, const std::string& name);
+
+enum class InvalidValues {
+    Refuse,              // nothing is imported while any value is invalid
+    UseFactoryDefaults,  // those rows take their factory defaults
+};
+
+// What the operator confirmed or typed.
+struct ImportChoices {
+    std::string name;
+    std::string address;
+    std::string comment;
+    InvalidValues invalid = InvalidValues::Refuse;
+};
+
+// What the operator is told after an import.
+struct ImportReport {
+    std::vector<std::string> skipped;
+    std::vector<std::string> missing;
+    std::vector<std::string> replaced;  // codes that took their factory default
+};
+
+// The refusal text of a plan that cannot be imported with these choices: the conflicts, or the
+// invalid values when they are to be refused; empty when the plan can be imported.
+std::string ImportRefusal(const ImportPlan& plan, InvalidValues choice);
+
+// The lines that tell the operator which codes were skipped and which kept their defaults;
+// empty when none.
+std::string ImportNotes(const ImportReport& report);
+
+// Creates the station: the NodeTable row (address and comment as chosen, the file's version and
+// power) and its table from the factory table of the version, each value assigned by code; the
+// fourteen power-dependent rows take their limits and defaults for the file's power; H0.03
+// takes the address. One transaction: a refusal (the name in use, a name the identifier helper
+// refuses, an address outside 1..247, invalid values to be refused, ...) creates nothing.
+Result<ImportReport> ImportStation(CVelmoraDoc& registry, const ImportPlan& plan,
+                                   const ImportChoices& choices);
+
+}  // namespace velmora
