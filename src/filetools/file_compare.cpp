@@ -3,11 +3,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/language.h"
 #include "base/text.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
-#include "pages/parameter_page.h"
+#include "program/language.h"
 
 namespace velmora {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/language.h"
 #include "base/text.h"
 #include "data/parameter_table.h"
 #include "filetools/parameter_file.h"
 #include "filetools/spreadsheet_export.h"
+#include "program/app_state.h"
+#include "program/language.h"
 
 namespace velmora {
 
@@ -32,7 +32,7 @@ std::string ExportPathFor(const std::string& path, ExportFormat format) {
     return path + (format == ExportFormat::ParameterFile ? ".kvp" : ".xlsx");
 }
 
-Result<StationRow> FindStation(CVelmoraDoc& registry, const std::string& node) {
+Result<StationRow> FindStation(StationRegistry& registry, const std::string& node) {
     Result<std::vector<StationRow>> stations = registry.Stations();
     if (!stations) return Error{stations.error()};
     for (StationRow& s : *stations)

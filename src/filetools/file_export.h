@@ -15,7 +15,7 @@
 
 #include "base/result.h"
 #include "data/store.h"
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
 
 namespace velmora {
 
@@ -33,7 +33,7 @@ std::optional<ExportFormat> ExportFormatOf(std::string_view path);
 std::string ExportPathFor(const std::string& path, ExportFormat format);
 
 // The station whose name (Node) is `node`, as the registry lists it.
-Result<StationRow> FindStation(CVelmoraDoc& registry, const std::string& node);
+Result<StationRow> FindStation(StationRegistry& registry, const std::string& node);
 
 // Writes the station's table (station.nodeName) of the User Database to `path` in the format.
 // The spreadsheet's off words come from the language in use and its time stamp is `when`.

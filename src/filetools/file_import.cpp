@@ -202,7 +202,7 @@ Result<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file)
     return plan;
 }
 
-Status CheckImportName(CVelmoraDoc& registry, const std::string& name) {
+Status CheckImportName(StationRegistry& registry, const std::string& name) {
     Result<bool> inUse = registry.StationNameInUse(name);
     if (!inUse) return Error{inUse.error()};
     if (*inUse) return Error{kImportNameOccupied};
@@ -237,7 +237,7 @@ std::string ImportNotes(const ImportReport& report) {
     return notes;
 }
 
-Result<ImportReport> ImportStation(CVelmoraDoc& registry, const ImportPlan& plan,
+Result<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan& plan,
                                    const ImportChoices& choices) {
     if (Status free = CheckImportName(registry, choices.name); !free) return Error{free.error()};
     if (std::string refusal = ImportRefusal(plan, choices.invalid); !refusal.empty())

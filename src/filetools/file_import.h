@@ -22,7 +22,7 @@
 #include "data/parameter_record.h"
 #include "data/store.h"
 #include "filetools/parameter_file.h"
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
 
 namespace velmora {
 
@@ -68,7 +68,7 @@ Result<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path);
 Result<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file);
 
 // kImportNameOccupied when a table of the User Database has this name part.
-Status CheckImportName(CVelmoraDoc& registry, const std::string& name);
+Status CheckImportName(StationRegistry& registry, const std::string& name);
 
 enum class InvalidValues {
     Refuse,              // nothing is imported while any value is invalid
@@ -103,7 +103,7 @@ std::string ImportNotes(const ImportReport& report);
 // fourteen power-dependent rows take their limits and defaults for the file's power; H0.03
 // takes the address. One transaction: a refusal (the name in use, a name the identifier helper
 // refuses, an address outside 1..247, invalid values to be refused, ...) creates nothing.
-Result<ImportReport> ImportStation(CVelmoraDoc& registry, const ImportPlan& plan,
+Result<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan& plan,
                                    const ImportChoices& choices);
 
 }  // namespace velmora

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/value_text.h"
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
 
 namespace velmora {
 

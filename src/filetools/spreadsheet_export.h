@@ -18,7 +18,7 @@
 #include "base/result.h"
 #include "data/param_value.h"
 #include "data/parameter_record.h"
-#include "stations/velmora_doc.h"
+#include "stations/station_registry.h"
 
 namespace velmora {
 

@@ -209,7 +209,7 @@ class WorkbookTest : public test::StationDbTest {};
 TEST_F(WorkbookTest, ASpreadsheetReaderSeesTheSheetsCellsAndFormats) {
     ASSERT_NO_FATAL_FAILURE(Add(Station("Pump:1/2", "02V01", "three phase_4.0kW", "5")));
     ASSERT_TRUE(SetCurrentValue(*user_, "Pump:1/2_02V01", "b1.05", "60.00").ok());
-    Result<StationRow> station = FindStation(*doc_, "Pump:1/2");
+    Result<StationRow> station = FindStation(*registry_, "Pump:1/2");
     ASSERT_TRUE(station.ok()) << station.error();
     const std::string path = (dir_ / "Pump.xlsx").string();
     const std::time_t when = 1136171045;
@@ -295,7 +295,7 @@ class FileExportTest : public test::StationDbTest {};
 
 TEST_F(FileExportTest, AFailedExportLeavesTheTargetAsItWas) {
     ASSERT_NO_FATAL_FAILURE(Add(Station("Pump", "01V03")));
-    Result<StationRow> station = FindStation(*doc_, "Pump");
+    Result<StationRow> station = FindStation(*registry_, "Pump");
     ASSERT_TRUE(station.ok());
     const fs::path folder = dir_ / "out";
     fs::create_directory(folder);

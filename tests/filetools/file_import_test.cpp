@@ -82,7 +82,7 @@ class FileImportTest : public test::StationDbTest {
 
     // Imports and fails the test when the import is refused.
     ImportReport Import(const ImportPlan& plan, const ImportChoices& choices) {
-        Result<ImportReport> report = ImportStation(*doc_, plan, choices);
+        Result<ImportReport> report = ImportStation(*registry_, plan, choices);
         EXPECT_TRUE(report.ok()) << report.error();
         return report.ok() ? *report : ImportReport{};
     }
@@ -126,10 +126,10 @@ TEST_F(FileImportTest, PairsInAnyOrderGoIntoTheirOwnCodes) {
     EXPECT_EQ(rows.at("b0.20").minValue, "380");
     EXPECT_EQ(rows.at("b0.20").maxValue, "480");
     EXPECT_EQ(rows.at("b0.20").currentValue, "400");
-    EXPECT_TRUE(doc_->StationAdded);
-    EXPECT_EQ(doc_->lastAddedName, "Reversed");
+    EXPECT_TRUE(registry_->StationAdded);
+    EXPECT_EQ(registry_->lastAddedName, "Reversed");
 
-    Result<std::vector<StationRow>> stations = doc_->Stations();
+    Result<std::vector<StationRow>> stations = registry_->Stations();
     ASSERT_TRUE(stations.ok());
     const StationRow& added = stations->back();
     EXPECT_EQ(added.nodeName, "Reversed_01V03");
@@ -193,12 +193,12 @@ TEST_F(FileImportTest, InvalidValuesAreRefusedOrTakeTheirFactoryDefaults) {
     ASSERT_EQ(CodesOf(plan.invalid), (std::vector<std::string>{"b0.03", "b0.05"}));
 
     const std::vector<std::string> before = Tables();
-    Result<ImportReport> refused = ImportStation(*doc_, plan, Choices("Refused"));
+    Result<ImportReport> refused = ImportStation(*registry_, plan, Choices("Refused"));
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().find("2 invalid value(s)"), std::string::npos) << refused.error();
     EXPECT_NE(refused.error().find(plan.invalid[1].reason), std::string::npos);
     EXPECT_EQ(Tables(), before);
-    EXPECT_FALSE(doc_->StationAdded);
+    EXPECT_FALSE(registry_->StationAdded);
 
     const ImportReport report =
         Import(plan, Choices("Defaults", "9", InvalidValues::UseFactoryDefaults));
@@ -221,7 +221,7 @@ TEST_F(FileImportTest, DefaultsOutsideTheFilesOwnLimitsCannotBeImported) {
     EXPECT_EQ(CodesOf(plan.conflicts), above);
     const std::vector<std::string> before = Tables();
     for (InvalidValues choice : {InvalidValues::Refuse, InvalidValues::UseFactoryDefaults}) {
-        Result<ImportReport> refused = ImportStation(*doc_, plan, Choices("Low", "9", choice));
+        Result<ImportReport> refused = ImportStation(*registry_, plan, Choices("Low", "9", choice));
         ASSERT_FALSE(refused.ok());
         EXPECT_NE(refused.error().find("Factory default: The value \"50.00\" of E3.09"),
                   std::string::npos)
@@ -297,8 +297,8 @@ TEST_F(FileImportTest, NameAndAddressAreCheckedBeforeAnythingIsCreated) {
 
     ASSERT_NO_FATAL_FAILURE(Add(Station("Taken", "02V01")));
     const ImportPlan plan = Plan(FactoryFile());
-    EXPECT_EQ(CheckImportName(*doc_, "Taken").error(), kImportNameOccupied);
-    EXPECT_TRUE(CheckImportName(*doc_, "Free").ok());
+    EXPECT_EQ(CheckImportName(*registry_, "Taken").error(), kImportNameOccupied);
+    EXPECT_TRUE(CheckImportName(*registry_, "Free").ok());
 
     const std::vector<std::string> before = Tables();
     struct Case {
@@ -317,7 +317,7 @@ TEST_F(FileImportTest, NameAndAddressAreCheckedBeforeAnythingIsCreated) {
         {"", "9", "Enter a name"},
     };
     for (const Case& c : cases) {
-        Result<ImportReport> refused = ImportStation(*doc_, plan, Choices(c.name, c.address));
+        Result<ImportReport> refused = ImportStation(*registry_, plan, Choices(c.name, c.address));
         ASSERT_FALSE(refused.ok()) << c.name << " " << c.address;
         EXPECT_NE(refused.error().find(c.refusal), std::string::npos) << refused.error();
     }
@@ -335,7 +335,7 @@ TEST_F(FileImportTest, AnExportedStationImportsAsAnEqualStation) {
     for (const auto& [code, value] : std::map<std::string, std::string>{
              {"b0.05", "2.50"}, {"S2.02", "400"}, {"b0.03", "0"}, {"E2.35", "011"}})
         ASSERT_TRUE(SetCurrentValue(*user_, "Pump_02V01", code, value).ok());
-    Result<StationRow> pump = FindStation(*doc_, "Pump");
+    Result<StationRow> pump = FindStation(*registry_, "Pump");
     ASSERT_TRUE(pump.ok()) << pump.error();
     const std::string path = (dir_ / "Pump.kvp").string();
     ASSERT_TRUE(ExportStation(*user_, *pump, path, ExportFormat::ParameterFile).ok());

@@ -20,6 +20,11 @@ int RunMonitor(const LineOptions& options, const Args& args);
 // station add | list | delete (station_commands.cpp)
 int RunStation(const Args& args);
 
+// station export | import | compare, files [delete] (file_commands.cpp)
+bool IsStationFileCommand(std::string_view op);
+int RunStationFile(const Args& args);  // args start with export, import or compare
+int RunFiles(const Args& args);
+
 // flash, hex-crc (firmware_commands.cpp)
 int RunFlash(const LineOptions& options, const Args& args);
 int RunHexCrc(const Args& args);

@@ -40,8 +40,24 @@ const CommandEntry kCommands[] = {
      "                              station add Pump 01V03 \"three phase_4.0kW\" 5\n"
      "  list                        one station a line: name, address, version, power,\n"
      "                              comment, separated by tabs\n"
-     "  delete NAME                 the station and its parameter table\n",
+     "  delete NAME                 the station and its parameter table\n"
+     "  export NAME PATH            the station's parameter file (PATH ending in .kvp) or\n"
+     "                              spreadsheet (.xlsx)\n"
+     "  import PATH [--name NAME] [--address N] [--comment TEXT] [--use-defaults]\n"
+     "                              a .kvp file as a new station; name, address and comment\n"
+     "                              from the file unless given; values the parameter rules\n"
+     "                              refuse stop the import unless --use-defaults gives\n"
+     "                              those parameters their factory defaults\n"
+     "  compare A B                 the differences of A and B: station names, parameter\n"
+     "                              files as 'files' names them (NAME_VERSION), or\n"
+     "                              'defaults' (the other side's factory defaults); code,\n"
+     "                              name, value A, value B, then the count\n",
      "       velmora-cli station STATION-COMMAND\n"},
+    {"files", nullptr, RunFiles,
+     "files (the parameter files stored in the User Database):\n"
+     "  files                       one a line: name, version, the station using it or -\n"
+     "  files delete NAME_VERSION   one that no station uses\n",
+     "       velmora-cli files [delete NAME_VERSION]\n"},
     {"flash", RunFlash, nullptr,
      "  flash FILE...               update the firmware from Intel HEX files (loaded in order\n"
      "                              into one image of 0x00 bytes): connect to the boot\n"

@@ -1,4 +1,5 @@
-// The stations of the program directory's User Database: add, list, delete.
+// The stations of the program directory's User Database: add, list, delete (export, import and
+// compare in file_commands.cpp).
 #include <cstdio>
 
 #include "commands.h"
@@ -9,6 +10,7 @@ namespace velmora::cli {
 
 int RunStation(const Args& args) {
     const std::string_view op = args.empty() ? std::string_view() : args[0];
+    if (IsStationFileCommand(op)) return RunStationFile(args);
     const std::size_t rest = args.empty() ? 0 : args.size() - 1;
     std::string problem;
     if (op == "add") {
