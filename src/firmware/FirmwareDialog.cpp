@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -306,6 +307,14 @@ void FirmwareDialog::StartWorker(std::function<Status(const FlashProgress&)> ste
 void FirmwareDialog::StopWorker() {
     cancel_ = true;
     JoinWorker(worker_, running_);
+}
+
+void FirmwareDialog::keyPressEvent(QKeyEvent* event) {
+    if (running_ && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void FirmwareDialog::reject() {

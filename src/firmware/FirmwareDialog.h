@@ -85,6 +85,8 @@ class FirmwareDialog : public QDialog {
     // Exit, Escape and the window's close box: a running worker is cancelled and waited for,
     // then the port is closed.
     void reject() override;
+    // Escape stands for Exit, and like Exit it does nothing while a worker runs.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void OnConnect();

@@ -389,6 +389,9 @@ TEST_F(FirmwareDialogTest, ClosingTheWindowDuringProgrammingStopsTheRunBeforeThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->progressBar()->value() >= 40; }, 60000));
 
     EXPECT_FALSE(dialog_->exitButton()->isEnabled());
+    QTest::keyClick(dialog_.get(), Qt::Key_Escape);  // stands for Exit: nothing happens
+    EXPECT_TRUE(dialog_->busy());
+    EXPECT_TRUE(dialog_->isVisible());
     dialog_->close();  // the window's close box
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_FALSE(dialog_->busy());
