@@ -20,6 +20,7 @@
 #include "base/text.h"
 #include "comm/com_settings.h"
 #include "comm/connection.h"
+#include "firmware/FirmwareDialog.h"
 #include "pages/parameter_list.h"
 #include "program/app_state.h"
 #include "program/commands.h"
@@ -68,7 +69,7 @@ const CommandEntry kCommands[] = {
     {kCmdUpload, "ID_UPLOAD", nullptr, "ID_UPLOAD_PROMPT", nullptr, "ID_TOOLTIP_5", "Ctrl+U", true, true},
     {kCmdDownload, "ID_CONFIGURE_DOWNLOAD", nullptr, "ID_CONFIGURE_DOWNLOAD_PROMPT", nullptr, "ID_TOOLTIP_6", "Ctrl+D", true, true},
     {kCmdDisconnection, "ID_CONFIGURE_DISCONNECTION", nullptr, "ID_CONFIGURE_DISCONNECTION_PROMPT", nullptr, "ID_TOOLTIP_4", "Ctrl+Shift+K", true, false},
-    {kCmdFirmwareUpdate, nullptr, "Firmware Update", nullptr, "Replace the converter firmware from an Intel HEX file", nullptr, "", false, false},
+    {kCmdFirmwareUpdate, nullptr, "Firmware Update", nullptr, "Replace the converter firmware from an Intel HEX file", nullptr, "", true, false},
     {kCmdManagement, "ID_PARAMETER_MANAM", nullptr, "ID_PARAMETER_MANAM_PROMPT", nullptr, "ID_TOOLTIP_7", "Ctrl+M", false, true},
     {kCmdCompare, "ID_PARAMETER_COMPARE", nullptr, "ID_PARAMETER_COMPARE_PROMPT", nullptr, "ID_TOOLTIP_8", "", false, true},
     {kCmdImport, "ID_PARAMETER_IMPORT", nullptr, "ID_PARAMETER_IMPORT_PROMPT", nullptr, "ID_TOOLTIP_10", "Ctrl+I", false, true},
@@ -511,8 +512,15 @@ void MainWindow::OnDownload() {
     TransferSelectedStation(false);
 }
 
+// The boot loader gets the line to itself: the network is disconnected first, and the dialog
+// closes the port when it ends.
+void MainWindow::OnFirmwareUpdate() {
+    Disconnection();
+    FirmwareDialog dialog(this);
+    dialog.exec();
+}
+
 // Kept disabled through kCommands until their workflows fill them in.
-void MainWindow::OnFirmwareUpdate() {}
 void MainWindow::OnManagement() {}
 void MainWindow::OnCompare() {}
 void MainWindow::OnImport() {}
