@@ -1,0 +1,16 @@
+// What the build knows about the program: its version and where an installation keeps the
+// data it ships. Generated from cmake/build_info.cpp.in.
+#pragma once
+
+#include <string_view>
+
+namespace velmora {
+
+// The project version of the build ("0.1.0").
+std::string_view ProgramVersion();
+
+// The shipped data of an installed program relative to the directory of its executables,
+// ending in '/' ("../share/velmora/").
+std::string_view InstalledDataFromBin();
+
+}  // namespace velmora
