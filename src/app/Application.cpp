@@ -32,14 +32,27 @@ void Application::Fail(const std::string& text) {
     QMessageBox::critical(nullptr, kAppTitle, QString::fromStdString(text));
 }
 
+void Application::NameLackingTexts(const std::string& file, const std::vector<std::string>& keys) {
+    // The file in use may itself lack the text.
+    const char* key = "ID_LACKING_TEXTS";
+    const std::string text = LanguageHasKey(key) ? LoadText(key) : BuiltinEnglishText(key);
+    QMessageBox box(QMessageBox::Information, kAppTitle,
+                    QString::fromStdString(file + "\n\n" + text), QMessageBox::Ok);
+    QStringList names;
+    for (const std::string& k : keys)
+        names << QString::fromStdString(k);
+    box.setDetailedText(names.join('\n'));
+    box.exec();
+}
+
 bool Application::Start() {
     // Every path comes from the program directory.
-    Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
+    Result<ProgramDirectory> dir = ChooseProgramDirectory(ExecutableDirectory());
     if (!dir) {
         Fail(dir.error());
         return false;
     }
-    AppPaths paths = MakePaths(*dir);
+    AppPaths paths = MakePaths(dir->path);
     AppState::Get().SetPaths(paths);
 
     if (Result<bool> wrote = EnsureSettingsFile(paths); !wrote) {
@@ -48,6 +61,8 @@ bool Application::Start() {
     }
     // A language file that cannot be written is reported; the built-in texts stand in.
     if (Status language = SetLanguage(""); !language) Fail(language.error());
+    for (const LackingTexts& file : dir->lacking)
+        NameLackingTexts(paths.programDir + file.file, file.keys);
 
     mainWindow_ = std::make_unique<MainWindow>();
     prompts_->SetMainWindow(mainWindow_.get());

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "data/ini_file.h"
 #include "program/shared_flags.h"
+#include "program/shipped_files.h"
 
 namespace velmora {
 
@@ -102,15 +103,18 @@ std::vector<std::string> LanguageFiles(const std::string& folder) {
     return names;
 }
 
-Status WriteBuiltinEnglish(const std::string& folder, const std::string& path) {
+// Writes the built-in English file and records it as written by the program, so that a later
+// version replaces it while nobody has changed it.
+Status WriteBuiltinEnglish(const AppPaths& paths, const std::string& path) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::create_directories(paths.languageDir, ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::string_view content = embedded::BuiltinEnglishIni();
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
     if (!out) return Error{"Cannot write the language file " + path + "."};
-    return Status::Ok();
+    return RecordShippedFile(paths.programDir, std::string("Language/") + kBuiltinFileName,
+                             content);
 }
 
 }  // namespace
@@ -139,7 +143,7 @@ Status SetLanguage(const std::string& requested, const AppPaths& paths) {
     Status result = Status::Ok();
     if (chosen.empty()) {
         chosen = paths.languageDir + kBuiltinFileName;
-        result = WriteBuiltinEnglish(paths.languageDir, chosen);
+        result = WriteBuiltinEnglish(paths, chosen);
         name = "English";
     }
     AppState::Get().SetLanguageFile(chosen);

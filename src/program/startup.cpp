@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "base/embedded.h"
+#include "program/build_info.h"
 
 namespace velmora {
 
@@ -36,49 +37,45 @@ static bool DirectoryWritable(const std::string& dir) {
     return true;
 }
 
-// Copies the shipped data into a program directory on its first start, recognised by its
-// lacking a config folder. Later starts copy nothing: a database or language file missing
-// from a copy in use is the operator's to hear of (start-up names a missing database) or his
-// own choice, never something to put back quietly.
-static Status SeedFrom(const fs::path& from, const fs::path& to) {
+std::string ShippedDataDirectory(const std::string& executableDir) {
+    fs::path installed = fs::path(executableDir) / InstalledDataFromBin();
     std::error_code ec;
-    if (fs::exists(to / "config", ec)) return Status::Ok();
-    fs::create_directories(to, ec);
-    if (ec) return Error{"Cannot create the folder " + to.string() + ": " + ec.message()};
-    // The config folder goes last, so a first start cut short is finished by the next one.
-    for (const char* item : {"Language", "help", "KVD7700_Module.ini", "config"}) {
-        fs::path source = from / item;
-        if (!fs::exists(source, ec)) continue;
-        fs::copy(source, to / item, fs::copy_options::recursive | fs::copy_options::skip_existing,
-                 ec);
-        if (ec)
-            return Error{"Cannot copy " + source.string() + " to " + to.string() + ": " +
-                         ec.message()};
-    }
-    return Status::Ok();
+    if (fs::is_directory(installed, ec)) return installed.lexically_normal().string();
+    return executableDir;
 }
 
-Result<std::string> ChooseProgramDirectory(const std::string& executableDir) {
-    if (const char* home = std::getenv("VELMORA_HOME"); home && *home) {
-        std::string dir = home;
-        if (dir.back() != '/') dir += '/';
-        if (Status s = SeedFrom(executableDir, dir); !s) return Error{s.error()};
-        return dir;
-    }
-    if (DirectoryWritable(executableDir)) return executableDir;
-
+static Result<std::string> UserDataDirectory() {
     std::string dataHome;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
         dataHome = xdg;
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         dataHome = std::string(home) + "/.local/share";
     } else {
-        return Error{"The program directory " + executableDir +
-                     " is not writable and no home directory is known."};
+        return Error{"No home directory is known for the program's data."};
     }
-    fs::path dir = fs::path(dataHome) / "velmora";
-    if (Status s = SeedFrom(executableDir, dir); !s) return Error{s.error()};
-    return dir.string() + "/";
+    return (fs::path(dataHome) / "velmora").string() + "/";
+}
+
+static Result<std::string> ProgramDirectoryPath(const std::string& executableDir,
+                                                const std::string& shippedDir) {
+    if (const char* home = std::getenv("VELMORA_HOME"); home && *home) {
+        std::string dir = home;
+        if (dir.back() != '/') dir += '/';
+        return dir;
+    }
+    // Only a build folder is its own program directory; an installed program keeps each
+    // user's data apart, even where its bin/ is writable (root under /usr/local).
+    if (shippedDir == executableDir && DirectoryWritable(executableDir)) return executableDir;
+    return UserDataDirectory();
+}
+
+Result<ProgramDirectory> ChooseProgramDirectory(const std::string& executableDir) {
+    const std::string shipped = ShippedDataDirectory(executableDir);
+    Result<std::string> dir = ProgramDirectoryPath(executableDir, shipped);
+    if (!dir) return Error{dir.error()};
+    Result<std::vector<LackingTexts>> lacking = RefreshShippedFiles(shipped, *dir);
+    if (!lacking) return Error{lacking.error()};
+    return ProgramDirectory{*dir, std::move(*lacking)};
 }
 
 Result<bool> EnsureSettingsFile(const AppPaths& paths) {

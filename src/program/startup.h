@@ -3,21 +3,34 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "program/app_state.h"
+#include "program/shipped_files.h"
 
 namespace velmora {
 
 // The directory of the running executable (from /proc/self/exe), with a trailing '/'.
 std::string ExecutableDirectory();
 
-// Chooses the program directory: the executable's own directory when it is writable;
-// otherwise <dataHome>/velmora, where dataHome is $XDG_DATA_HOME or ~/.local/share, seeded on
-// first use with the data shipped beside the executable (config/, Language/, help/ and
-// KVD7700_Module.ini; files already there are kept). VELMORA_HOME, when set, names the program
-// directory outright (used by the demo and the tests).
-Result<std::string> ChooseProgramDirectory(const std::string& executableDir);
+// Where the shipped data (config/, Language/, help/, KVD7700_Module.ini) lies: for an
+// installed program in share/velmora beside its bin/ (see InstalledDataFromBin), otherwise in
+// the executable's own directory (a build folder's bin/). Ends with '/'.
+std::string ShippedDataDirectory(const std::string& executableDir);
+
+struct ProgramDirectory {
+    std::string path;                   // ends with '/'
+    std::vector<LackingTexts> lacking;  // changed language files, named once (shipped_files.h)
+};
+
+// Chooses the program directory and brings its shipped files in step with this program
+// (RefreshShippedFiles):
+// - VELMORA_HOME, when set, names it outright (the demo and the tests use it);
+// - an installed program uses <dataHome>/velmora, where dataHome is $XDG_DATA_HOME or
+//   ~/.local/share, whether or not its bin/ is writable;
+// - otherwise the executable's own directory when it is writable, else <dataHome>/velmora.
+Result<ProgramDirectory> ChooseProgramDirectory(const std::string& executableDir);
 
 // Step 3 of start-up: writes the built-in default setting.ini byte for byte when the file is
 // missing. Returns true when it wrote the file.

@@ -6,6 +6,7 @@
 
 #include "base/embedded.h"
 #include "program/app_state.h"
+#include "program/build_info.h"
 #include "program/startup.h"
 #include "support/files.h"
 
@@ -42,45 +43,45 @@ class EnvGuard {
 TEST(ProgramDirectory, IsTheExecutablesDirectoryWhenWritable) {
     ScratchDir exe("velmora-startup");
     EnvGuard home("VELMORA_HOME", nullptr);
-    Result<std::string> dir = ChooseProgramDirectory(exe.dir());
+    Result<ProgramDirectory> dir = ChooseProgramDirectory(exe.dir());
     ASSERT_TRUE(dir.ok()) << dir.error();
-    EXPECT_EQ(*dir, exe.dir());
+    EXPECT_EQ(dir->path, exe.dir());
 }
 
-TEST(ProgramDirectory, FallsBackToTheUsersDataDirectorySeededFromTheShippedData) {
-    // /proc/ stands for an installed program's directory: nothing can be created there.
+TEST(ProgramDirectory, FallsBackToTheUsersDataDirectoryWhenTheExecutablesIsNotWritable) {
+    // /proc/ stands for a directory where nothing can be created.
     ScratchDir data("velmora-startup");
     EnvGuard home("VELMORA_HOME", nullptr);
     EnvGuard xdg("XDG_DATA_HOME", data.path().c_str());
-    Result<std::string> dir = ChooseProgramDirectory("/proc/");
+    Result<ProgramDirectory> dir = ChooseProgramDirectory("/proc/");
     ASSERT_TRUE(dir.ok()) << dir.error();
-    EXPECT_EQ(*dir, data.dir() + "velmora/");
-    EXPECT_TRUE(fs::is_directory(*dir));
+    EXPECT_EQ(dir->path, data.dir() + "velmora/");
+    EXPECT_TRUE(fs::is_directory(dir->path));
 }
 
-TEST(ProgramDirectory, IsSeededOnItsFirstStartOnly) {
-    ScratchDir shipped("velmora-startup"), user("velmora-startup");
-    fs::create_directories(shipped.path() / "config");
-    std::ofstream(shipped.path() / "config" / "User Database.db") << "shipped";
-    std::ofstream(shipped.path() / "config" / "Default Database.db") << "shipped";
-    std::ofstream(shipped.path() / "KVD7700_Module.ini") << "shipped module";
-    EnvGuard home("VELMORA_HOME", user.path().c_str());
+TEST(ProgramDirectory, OfAnInstalledProgramIsTheUsersDataDirectoryFilledFromShare) {
+    // prefix/bin is writable here, as it is for root under /usr/local.
+    ScratchDir prefix("velmora-prefix"), data("velmora-startup");
+    const fs::path share = prefix.path() / "bin" / InstalledDataFromBin();
+    fs::create_directories(prefix.path() / "bin");
+    fs::create_directories(share / "config");
+    std::ofstream(share / "config" / "Default Database.db") << "shipped";
+    EnvGuard home("VELMORA_HOME", nullptr);
+    EnvGuard xdg("XDG_DATA_HOME", data.path().c_str());
 
-    // A first start copies everything.
-    ASSERT_TRUE(ChooseProgramDirectory(shipped.dir()).ok());
-    EXPECT_EQ(ReadBytes(user.path() / "config" / "Default Database.db"), "shipped");
-    EXPECT_EQ(ReadBytes(user.path() / "KVD7700_Module.ini"), "shipped module");
-
-    // Later starts copy nothing: the user's stations stay, and a database lost from the
-    // user's copy stays lost, so that start-up names it instead of starting with an empty one.
-    std::ofstream(user.path() / "config" / "User Database.db") << "mine";
-    fs::remove(user.path() / "config" / "Default Database.db");
-    fs::remove(user.path() / "KVD7700_Module.ini");
-    Result<std::string> dir = ChooseProgramDirectory(shipped.dir());
+    Result<ProgramDirectory> dir = ChooseProgramDirectory((prefix.path() / "bin").string() + "/");
     ASSERT_TRUE(dir.ok()) << dir.error();
-    EXPECT_EQ(ReadBytes(user.path() / "config" / "User Database.db"), "mine");
-    EXPECT_FALSE(fs::exists(user.path() / "config" / "Default Database.db"));
-    EXPECT_FALSE(fs::exists(user.path() / "KVD7700_Module.ini"));
+    EXPECT_EQ(dir->path, data.dir() + "velmora/");
+    EXPECT_EQ(ReadBytes(data.path() / "velmora" / "config" / "Default Database.db"), "shipped");
+    EXPECT_FALSE(fs::exists(prefix.path() / "bin" / "config"));
+
+    // VELMORA_HOME still names the directory outright.
+    ScratchDir chosen("velmora-home");
+    EnvGuard named("VELMORA_HOME", chosen.path().c_str());
+    dir = ChooseProgramDirectory((prefix.path() / "bin").string() + "/");
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    EXPECT_EQ(dir->path, chosen.dir());
+    EXPECT_EQ(ReadBytes(chosen.path() / "config" / "Default Database.db"), "shipped");
 }
 
 TEST(SettingsFile, IsCreatedByteForByteFromTheBuiltInDefaultOnlyWhenMissing) {

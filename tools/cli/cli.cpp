@@ -37,12 +37,22 @@ bool ParseRegisterArg(std::string_view text, int& reg) {
 }
 
 std::optional<AppPaths> UseProgramDirectory() {
-    Result<std::string> dir = ChooseProgramDirectory(ExecutableDirectory());
+    Result<ProgramDirectory> dir = ChooseProgramDirectory(ExecutableDirectory());
     if (!dir) {
         Failure(dir.error());
         return std::nullopt;
     }
-    AppPaths paths = MakePaths(*dir);
+    for (const LackingTexts& file : dir->lacking) {
+        std::string keys;
+        for (const std::string& key : file.keys)
+            keys += (keys.empty() ? "" : ", ") + key;
+        std::fprintf(stderr,
+                     "velmora-cli: %s%s was changed here and lacks texts of this version (they "
+                     "show \"Not found\"); delete it to receive the current one at the next "
+                     "start: %s\n",
+                     dir->path.c_str(), file.file.c_str(), keys.c_str());
+    }
+    AppPaths paths = MakePaths(dir->path);
     AppState::Get().SetPaths(paths);
     return paths;
 }

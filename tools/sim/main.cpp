@@ -1,25 +1,11 @@
 // velmora-sim: a KVD7700 converter on a pseudo-terminal or a TCP port, for the demo, the
 // end-to-end tests and the benchmarks.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <string>
 
 #include "options.h"
+#include "program/startup.h"
 #include "simulator.h"
-
-namespace {
-
-std::string ProgramDir() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    std::string p(path, static_cast<std::size_t>(n));
-    return p.substr(0, p.rfind('/'));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     using namespace velmora::sim;
@@ -36,7 +22,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     SimOptions options = *parsed;
-    if (options.db.empty()) options.db = ProgramDir() + "/config/Default Database.db";
+    if (options.db.empty())
+        options.db = velmora::ShippedDataDirectory(velmora::ExecutableDirectory()) +
+                     "config/Default Database.db";
 
     velmora::Result<Factory> factory = Factory::Open(options.db);
     if (!factory) {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "base/embedded.h"
 #include "program/databases.h"
 #include "support/files.h"
 #include "support/gui/box_answers.h"
@@ -88,6 +90,42 @@ TEST_F(ProgramHome, ADatabaseOfAnotherKindIsRefusedAndLeftAsItWas) {
     EXPECT_FALSE(app.Start());
     EXPECT_NE(boxText_.find("Default Database.db"), std::string::npos) << boxText_;
     EXPECT_EQ(ReadBytes(home_ / "config" / "Default Database.db"), "not a database of ours");
+}
+
+TEST_F(ProgramHome, AnEnglishFileChangedHereThatLacksTextsIsNamedAtTheFirstStartOnly) {
+    // The operator's English file: the built-in one with a text of his own and without the
+    // text of message 7.
+    std::string mine(embedded::BuiltinEnglishIni());
+    const std::size_t line = mine.find("ID_MESBOX_7=");
+    ASSERT_NE(line, std::string::npos);
+    mine.erase(line, mine.find("\r\n", line) + 2 - line);
+    mine += "ID_MY_NOTE=mine\r\n";
+    fs::create_directories(home_ / "Language");
+    test::WriteBytes(home_ / "Language" / "Multi_eng.ini", mine);
+
+    std::string details;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        boxText_ = box->text().toStdString();
+        details = box->detailedText().toStdString();
+        box->accept();
+    });
+    {
+        Application app;
+        ASSERT_TRUE(app.Start());
+    }
+    CloseDatabases();
+    EXPECT_NE(boxText_.find((home_ / "Language" / "Multi_eng.ini").string()), std::string::npos)
+        << boxText_;
+    EXPECT_NE(boxText_.find("Delete the file"), std::string::npos) << boxText_;
+    EXPECT_EQ(details, "ID_MESBOX_7");
+    EXPECT_EQ(ReadBytes(home_ / "Language" / "Multi_eng.ini"), mine);
+
+    // The next start shows no box.
+    testing::BoxAnswers boxes([](QWidget* box) { box->close(); });
+    Application again;
+    ASSERT_TRUE(again.Start());
+    QTest::qWait(100);
+    EXPECT_TRUE(boxes.seen().empty());
 }
 
 }  // namespace
