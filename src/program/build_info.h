@@ -2,15 +2,13 @@
 // data it ships. Generated from cmake/build_info.cpp.in.
 #pragma once
 
-#include <string_view>
-
 namespace velmora {
 
 // The project version of the build ("0.1.0").
-std::string_view ProgramVersion();
+const char* ProgramVersion();
 
 // The shipped data of an installed program relative to the directory of its executables,
 // ending in '/' ("../share/velmora/").
-std::string_view InstalledDataFromBin();
+const char* InstalledDataFromBin();
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 
 #include "comm/serial_port.h"
 #include "commands.h"
+#include "program/build_info.h"
 
 namespace velmora::cli {
 namespace {
@@ -113,6 +114,10 @@ int Run(int argc, char** argv) {
         PrintUsage(stdout);
         return kExitOk;
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("velmora-cli %s\n", ProgramVersion());
+        return kExitOk;
+    }
     if (!args.empty()) {
         if (const CommandEntry* c = FindCommand(args[0]); c && c->local)
             return c->local(Args(args.begin() + 1, args.end()));
@@ -135,6 +140,7 @@ void PrintUsage(std::FILE* to) {
         to);
     for (const CommandEntry& c : kCommands)
         if (c.synopsis) std::fputs(c.synopsis, to);
+    std::fputs("       velmora-cli --help | --version\n", to);
     std::fputs("commands:\n", to);
     for (const CommandEntry& c : kCommands)
         if (c.line) std::fputs(c.usage, to);

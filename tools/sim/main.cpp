@@ -4,11 +4,17 @@
 #include <string>
 
 #include "options.h"
+#include "program/build_info.h"
 #include "program/startup.h"
 #include "simulator.h"
 
 int main(int argc, char** argv) {
     using namespace velmora::sim;
+    // Alone, --version is the program's; with a value it names the simulated firmware.
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("velmora-sim %s\n", velmora::ProgramVersion());
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {

@@ -1,0 +1,137 @@
+// velmora-screenshots: the pictures of the manual, taken from the real windows. It starts as
+// the program starts (the program directory from VELMORA_HOME), then walks through what the
+// manual shows: the main window with the station list, a station's parameter page, and Connect
+// and Upload with its search and transfer dialogs. Each picture is the whole screen, which the
+// maximised window fills. scripts/screenshot prepares the program directory, the stations and
+// the simulated converter, and runs it on a virtual X screen.
+//
+// usage: velmora-screenshots OUTPUT_DIR STATION
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <cstdio>
+#include <functional>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "program/commands.h"
+#include "stations/StationTree.h"
+#include "workflows/LineSettingsDialog.h"
+#include "workflows/SearchDialog.h"
+#include "workflows/TransferDialog.h"
+
+namespace {
+
+using namespace velmora;
+
+// A run that ends with an error when a step never comes (a dialog that does not open).
+constexpr int kLongestRunMs = 120000;
+
+class Walk {
+  public:
+    Walk(MainWindow* window, QString outDir, QString station)
+        : window_(window), outDir_(std::move(outDir)), station_(std::move(station)) {}
+
+    void Start() {
+        After(1500, [this] { MainWindowShot(); });
+        QTimer::singleShot(kLongestRunMs, [this] { Fail("the walk did not end in time"); });
+    }
+    int failures() const { return failures_; }
+
+  private:
+    static void After(int ms, std::function<void()> step) { QTimer::singleShot(ms, step); }
+
+    // The whole screen, so that a dialog shows over the window it belongs to.
+    void Save(const char* name) {
+        const QString file = outDir_ + "/" + name;
+        if (!window_->screen()->grabWindow(0).save(file)) {
+            Fail(QString("cannot write ") + file);
+            return;
+        }
+        std::printf("wrote %s\n", qPrintable(file));
+    }
+    void Fail(const QString& why) {
+        std::fprintf(stderr, "velmora-screenshots: %s\n", qPrintable(why));
+        ++failures_;
+        QApplication::exit(1);
+    }
+
+    void MainWindowShot() {
+        Save("main-window.png");
+        for (QTreeWidgetItem* item : window_->leftView()->stationItems())
+            if (item->text(0) == station_) window_->leftView()->setCurrentItem(item);
+        After(1500, [this] { ParameterPageShot(); });
+    }
+
+    void ParameterPageShot() {
+        if (window_->windowTitle() != "Velmora KVD7700 - " + station_) {
+            Fail("the station " + station_ + " could not be selected");
+            return;
+        }
+        Save("parameter-page.png");
+        window_->leftView()->setCurrentItem(window_->leftView()->root());
+        After(800, [this] { ConnectAndUpload(); });
+    }
+
+    // The command runs its dialogs modally: a timer answers them from inside their loops.
+    void ConnectAndUpload() {
+        auto* watch = new QTimer(window_);
+        AnswerDialogs(watch);
+        watch->start(20);
+        window_->RunCommand(kCmdConnectAndUpload);
+        watch->stop();
+        QApplication::exit(failures_ == 0 && transferShot_ ? 0 : 1);
+    }
+
+    void AnswerDialogs(QTimer* watch) {
+        QObject::connect(watch, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* settings = qobject_cast<LineSettingsDialog*>(modal)) {
+                settings->okButton()->click();
+            } else if (auto* search = qobject_cast<SearchDialog*>(modal)) {
+                // A few attempts in, the dialog shows what it tries.
+                if (!searchShot_ && search->progressBar()->value() >= 4) {
+                    Save("search-dialog.png");
+                    searchShot_ = true;
+                }
+            } else if (auto* transfer = qobject_cast<TransferDialog*>(modal)) {
+                if (!transferShot_ && transfer->progressBar()->value() >= 40) {
+                    Save("transfer-dialog.png");
+                    transferShot_ = true;
+                }
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                std::printf("closed the box \"%s\"\n", qPrintable(box->text()));
+                box->accept();
+            }
+        });
+    }
+
+    MainWindow* window_;
+    QString outDir_, station_;
+    bool searchShot_ = false, transferShot_ = false;
+    int failures_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    qt.setApplicationName(kAppTitle);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: velmora-screenshots OUTPUT_DIR STATION\n");
+        return 2;
+    }
+    QDir().mkpath(argv[1]);
+    Application app;
+    if (!app.InitInstance()) return 1;
+    Walk walk(app.mainFrame(), argv[1], argv[2]);
+    walk.Start();
+    return qt.exec();
+}
