@@ -1,7 +1,8 @@
 // velmora-screenshots: the pictures of the manual, taken from the real windows. It starts as
 // the program starts (the program directory from VELMORA_HOME), then walks through what the
 // manual shows: the main window with the station list, a station's parameter page, and Connect
-// and Upload with its search and transfer dialogs. Each picture is the whole screen, which the
+// and Upload with its search and transfer dialogs, and the new station's status page while its
+// motor runs. Each picture is the whole screen, which the
 // maximised window fills. scripts/screenshot prepares the program directory, the stations and
 // the simulated converter, and runs it on a virtual X screen.
 //
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -21,8 +23,10 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/StationView.h"
 #include "program/commands.h"
 #include "stations/StationTree.h"
+#include "status/StatusPage.h"
 #include "workflows/LineSettingsDialog.h"
 #include "workflows/SearchDialog.h"
 #include "workflows/TransferDialog.h"
@@ -65,8 +69,8 @@ class Walk {
 
     void MainWindowShot() {
         Save("main-window.png");
-        for (QTreeWidgetItem* item : window_->leftView()->stationItems())
-            if (item->text(0) == station_) window_->leftView()->setCurrentItem(item);
+        for (QTreeWidgetItem* item : window_->stationTree()->stationItems())
+            if (item->text(0) == station_) window_->stationTree()->setCurrentItem(item);
         After(1500, [this] { ParameterPageShot(); });
     }
 
@@ -76,7 +80,7 @@ class Walk {
             return;
         }
         Save("parameter-page.png");
-        window_->leftView()->setCurrentItem(window_->leftView()->root());
+        window_->stationTree()->setCurrentItem(window_->stationTree()->root());
         After(800, [this] { ConnectAndUpload(); });
     }
 
@@ -87,7 +91,28 @@ class Walk {
         watch->start(20);
         window_->RunCommand(kCmdConnectAndUpload);
         watch->stop();
-        QApplication::exit(failures_ == 0 && transferShot_ ? 0 : 1);
+        if (!transferShot_) {
+            Fail("Connect and Upload showed no transfer");
+            return;
+        }
+        // The new station is online: its status page, and the motor run up.
+        window_->stationView()->sheet()->setCurrentIndex(1);
+        After(3000, [this] { RunMotor(); });
+    }
+
+    // The converter takes run commands over the line (scripts/screenshot set it up so).
+    void RunMotor() {
+        auto* page = window_->findChild<StatusPage*>();
+        auto* run = page ? qobject_cast<QPushButton*>(page->control(StatusPage::kRunId)) : nullptr;
+        if (!run || !run->isEnabled()) {
+            Fail("the status page offers no Run");
+            return;
+        }
+        run->click();
+        After(10000, [this] {
+            Save("status-page.png");
+            QApplication::exit(failures_ == 0 ? 0 : 1);
+        });
     }
 
     void AnswerDialogs(QTimer* watch) {
@@ -130,8 +155,8 @@ int main(int argc, char** argv) {
     }
     QDir().mkpath(argv[1]);
     Application app;
-    if (!app.InitInstance()) return 1;
-    Walk walk(app.mainFrame(), argv[1], argv[2]);
+    if (!app.Start()) return 1;
+    Walk walk(app.mainWindow(), argv[1], argv[2]);
     walk.Start();
     return qt.exec();
 }
