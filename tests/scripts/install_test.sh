@@ -2,10 +2,11 @@
 # cmake --install into a temporary prefix: the files land where a desktop and man look for
 # them, the installed programs run from there, and an installed velmora-cli keeps a new user's
 # stations in the user's data directory, never beside the programs.
-# usage: install_test.sh BUILD_DIR VERSION
+# usage: install_test.sh BUILD_DIR VERSION GUI(ON|OFF)
 set -euo pipefail
 build=$1
 version=$2
+gui=$3
 
 work=$(mktemp -d /tmp/velmora-install-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -15,23 +16,31 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-for f in bin/velmora bin/velmora-cli bin/velmora-sim \
-         "share/velmora/config/Default Database.db" "share/velmora/config/User Database.db" \
-         share/velmora/Language/Multi_ch.ini share/velmora/Language/Multi_de.ini \
-         share/velmora/Language/Multi_eng.ini share/velmora/KVD7700_Module.ini \
-         share/velmora/help/index.html share/applications/velmora.desktop \
-         share/icons/hicolor/scalable/apps/velmora.svg share/icons/hicolor/256x256/apps/velmora.png \
-         share/metainfo/org.velmora.Velmora.metainfo.xml \
-         share/man/man1/velmora-cli.1 share/man/man1/velmora-sim.1; do
+files=(bin/velmora-cli bin/velmora-sim
+       "share/velmora/config/Default Database.db" "share/velmora/config/User Database.db"
+       share/velmora/Language/Multi_ch.ini share/velmora/Language/Multi_de.ini
+       share/velmora/Language/Multi_eng.ini share/velmora/KVD7700_Module.ini
+       share/velmora/help/index.html share/man/man1/velmora-cli.1 share/man/man1/velmora-sim.1)
+programs=(velmora-cli velmora-sim)
+if [ "$gui" = ON ]; then
+    files+=(bin/velmora share/applications/velmora.desktop
+            share/icons/hicolor/scalable/apps/velmora.svg
+            share/icons/hicolor/256x256/apps/velmora.png
+            share/metainfo/org.velmora.Velmora.metainfo.xml)
+    programs+=(velmora)
+fi
+for f in "${files[@]}"; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
-for p in velmora velmora-cli velmora-sim; do
+for p in "${programs[@]}"; do
     [ -x "$prefix/bin/$p" ] || continue
     got=$("$prefix/bin/$p" --version) || fail "$p --version exits with an error"
     [ "$got" = "$p $version" ] || fail "$p --version says '$got', not '$p $version'"
 done
-png=$(file -b "$prefix/share/icons/hicolor/256x256/apps/velmora.png")
-[[ $png == "PNG image data, 256 x 256,"* ]] || fail "the icon is not a 256 px PNG: $png"
+if [ "$gui" = ON ]; then
+    png=$(file -b "$prefix/share/icons/hicolor/256x256/apps/velmora.png")
+    [[ $png == "PNG image data, 256 x 256,"* ]] || fail "the icon is not a 256 px PNG: $png"
+fi
 
 # A new user: no stations, then one, kept in the user's data directory.
 before=$(cd "$prefix" && find . | sort)
@@ -54,12 +63,16 @@ after=$(cd "$prefix" && find . | sort)
 sim_out=$(echo quit | "$prefix/bin/velmora-sim" --quiet) || fail "the installed velmora-sim does not run"
 [[ $sim_out == ready\ /dev/pts/* ]] || fail "velmora-sim said '$sim_out'"
 
-if command -v desktop-file-validate >/dev/null; then
+if [ "$gui" != ON ]; then
+    :  # no desktop entry and metadata without the window program
+elif command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/velmora.desktop" || fail "desktop entry"
 else
     echo "desktop-file-validate is not installed: desktop entry not validated"
 fi
-if command -v appstreamcli >/dev/null; then
+if [ "$gui" != ON ]; then
+    :
+elif command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$prefix/share/metainfo/org.velmora.Velmora.metainfo.xml" ||
         fail "AppStream metadata"
 else
