@@ -193,7 +193,7 @@ TEST_F(TransferDialogTest, ALineClosedDuringAnUploadIsReportedAndOnlyWhatWasRead
               QDialog::Rejected);
 
     const TransferResults& results = dialog.results();
-    EXPECT_TRUE(results.interrupted);
+    EXPECT_EQ(results.end, TransferEnd::LineClosed);
     std::size_t done = 0;
     const std::vector<ParameterRecord> rows = Rows(kTable);
     for (std::size_t i = 0; i < dialog.entries().size(); ++i) {
