@@ -83,7 +83,7 @@ bool Direction(Database& user, Database& factory, bool upload, bool blockReads) 
             std::fprintf(stderr, "%s\n", stored.error().c_str());
             return false;
         }
-        std::printf("upload: storing pass %.3f s\n", Seconds(storing));
+        std::printf("%s: storing pass %.3f s\n", name, Seconds(storing));
     }
     std::printf("%sratio %.3f\n", blocks ? "block upload " : "", measured / limit);
     return TransferSucceeded(*list, results);
