@@ -391,7 +391,7 @@ TEST_F(RegistryTest, MissingModuleFileRefusesTheStationAndNamesTheFile) {
     std::filesystem::remove(dir_ / "KVD7700_Module.ini");
     const std::string version = versions_[0];
     for (const char* name : {"Pump", "Fan"}) {
-        Status added = doc_->AddStation(Station(name, version));
+        Status added = registry_->AddStation(Station(name, version));
         ASSERT_FALSE(added.ok()) << name;
         EXPECT_NE(added.error().find((dir_ / "KVD7700_Module.ini").string()), std::string::npos)
             << added.error();
@@ -408,7 +408,7 @@ TEST_F(RegistryTest, MissingModuleKeysRefuseTheStationAndNameEachKey) {
         << "[Three Phase_4.0kW]\r\nb0.20 = 415 \r\nS2.02 =  \r\n[single phase_0.4kW]\r\n"
            "S2.01=0.40\r\n";
     const std::string version = versions_[0];
-    Status added = doc_->AddStation(Station("Pump", version, "three phase_4.0kW"));
+    Status added = registry_->AddStation(Station("Pump", version, "three phase_4.0kW"));
     ASSERT_FALSE(added.ok());
     for (const std::string& code : kPowerDependentCodes) {
         const bool named =

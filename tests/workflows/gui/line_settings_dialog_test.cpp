@@ -103,7 +103,7 @@ TEST_F(LineSettingsDialogTest, OkStoresWhatTheOperatorChose) {
 
 // BlockReads of setting.ini is the check box: shown as stored (on when the key is missing),
 // written on OK only, and read by the transfers; the rest of the file stays as it was.
-TEST_F(ComsetDialog, TheBlockReadsBoxShowsAndStoresTheSetting) {
+TEST_F(LineSettingsDialogTest, TheBlockReadsBoxShowsAndStoresTheSetting) {
     const std::string settings = paths_.settingsFile;
     std::ofstream(settings, std::ios::binary) << "[Setting]\r\nLanguage=English\r\n";
     EXPECT_TRUE(ReadTransferOptions(settings).blockReads);
