@@ -1,9 +1,10 @@
 // Parameter transfer of a 300-parameter station against the simulator at 38400 bit/s 8N1 with
-// a 5 ms turnaround: upload and download, each against the physical limit of the line for the
-// same exchanges (request, answer, the turnaround and the frame silence; a download pauses
-// 10 ms after each write, within which the silence passes). The storing pass of the upload is
-// timed apart.
-// One line "ratio <measured / limit>" for each direction.
+// a 5 ms turnaround: an upload with single reads and a download (its read-back included), each
+// against the physical limit of the line for their single-register exchanges (request, answer,
+// the turnaround and the frame silence; a download pauses 10 ms after each write, within which
+// the silence passes), then an upload with block reads against the limit of the same upload
+// with single reads. The storing pass of the upload is timed apart.
+// One line "ratio <measured / limit>" for each direction, then "block upload ratio <...>".
 #include <stdlib.h>
 
 #include <chrono>
@@ -46,18 +47,19 @@ bool MakeStation(Database& user, Database& factory) {
 }
 
 // Runs one direction and prints its lines; false when an exchange failed.
-bool Direction(Database& user, Database& factory, bool upload) {
+bool Direction(Database& user, Database& factory, bool upload, bool blockReads) {
     TransferSettings s;
     s.upload = upload;
     s.table = kTable;
     s.address = 1;
+    s.options.blockReads = blockReads;
     Result<std::vector<TransferEntry>> list = BuildTransferList(user, factory, s);
     if (!list) {
         std::fprintf(stderr, "%s\n", list.error().c_str());
         return false;
     }
     auto start = Clock::now();
-    TransferResults results = RunTransfer(*list, s.address, upload, {});
+    TransferResults results = RunTransfer(*list, s);
     const double measured = Seconds(start);
 
     // After a write the line is quiet for the pause anyway, which covers the frame silence.
@@ -66,8 +68,10 @@ bool Direction(Database& user, Database& factory, bool upload) {
                                                            kTurnaroundMs / 1000.0, pause);
     const double limit = perExchange * static_cast<double>(list->size());
 
-    const char* name = upload ? "upload" : "download";
-    std::printf("%s: %zu parameters, failed %zu\n", name, list->size(), results.failed);
+    const bool blocks = upload && blockReads;
+    const char* name = blocks ? "block upload" : upload ? "upload" : "download";
+    std::printf("%s: %zu parameters, failed %zu, %zu block and %zu single reads\n", name,
+                list->size(), results.failed, results.blockReads, results.singleReads);
     std::printf("%s: measured %.3f s (%.3f ms a parameter)\n", name, measured,
                 measured * 1000 / static_cast<double>(list->size()));
     std::printf("%s: physical limit %.3f s (%.3f ms a parameter)\n", name, limit,
@@ -79,10 +83,10 @@ bool Direction(Database& user, Database& factory, bool upload) {
             std::fprintf(stderr, "%s\n", stored.error().c_str());
             return false;
         }
-        std::printf("upload: storing pass %.3f s\n", Seconds(storing));
+        std::printf("%s: storing pass %.3f s\n", name, Seconds(storing));
     }
-    std::printf("ratio %.3f\n", measured / limit);
-    return results.failed == 0;
+    std::printf("%sratio %.3f\n", blocks ? "block upload " : "", measured / limit);
+    return TransferSucceeded(*list, results);
 }
 
 }  // namespace
@@ -117,8 +121,9 @@ int main() {
             return 1;
         }
         ResponseDelayMs = 100;  // as once connected; a complete answer ends the wait
-        ok = Direction(*user, *factory, true);
-        ok = Direction(*user, *factory, false) && ok;
+        ok = Direction(*user, *factory, true, false);
+        ok = Direction(*user, *factory, false, true) && ok;
+        ok = Direction(*user, *factory, true, true) && ok;
         SerialPort().Close();
     }
     std::filesystem::remove_all(dir);

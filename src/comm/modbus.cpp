@@ -78,6 +78,13 @@ bool SettleLine(LineState& line, microseconds silence) {
     }
 }
 
+// A failed exchange, telling whether anything came back.
+ModbusAnswer Unanswered(bool heard) {
+    ModbusAnswer none;
+    none.heard = heard;
+    return none;
+}
+
 // One request and the collection of its answer, under the line lock. With `modbus` the
 // answer is framed and checked as a Modbus answer to it; without, `expected` bytes end it.
 ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* modbus,
@@ -132,6 +139,7 @@ ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* m
         if (n < 0) return ModbusAnswer{};  // the device went away
         if (n == 0) continue;
         line.lastActivity = Clock::now();
+        answer.heard = true;
         // What does not fit the answer buffer is dropped.
         int take = std::min(n, static_cast<int>(frame.size()) - count);
         std::memcpy(frame.data() + count, chunk, static_cast<std::size_t>(take));
@@ -149,14 +157,14 @@ ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* m
                 return answer;
             }
         }
-        return ModbusAnswer{};
+        return Unanswered(answer.heard);
     }
     if (modbus) {
         // A function of unknown answer length: whatever came before the silence, if valid.
         if (IsAnswerTo(frame.data(), count, *modbus))
             answer.count = count;
         else
-            answer = ModbusAnswer{};
+            answer = Unanswered(answer.heard);
         return answer;
     }
     answer.count = count;

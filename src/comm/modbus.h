@@ -59,6 +59,9 @@ inline std::atomic<int> ResponseDelayMs{0};
 // change it under the caller.
 struct ModbusAnswer {
     int count = 0;  // bytes of a verified answer, 0 when the exchange failed
+    // Some byte came back after the request, valid or not: a failed exchange that was heard is
+    // a spoilt answer, one that was not is a converter that did not answer at all.
+    bool heard = false;
     std::array<std::uint8_t, 256> bytes{};
 
     // A verified answer of the length the request expects (not an exception).

@@ -176,6 +176,58 @@ Result<std::uint16_t> TextToRegister(std::string_view code, int coefficient, int
     return static_cast<std::uint16_t>(index);
 }
 
+bool IsDecimalNumber(std::string_view text) {
+    const std::string t = Trim(text);
+    std::size_t at = t.size() > 0 && t[0] == '-' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; at < t.size(); ++at) {
+        if (IsDigit(t[at])) {
+            digits = true;
+        } else if (t[at] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+Result<std::uint16_t> SendableRegister(const ParameterRecord& record,
+                                       const std::vector<ParameterRecord>& table) {
+    const std::string& value = record.currentValue;
+    if (Trim(value).empty()) return Error{"the value is empty"};
+    if (!IsDecimalNumber(value)) return Error{"the value is no number"};
+    // A limit as a number in display units, or the current value of the parameter it names.
+    auto limit = [&](const std::string& text, int codeBit, const char* which) -> Result<long long> {
+        std::string limitText = Trim(text);
+        if (record.attribute & codeBit) {
+            auto named = std::find_if(table.begin(), table.end(), [&](const ParameterRecord& r) {
+                return r.code == limitText;
+            });
+            if (named == table.end())
+                return Error{Format("its %s names %s, which the table does not hold", which,
+                                    limitText.c_str())};
+            if (!IsDecimalNumber(named->currentValue))
+                return Error{
+                    Format("its %s, the value of %s, is no number", which, limitText.c_str())};
+            limitText = Trim(named->currentValue);
+        } else if (!IsDecimalNumber(limitText)) {
+            return Error{Format("its %s \"%s\" is no number", which, limitText.c_str())};
+        }
+        return ScaleToRaw(limitText, record.coefficient);
+    };
+    Result<long long> minimum = limit(record.minValue, kAttrMinIsCode, "minimum");
+    if (!minimum) return Error{minimum.error()};
+    Result<long long> maximum = limit(record.maxValue, kAttrMaxIsCode, "maximum");
+    if (!maximum) return Error{maximum.error()};
+    const long long raw = ScaleToRaw(value, record.coefficient);
+    if (raw < *minimum)
+        return Error{"below its minimum " + RawToText(*minimum, record.coefficient)};
+    if (raw > *maximum)
+        return Error{"above its maximum " + RawToText(*maximum, record.coefficient)};
+    return TextToRegister(record.code, record.coefficient, record.attribute, value);
+}
+
 std::string OptionValueText(std::string_view code, long long index) {
     return Format(IsThreeDigitCode(code) ? "%.3lld" : "%lld", index);
 }

@@ -64,6 +64,17 @@ Result<std::uint16_t> TextToRegister(std::string_view code, int coefficient, std
 Result<std::uint16_t> TextToRegister(std::string_view code, int coefficient, int attribute,
                                      std::string_view text);
 
+// True for a plain decimal number filling the text but for surrounding blanks: an optional
+// "-", digits, and at most one point ("12.5", "-0.50", "005"; not "", "12,5", "1e3", "abc").
+bool IsDecimalNumber(std::string_view text);
+
+// The register value a download sends for a record's stored value, or the reason it cannot be
+// sent: an empty value or one that is no number, a value outside the record's limits, or one
+// the register cannot carry. A limit that names another parameter (attribute 0x04 or 0x08) is
+// that parameter's current value in `table`, the station table the record belongs to.
+Result<std::uint16_t> SendableRegister(const ParameterRecord& record,
+                                       const std::vector<ParameterRecord>& table);
+
 // Stored text of an option value: "%.3d" for the three-digit codes, "%d" otherwise.
 std::string OptionValueText(std::string_view code, long long index);
 

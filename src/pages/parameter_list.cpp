@@ -312,6 +312,7 @@ Status ParameterList::RunCascade(std::string_view changedCode, const std::string
     Database& db = *station_.user;
     Result<std::vector<ParameterRecord>> records = ReadParameterTable(db, station_.table);
     if (!records) return Error{records.error()};
+    std::string notWritten;
     for (const CascadeStep& step : steps) {
         auto record = std::find_if(records->begin(), records->end(),
                                    [&](const ParameterRecord& r) { return r.code == step.code; });
@@ -323,21 +324,31 @@ Status ParameterList::RunCascade(std::string_view changedCode, const std::string
         // The dependent takes v in its own scale: its coefficient's decimals, its unit.
         const int coefficient = record->coefficient;
         const std::string text = RawToText(ScaleToRaw(v, coefficient), coefficient);
+        // On line the table follows the converter: a dependent is stored only once the
+        // converter has taken its new value (a failed write has shown message 23).
+        if (write) {
+            Result<std::uint16_t> value =
+                TextToRegister(record->code, coefficient, record->attribute, text);
+            if (!value) {
+                notWritten += "\n" + record->code + ": " + value.error();
+                continue;
+            }
+            if (!ExchangeParameter(
+                    ModbusRequest::Write(station_.address, RegisterOfCode(record->code), *value))) {
+                notWritten += "\n" + record->code;
+                continue;
+            }
+        }
         if (Status s = Stored(SetCurrentValue(db, station_.table, step.code, text)); !s) return s;
         const std::string unit = record->unit == "NULL" ? std::string() : record->unit;
         ShowCurrent(record->code,
                     CurrentText(record->code, unit, coefficient, record->attribute, text));
-        if (!write) continue;
-        Result<std::uint16_t> value =
-            TextToRegister(record->code, coefficient, record->attribute, text);
-        if (!value) {
-            ShowError(value.error());
-            continue;
-        }
-        // A failed write has shown message 23; the cascade goes on with the next dependent.
-        (void)ExchangeParameter(
-            ModbusRequest::Write(station_.address, RegisterOfCode(record->code), *value));
     }
+    if (!notWritten.empty())
+        ShowError("These parameters depend on " + std::string(changedCode) +
+                  ", but the converter did not confirm their new values, so the table keeps "
+                  "their old ones:" +
+                  notWritten);
     return Status::Ok();
 }
 

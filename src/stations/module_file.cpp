@@ -1,42 +1,27 @@
 #include "stations/module_file.h"
 
-#include <mutex>
-#include <set>
-
 #include "base/files.h"
-#include "program/prompt.h"
+#include "base/text.h"
 
 namespace velmora {
 
-namespace {
-
-// A station is created now and then; telling the operator about the same missing file at
-// every creation would only bury the first notice.
-bool FirstReportOf(const std::string& path) {
-    static std::mutex mutex;
-    static std::set<std::string> reported;
-    std::lock_guard lock(mutex);
-    return reported.insert(path).second;
-}
-
-}  // namespace
-
-ModuleFile ModuleFile::Load(const std::string& path) {
-    ModuleFile file;
+Result<ModuleFile> ModuleFile::Load(const std::string& path) {
     Result<std::string> bytes = ReadWholeFile(path);
-    if (!bytes) {
-        if (FirstReportOf(path))
-            ShowError("The module file \"" + path + "\" cannot be read (" + bytes.error() +
-                      "), so the power-dependent parameters of new stations start empty.");
-        return file;
-    }
+    if (!bytes)
+        return Error{"The module file \"" + path + "\" cannot be read (" + bytes.error() +
+                     "); it holds the start values of the power-dependent parameters."};
+    ModuleFile file;
     file.ini_ = IniFile::Parse(*bytes);
-    file.found_ = true;
+    file.path_ = path;
     return file;
 }
 
-std::string ModuleFile::Value(const std::string& power, const std::string& code) const {
-    return ini_.Get(power, code, "", kModuleValueBufferSize);
+Result<std::string> ModuleFile::Value(const std::string& power, const std::string& code) const {
+    std::string value = ini_.Get(power, code, "", kModuleValueBufferSize);
+    if (Trim(value).empty())
+        return Error{"The module file \"" + path_ + "\" has no value for " + code +
+                     " in section [" + power + "]."};
+    return value;
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "data/ini_file.h"
 
 namespace velmora {
@@ -13,18 +14,19 @@ inline constexpr std::size_t kModuleValueBufferSize = 100;
 
 class ModuleFile {
   public:
-    // Reads the file once. A missing or unreadable file gives a ModuleFile whose values are
-    // all ""; the operator is told which file is missing, once per file and run.
-    static ModuleFile Load(const std::string& path);
+    // Reads the file. A missing or unreadable file is an error naming it: a station whose
+    // power-dependent parameters had no values would later write empty values to a converter.
+    static Result<ModuleFile> Load(const std::string& path);
 
-    // The value of key `code` in section `power`; "" when the file or the key is missing.
-    std::string Value(const std::string& power, const std::string& code) const;
+    // The value of key `code` in section `power`. A missing key, or one whose value is blank,
+    // is an error naming the file, the section and the key.
+    Result<std::string> Value(const std::string& power, const std::string& code) const;
 
-    bool found() const { return found_; }
+    const std::string& path() const { return path_; }
 
   private:
     IniFile ini_;
-    bool found_ = false;
+    std::string path_;
 };
 
 }  // namespace velmora

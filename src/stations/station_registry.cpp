@@ -1,6 +1,7 @@
 #include "stations/station_registry.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/text.h"
 #include "data/identifier.h"
@@ -260,7 +261,20 @@ Status StationRegistry::CreateParameterTable(const std::string& table, const Sta
         for (std::size_t c = kFixedParameterColumnCount; c < data->columns.size(); ++c)
             groups.push_back(data->columns[c].name);
 
-    const ModuleFile moduleFile = ModuleFile::Load(AppState::Get().Paths().moduleFile);
+    // Every power-dependent value is looked up before anything is written: a station is never
+    // created with an empty one, and the operator learns every missing key at once.
+    Result<ModuleFile> moduleFile = ModuleFile::Load(AppState::Get().Paths().moduleFile);
+    if (!moduleFile) return Error{moduleFile.error()};
+    std::map<std::string, std::string> moduleValues;
+    std::string missing;
+    for (const std::string& code : kPowerDependentCodes) {
+        Result<std::string> value = moduleFile->Value(power, code);
+        if (value)
+            moduleValues[code] = *value;
+        else
+            missing += (missing.empty() ? "" : "\n") + value.error();
+    }
+    if (!missing.empty()) return Error{missing};
 
     Result<Transaction> tx = Transaction::Begin(user_);
     if (!tx) return Error{tx.error()};
@@ -282,7 +296,7 @@ Status StationRegistry::CreateParameterTable(const std::string& table, const Sta
                 set(2, minValue);
                 set(3, maxValue);
             }
-            std::string value = moduleFile.Value(power, code);
+            const std::string& value = moduleValues[code];
             set(4, value);
             if (module == ModuleValues::CurrentAndDefault) set(5, value);
         }

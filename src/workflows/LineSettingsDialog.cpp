@@ -1,6 +1,7 @@
 #include "workflows/LineSettingsDialog.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,15 +11,18 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "program/app_state.h"
 #include "program/prompt.h"
 #include "widgets/WindowTexts.h"
+#include "workflows/transfer.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr DialogCaptions kCaptions{
-    LineSettingsDialog::kDialogNumber, true, {1112, 1113, 1114, 1163, 1166, 1164, 1165, 1, 2}};
+constexpr DialogCaptions kCaptions{LineSettingsDialog::kDialogNumber,
+                                   true,
+                                   {1112, 1113, 1114, 1163, 1166, 1164, 1165, 1200, 1, 2}};
 
 const char* const kFormatTexts[4] = {"None(N,8,1)", "Even(E,8,1)", "Odd(O,8,1)", "None(N,8,2)"};
 
@@ -31,6 +35,7 @@ LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> 
       edit_(std::move(ports), stored),
       portList_(new QComboBox(this)),
       baudList_(new QComboBox(this)),
+      blockReads_(new QCheckBox("Read parameters in blocks", this)),
       ok_(new QPushButton("OK", this)),
       cancel_(new QPushButton("Cancel", this)) {
     setModal(true);
@@ -63,6 +68,8 @@ LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> 
         group->addButton(formats_[f], f);
     }
     formats_[edit_.format()]->setChecked(true);
+    SetControlId(blockReads_, kBlockReadsId);
+    blockReads_->setChecked(ReadTransferOptions(AppState::Get().Paths().settingsFile).blockReads);
 
     connect(portList_, &QComboBox::currentIndexChanged, this,
             [this](int index) { edit_.SelectPort(index); });
@@ -93,6 +100,7 @@ LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> 
     buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(blockReads_);
     layout->addLayout(buttons);
 
     Relabel(this, kCaptions.dialog);
@@ -109,6 +117,12 @@ void LineSettingsDialog::accept() {
         return;
     }
     chosen_ = *chosen;
+    if (Status stored =
+            WriteBlockReads(AppState::Get().Paths().settingsFile, blockReads_->isChecked());
+        !stored) {
+        ShowError(stored.error());
+        return;
+    }
     QDialog::accept();
 }
 

@@ -11,6 +11,7 @@
 #include "comm/port_map.h"
 #include "data/store.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -29,6 +30,7 @@ class LineSettingsDialog : public QDialog {
     static constexpr int kParityLabelId = 1114;
     // Format radios, CharFormat 0 to 3.
     static constexpr int kFormatIds[4] = {1163, 1166, 1164, 1165};
+    static constexpr int kBlockReadsId = 1200;  // BlockReads of setting.ini
     static constexpr int kOkId = 1;
     static constexpr int kCancelId = 2;
 
@@ -38,7 +40,8 @@ class LineSettingsDialog : public QDialog {
     LineSettingsDialog(Database& userDb, std::vector<PortEntry> ports, const ComOption& stored,
                        QWidget* parent = nullptr);
 
-    // OK: stores COMOption; the dialog stays open when it cannot be stored (the reason shown).
+    // OK: stores COMOption and BlockReads; the dialog stays open when they cannot be stored (the
+    // reason shown).
     void accept() override;
     // Cancel, Escape or the close box: CharFormat as it was before the dialog opened.
     void reject() override;
@@ -49,6 +52,7 @@ class LineSettingsDialog : public QDialog {
     QComboBox* portList() const { return portList_; }
     QComboBox* baudList() const { return baudList_; }
     QRadioButton* formatButton(int format) const;
+    QCheckBox* blockReadsBox() const { return blockReads_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -59,6 +63,7 @@ class LineSettingsDialog : public QDialog {
     QComboBox* portList_;
     QComboBox* baudList_;
     QRadioButton* formats_[4];
+    QCheckBox* blockReads_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };

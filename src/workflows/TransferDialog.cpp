@@ -1,17 +1,21 @@
 #include "workflows/TransferDialog.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "base/text.h"
 #include "comm/serial_port.h"
+#include "program/app_state.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
 #include "stations/station_context.h"
 #include "widgets/GuiPromptSink.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora {
 
@@ -22,19 +26,23 @@ TransferDialog::TransferDialog(Database& userDb, Database& defaultDb, TransferSe
       defaultDb_(defaultDb),
       settings_(std::move(settings)),
       status_(new QLabel(this)),
-      progress_(new QProgressBar(this)) {
+      progress_(new QProgressBar(this)),
+      cancel_(new QPushButton(WindowText("ID_TransferCancel"), this)) {
     setModal(true);
     setWindowTitle(QString::fromStdString(TransferTitle(settings_.upload, settings_.groupScope)));
-    // No close button: a transfer runs to its last parameter.
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint &
-                   ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     status_->setMinimumWidth(280);
     progress_->setRange(0, 0);
     progress_->setValue(0);
     progress_->setTextVisible(false);
+    connect(cancel_, &QPushButton::clicked, this, &TransferDialog::Cancel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(status_);
     layout->addWidget(progress_);
+    layout->addLayout(buttons);
 }
 
 TransferDialog::~TransferDialog() {
@@ -53,6 +61,7 @@ TransferSettings TransferDialog::StationTransfer(const StationContext& station, 
     s.stationVersion = station.versions.stationVersion;
     s.converterVersion = station.versions.converterVersion;
     s.versions = station.versions.versionList;
+    s.options = ReadTransferOptions(AppState::Get().Paths().settingsFile);
     return s;
 }
 
@@ -74,15 +83,21 @@ int TransferDialog::exec() {
     progress_->setValue(0);
 
     running_ = true;
+    cancelRequested_ = false;
     // The worker only exchanges: it reports each parameter and its end as queued calls, and
     // message 23 goes through the prompt sink, which shows it on this thread while it waits.
     worker_ = std::thread([this] {
-        results_ = RunTransfer(
-            entries_, settings_.address, settings_.upload, [this](const TransferProgress& p) {
-                QMetaObject::invokeMethod(
-                    this, [this, code = QString::fromStdString(p.code)] { OnProgress(code); },
-                    Qt::QueuedConnection);
-            });
+        TransferControl control;
+        control.cancel = &cancelRequested_;
+        control.progress = [this](const TransferProgress& p) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, code = QString::fromStdString(p.code), verifying = p.verifying] {
+                    OnProgress(code, verifying);
+                },
+                Qt::QueuedConnection);
+        };
+        results_ = RunTransfer(entries_, settings_, control);
         QMetaObject::invokeMethod(this, &TransferDialog::OnWorkerFinished, Qt::QueuedConnection);
     });
 
@@ -91,31 +106,35 @@ int TransferDialog::exec() {
     // wait for the worker without blocking its boxes.
     JoinWorker(worker_, running_);
 
-    std::string problem;
+    // What was read is stored whatever ended the run.
     if (settings_.upload) {
         if (Status stored = StoreUploadedValues(userDb_, defaultDb_, settings_, entries_, results_);
-            !stored)
-            problem = stored.error();
+            !stored) {
+            report_ = stored.error();
+            ShowError(report_);
+            return Rejected;
+        }
     }
-    if (problem.empty() && results_.interrupted) {
-        std::size_t done = 0;
-        for (bool d : results_.done)
-            done += d ? 1 : 0;
-        problem = Format(
-            "The line was closed during the transfer: %zu of %zu parameters were transferred.",
-            done, entries_.size());
-    }
-    if (!problem.empty()) {
-        ShowError(problem);
-        return Rejected;
-    }
-    ShowInfo(TransferCompletionText(settings_.upload, settings_.groupScope));
-    return shown;
+    report_ = TransferReport(settings_, entries_, results_);
+    if (TransferSucceeded(entries_, results_))
+        ShowInfo(report_);
+    else
+        ShowError(report_);
+    return results_.interrupted() ? Rejected : shown;
 }
 
-void TransferDialog::OnProgress(const QString& code) {
+void TransferDialog::OnProgress(const QString& code, bool verifying) {
     status_->setText(code);
+    // The read-back of a download goes over the same parameters once more.
+    if (verifying) {
+        if (progress_->value() == progress_->maximum()) progress_->setValue(0);
+    }
     progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
+}
+
+void TransferDialog::Cancel() {
+    cancelRequested_ = true;
+    cancel_->setEnabled(false);
 }
 
 void TransferDialog::OnWorkerFinished() {
@@ -124,14 +143,19 @@ void TransferDialog::OnWorkerFinished() {
 }
 
 void TransferDialog::reject() {
-    if (!running_) QDialog::reject();
+    if (running_)
+        Cancel();
+    else
+        QDialog::reject();
 }
 
 void TransferDialog::closeEvent(QCloseEvent* event) {
-    if (running_)
+    if (running_) {
+        Cancel();
         event->ignore();
-    else
+    } else {
         QDialog::closeEvent(event);
+    }
 }
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 // The transfer dialog: moves the parameters of one station between its table and the converter,
-// the whole file or one customer function group, one register per exchange. A worker makes the
-// exchanges; the window shows the code being transferred and steps the progress bar once per
-// parameter. The dialog offers no way to interrupt: every parameter is tried once.
+// the whole file or one customer function group. A worker makes the exchanges; the window shows
+// the code being transferred and steps the progress bar once per parameter. Cancel (the button,
+// Escape or the close box) stops the run after the parameter in flight.
 //
 // How a caller runs it (file transfer, group transfer, Connect and Upload alike):
 //
@@ -19,6 +19,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace velmora {
 
@@ -47,12 +49,13 @@ class TransferDialog : public QDialog {
                                             const std::string& groupColumn = {});
 
     // Runs the transfer modally. Sets TransferRunning, clears NetworkConnected and lets a poll in
-    // flight end, builds the list and starts the worker; message 23 of a failed parameter is
-    // shown while the worker waits. When the worker has ended, an upload's values are stored
-    // (rows whose read failed keep their value; UploadFinished is set), the dialog closes and the
-    // completion text is shown. Accepted when every parameter was tried; Rejected, with the
-    // reason shown, when the list could not be built, the values could not be stored, or the
-    // line was closed before the last parameter.
+    // flight end, builds the list and starts the worker; message 23 of an isolated failure is
+    // shown while the worker waits. When the worker has ended (every parameter tried, Cancel, a
+    // converter that stopped answering, a closed line), an upload's values are stored in one
+    // transaction (rows not read keep their value; UploadFinished is set), the dialog closes and
+    // one report is shown: the completion text alone when everything was transferred, else what
+    // was and was not. Accepted when every parameter was tried; Rejected when the list could not
+    // be built, the values could not be stored, or the run ended early.
     int exec() override;
 
     // After the dialog: NetworkConnected again so that background polling resumes, unless the
@@ -64,15 +67,19 @@ class TransferDialog : public QDialog {
     const TransferResults& results() const { return results_; }
     QLabel* statusLine() const { return status_; }
     QProgressBar* progressBar() const { return progress_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    // The report shown when the dialog closed.
+    const std::string& report() const { return report_; }
 
   protected:
-    // Escape and the window's close button do nothing while the transfer runs.
+    // Escape and the window's close button cancel the transfer like the Cancel button.
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void OnProgress(const QString& code);
+    void OnProgress(const QString& code, bool verifying);
     void OnWorkerFinished();
+    void Cancel();
 
     Database& userDb_;
     Database& defaultDb_;
@@ -81,8 +88,11 @@ class TransferDialog : public QDialog {
     TransferResults results_;
     std::thread worker_;
     bool running_ = false;
+    std::atomic<bool> cancelRequested_{false};
+    std::string report_;
     QLabel* status_;
     QProgressBar* progress_;
+    QPushButton* cancel_;
 };
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "comm/connection.h"
 #include "comm/serial_port.h"
 #include "data/value_text.h"
+#include "program/app_state.h"
 #include "program/prompt.h"
 
 namespace velmora {
@@ -66,6 +67,7 @@ TransferSettings ConnectedUploadSettings(const std::string& nodeName,
     settings.table = nodeName;
     settings.address = converter.foundAddress;
     settings.gapHandling = false;
+    settings.options = ReadTransferOptions(AppState::Get().Paths().settingsFile);
     return settings;
 }
 

@@ -1,10 +1,14 @@
 #include "workflows/transfer.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "base/text.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
+#include "data/ini_file.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
 #include "data/value_text.h"
@@ -88,63 +92,344 @@ Result<std::vector<TransferEntry>> BuildTransferList(Database& userDb, Database&
                 if (!valueGap) return Error{valueGap.error()};
                 if (*valueGap) continue;
             }
-            Result<std::uint16_t> word =
-                TextToRegister(r.code, r.coefficient, r.attribute, r.currentValue);
-            e.sendable = word.ok();
-            if (word) e.value = *word;
+            e.text = r.currentValue;
+            Result<std::uint16_t> word = SendableRegister(r, *table);
+            if (word)
+                e.value = *word;
+            else
+                e.unsendable = word.error();
         }
         entries.push_back(std::move(e));
     }
     return entries;
 }
 
-TransferResults RunTransfer(const std::vector<TransferEntry>& entries, int address, bool upload,
-                            const std::function<void(const TransferProgress&)>& progress) {
-    TransferResults results;
-    results.values.assign(entries.size(), 0);
-    results.done.assign(entries.size(), false);
+namespace {
+
+// Stations that answered block reads with exceptions, for as long as the program runs.
+std::mutex refusalMutex;
+std::set<std::string> refusingStations;
+
+void RememberBlockRefusal(const std::string& station) {
+    std::lock_guard lock(refusalMutex);
+    refusingStations.insert(station);
+}
+
+// Message 23 of a parameter that failed without any answer waits until the converter is heard
+// again: when it stays silent, the run ends with one report instead of a box per parameter.
+// A failure with an answer (spoilt, refused) is shown at once.
+class FailureTally {
+  public:
+    FailureTally(bool report, std::size_t& failed) : report_(report), failed_(failed) {}
+
+    void Heard() {
+        silent_ = 0;
+        Flush();
+    }
+    void Silent() { ++silent_; }
+    void EntryFailed() {
+        ++pending_;
+        if (silent_ == 0) Flush();
+    }
+    bool Lost() const { return silent_ >= kSilentFailuresForLoss; }
+    // The failures still waiting are isolated ones after all.
+    void Flush() {
+        for (; pending_ > 0; --pending_) {
+            if (!report_) continue;
+            ++failed_;
+            ShowMessage(kMsgTransmissionError);
+        }
+    }
+
+  private:
+    bool report_;
+    std::size_t& failed_;
+    int silent_ = 0;
+    std::size_t pending_ = 0;
+};
+
+struct ReadOutcome {
+    bool ok = false;
+    bool heard = false;
+    int exception = 0;
+    ModbusAnswer answer;
+};
+
+// The read path's state through one run.
+class Reader {
+  public:
+    Reader(const std::vector<TransferEntry>& entries, int address, const ReadOptions& options,
+           const TransferControl& control, bool verifying, TransferResults& results)
+        : entries_(entries),
+          address_(address),
+          options_(options),
+          control_(control),
+          verifying_(verifying),
+          results_(results),
+          tally_(options.reportFailures, results.failed),
+          singleOnly_(!options.blockReads || StationRefusesBlockReads(options.station)) {}
+
+    void Run() {
+        std::size_t i = 0;
+        while (i < entries_.size()) {
+            const std::size_t end = RunEnd(i);
+            if (end - i > 1) {
+                if (Stop()) return;
+                Report(end);
+                if (!ReadBlock(i, end)) return;
+                if (results_.done[i]) {
+                    i = end;
+                    continue;
+                }
+            }
+            for (std::size_t j = i; j < end; ++j)
+                if (!ReadOne(j)) return;
+            i = end;
+        }
+        tally_.Flush();
+    }
+
+  private:
+    // One past the last entry of the block starting at `first`: consecutive registers of one
+    // group, in list order, at most kMaxBlockRegisters.
+    std::size_t RunEnd(std::size_t first) const {
+        std::size_t end = first + 1;
+        if (singleOnly_) return end;
+        while (end < entries_.size() &&
+               end - first < static_cast<std::size_t>(kMaxBlockRegisters) &&
+               entries_[end].reg == entries_[end - 1].reg + 1 &&
+               (entries_[end].reg >> 8) == (entries_[first].reg >> 8))
+            ++end;
+        return end;
+    }
+
+    // Ends the run before the next exchange: the line closed, or Cancel.
+    bool Stop() {
+        if (!SerialPort::IsOpen()) {
+            results_.end = TransferEnd::LineClosed;
+            return true;
+        }
+        if (control_.cancel && control_.cancel->load()) {
+            results_.end = TransferEnd::Cancelled;
+            return true;
+        }
+        return false;
+    }
+
+    // Progress for every entry before `upTo` not yet reported.
+    void Report(std::size_t upTo) {
+        for (; reported_ < upTo; ++reported_)
+            if (control_.progress)
+                control_.progress(
+                    {reported_, entries_.size(), entries_[reported_].code, verifying_});
+    }
+
     // After an unanswered request the converter may still answer it late, while a later read
     // waits; a read answer does not name its register, so such an answer would pass for the
     // later one. The first answer after a failure is therefore read a second time.
-    bool suspect = false;
+    ReadOutcome Read(std::uint16_t reg, int count) {
+        const ModbusRequest request = ModbusRequest::Read(address_, reg, count);
+        ReadOutcome o;
+        o.answer = Exchange(request);
+        ++(count > 1 ? results_.blockReads : results_.singleReads);
+        o.ok = o.answer.ok(request);
+        if (o.ok && suspect_) {
+            ModbusAnswer again = Exchange(request);
+            ++(count > 1 ? results_.blockReads : results_.singleReads);
+            o.ok = again.ok(request) &&
+                   std::equal(again.bytes.begin(), again.bytes.begin() + again.count,
+                              o.answer.bytes.begin());
+        }
+        o.heard = o.ok || o.answer.heard;
+        o.exception = o.answer.exception();
+        suspect_ = !o.ok;
+        return o;
+    }
+
+    // False when the run ends. A block that was not read leaves its entries for single reads.
+    bool ReadBlock(std::size_t first, std::size_t end) {
+        const ReadOutcome o = Read(entries_[first].reg, static_cast<int>(end - first));
+        if (o.ok) {
+            for (std::size_t k = first; k < end; ++k) {
+                results_.values[k] =
+                    static_cast<std::uint16_t>(o.answer.Register(static_cast<int>(k - first)));
+                results_.done[k] = true;
+            }
+            tally_.Heard();
+            return true;
+        }
+        if (!SerialPort::IsOpen()) {
+            results_.end = TransferEnd::LineClosed;
+            return false;
+        }
+        if (!o.heard) {
+            tally_.Silent();
+            if (tally_.Lost()) {
+                results_.end = TransferEnd::ConverterLost;
+                return false;
+            }
+        } else {
+            tally_.Heard();
+        }
+        // A lost or spoilt answer is no refusal; an exception is.
+        if (o.exception != 0 && ++refusals_ >= kBlockRefusalsToGiveUp) {
+            singleOnly_ = true;
+            RememberBlockRefusal(options_.station);
+        }
+        return true;
+    }
+
+    bool ReadOne(std::size_t j) {
+        if (Stop()) return false;
+        Report(j + 1);
+        const ReadOutcome o = Read(entries_[j].reg, 1);
+        if (o.ok) {
+            results_.values[j] = static_cast<std::uint16_t>(o.answer.Register(0));
+            results_.done[j] = true;
+            tally_.Heard();
+            return true;
+        }
+        // An exchange cut short by a Disconnection is not a transmission error.
+        if (!SerialPort::IsOpen()) {
+            results_.end = TransferEnd::LineClosed;
+            return false;
+        }
+        if (o.heard)
+            tally_.Heard();
+        else
+            tally_.Silent();
+        tally_.EntryFailed();
+        if (tally_.Lost()) {
+            results_.end = TransferEnd::ConverterLost;
+            return false;
+        }
+        return true;
+    }
+
+    const std::vector<TransferEntry>& entries_;
+    int address_;
+    const ReadOptions& options_;
+    const TransferControl& control_;
+    bool verifying_;
+    TransferResults& results_;
+    FailureTally tally_;
+    bool singleOnly_;
+    bool suspect_ = false;
+    int refusals_ = 0;
+    std::size_t reported_ = 0;
+};
+
+TransferResults EmptyResults(std::size_t n) {
+    TransferResults results;
+    results.values.assign(n, 0);
+    results.done.assign(n, false);
+    return results;
+}
+
+TransferResults Read(const std::vector<TransferEntry>& entries, int address,
+                     const ReadOptions& options, const TransferControl& control, bool verifying) {
+    TransferResults results = EmptyResults(entries.size());
+    Reader(entries, address, options, control, verifying, results).Run();
+    return results;
+}
+
+// Reads the written entries back and notes every register that holds another value than was
+// sent, and every one that could not be read.
+void VerifyDownload(const std::vector<TransferEntry>& entries, const TransferSettings& settings,
+                    const TransferControl& control, TransferResults& results) {
+    std::vector<std::size_t> written;
+    std::vector<TransferEntry> check;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!results.done[i]) continue;
+        written.push_back(i);
+        check.push_back(entries[i]);
+    }
+    ReadOptions options;
+    options.blockReads = settings.options.blockReads;
+    options.station = settings.table;
+    options.reportFailures = false;  // listed in the report instead
+    const TransferResults read = Read(check, settings.address, options, control, true);
+    results.blockReads += read.blockReads;
+    results.singleReads += read.singleReads;
+    results.verifyRan = true;
+    for (std::size_t k = 0; k < check.size(); ++k) {
+        if (!read.done[k])
+            results.unverified.push_back(written[k]);
+        else if (read.values[k] != check[k].value)
+            results.differences.push_back({written[k], read.values[k]});
+    }
+}
+
+TransferResults Download(const std::vector<TransferEntry>& entries,
+                         const TransferSettings& settings, const TransferControl& control) {
+    TransferResults results = EmptyResults(entries.size());
+    FailureTally tally(true, results.failed);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!SerialPort::IsOpen()) {
-            results.interrupted = true;
+            results.end = TransferEnd::LineClosed;
+            break;
+        }
+        if (control.cancel && control.cancel->load()) {
+            results.end = TransferEnd::Cancelled;
             break;
         }
         const TransferEntry& e = entries[i];
-        if (progress) progress({i, entries.size(), e.code});
+        if (control.progress) control.progress({i, entries.size(), e.code, false});
+        if (!e.sendable()) continue;  // listed in the report, never written
 
-        bool ok = false;
-        if (upload) {
-            ModbusRequest request = ModbusRequest::Read(address, e.reg, 1);
-            ModbusAnswer answer = Exchange(request);
-            ok = answer.ok(request);
-            if (ok && suspect) {
-                ModbusAnswer again = Exchange(request);
-                ok = again.ok(request) && again.Register(0) == answer.Register(0);
-            }
-            if (ok) results.values[i] = static_cast<std::uint16_t>(answer.Register(0));
-        } else if (e.sendable) {
-            // A write's answer repeats the request whole, so a late one is never taken.
-            ModbusRequest request = ModbusRequest::Write(address, e.reg, e.value);
-            ok = Exchange(request).ok(request);
-            std::this_thread::sleep_for(kPauseAfterWrite);
-        }
-        suspect = !ok;
-        if (ok) {
+        // A write's answer repeats the request whole, so a late one is never taken.
+        const ModbusRequest request = ModbusRequest::Write(settings.address, e.reg, e.value);
+        const ModbusAnswer answer = Exchange(request);
+        std::this_thread::sleep_for(kPauseAfterWrite);
+        if (answer.ok(request)) {
             results.done[i] = true;
+            tally.Heard();
             continue;
         }
-        // An exchange cut short by a Disconnection is not a transmission error.
-        if (e.sendable && !SerialPort::IsOpen()) {
-            results.interrupted = true;
+        if (!SerialPort::IsOpen()) {
+            results.end = TransferEnd::LineClosed;
             break;
         }
-        ++results.failed;
-        ShowMessage(kMsgTransmissionError);
+        if (answer.heard)
+            tally.Heard();
+        else
+            tally.Silent();
+        tally.EntryFailed();
+        if (tally.Lost()) {
+            results.end = TransferEnd::ConverterLost;
+            break;
+        }
+    }
+    if (results.end == TransferEnd::Complete) {
+        tally.Flush();
+        if (settings.options.verifyDownloads) VerifyDownload(entries, settings, control, results);
     }
     return results;
+}
+
+}  // namespace
+
+std::size_t TransferResults::transferred() const {
+    return static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
+}
+
+bool StationRefusesBlockReads(const std::string& station) {
+    std::lock_guard lock(refusalMutex);
+    return refusingStations.count(station) != 0;
+}
+
+TransferResults ReadParameters(const std::vector<TransferEntry>& entries, int address,
+                               const ReadOptions& options, const TransferControl& control) {
+    return Read(entries, address, options, control, false);
+}
+
+TransferResults RunTransfer(const std::vector<TransferEntry>& entries,
+                            const TransferSettings& settings, const TransferControl& control) {
+    if (!settings.upload) return Download(entries, settings, control);
+    ReadOptions options;
+    options.blockReads = settings.options.blockReads;
+    options.station = settings.table;
+    return ReadParameters(entries, settings.address, options, control);
 }
 
 Status StoreUploadedValues(Database& userDb, Database& defaultDb, const TransferSettings& settings,
@@ -184,6 +469,85 @@ Status StoreUploadedValues(Database& userDb, Database& defaultDb, const Transfer
     if (Status s = transaction->Commit(); !s) return s;
     UploadFinished = true;
     return Status::Ok();
+}
+
+TransferOptions ReadTransferOptions(const std::string& settingsFile) {
+    TransferOptions o;
+    o.blockReads = LeadingInt(IniRead(settingsFile, "Setting", "BlockReads", "1")) != 0;
+    o.verifyDownloads = LeadingInt(IniRead(settingsFile, "Setting", "VerifyDownloads", "1")) != 0;
+    return o;
+}
+
+Status WriteBlockReads(const std::string& settingsFile, bool on) {
+    return IniWrite(settingsFile, "Setting", "BlockReads", on ? "1" : "0");
+}
+
+std::string TransferReport(const TransferSettings& settings,
+                           const std::vector<TransferEntry>& entries,
+                           const TransferResults& results) {
+    std::string text;
+    const std::size_t done = results.transferred();
+    switch (results.end) {
+        case TransferEnd::Complete:
+            text = TransferCompletionText(settings.upload, settings.groupScope);
+            break;
+        case TransferEnd::Cancelled:
+            text = "The transfer was cancelled.";
+            break;
+        case TransferEnd::ConverterLost:
+            text = "The converter stopped answering.";
+            break;
+        case TransferEnd::LineClosed:
+            text = Format(
+                "The line was closed during the transfer: %zu of %zu parameters were transferred.",
+                done, entries.size());
+            break;
+    }
+    std::string missing, unsendable;
+    std::size_t unsendableCount = 0;
+    for (std::size_t i = 0; i < entries.size() && i < results.done.size(); ++i) {
+        const TransferEntry& e = entries[i];
+        if (!e.sendable()) {
+            ++unsendableCount;
+            unsendable += "\n" + e.code + " \"" + e.text + "\": " + e.unsendable;
+        } else if (!results.done[i]) {
+            missing += (missing.empty() ? "" : ", ") + e.code;
+        }
+    }
+    const bool perfect = TransferSucceeded(entries, results);
+    if (!perfect && results.end != TransferEnd::LineClosed)
+        text += Format("\n%zu of %zu parameters were transferred.", done, entries.size());
+    if (!missing.empty()) text += "\nNot transferred: " + missing;
+    if (unsendableCount > 0)
+        text +=
+            Format("\n%zu values were not sent, as they cannot be:", unsendableCount) + unsendable;
+    if (!settings.upload && results.end == TransferEnd::Complete) {
+        if (!results.verifyRan) {
+            text += "\nThe download was not verified.";
+        } else if (results.differences.empty() && results.unverified.empty()) {
+            text += "\nThe download was verified: every value written was read back unchanged.";
+        } else {
+            text += "\nThe download was verified with differences.";
+            for (const TransferResults::Difference& d : results.differences) {
+                const TransferEntry& e = entries[d.entry];
+                text += "\n" + e.code + ": sent " +
+                        RegisterToText(e.code, e.coefficient, e.attribute, e.value) + ", read " +
+                        RegisterToText(e.code, e.coefficient, e.attribute, d.read);
+            }
+            std::string unread;
+            for (std::size_t i : results.unverified)
+                unread += (unread.empty() ? "" : ", ") + entries[i].code;
+            if (!unread.empty()) text += "\nNot read back: " + unread;
+        }
+    }
+    return text;
+}
+
+bool TransferSucceeded(const std::vector<TransferEntry>& entries, const TransferResults& results) {
+    if (results.end != TransferEnd::Complete) return false;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].sendable() || i >= results.done.size() || !results.done[i]) return false;
+    return results.differences.empty() && results.unverified.empty();
 }
 
 }  // namespace velmora

@@ -221,6 +221,77 @@ TEST_F(CliTest, RefusedStationsExitOneAndSayWhy) {
     EXPECT_EQ(Cli({"station", "list"}).out, "Pump\t5\t01V03\tthree phase_4.0kW\t\n");
 }
 
+TEST_F(CliTest, UploadAndDownloadAStationWithProgressAndReadBack) {
+    ASSERT_EQ(Cli({"station", "add", "Pump", "01V03", "three phase_4.0kW", "5"}).exit, 0);
+    StartSim({"--address", "5", "--baud", "38400", "--version", "01V03", "--stuck", "b0.06"});
+    const std::vector<std::string> line = {"--port", sim->slavePath(), "--baud", "38400"};
+    auto run = [&](std::vector<std::string> command) {
+        std::vector<std::string> args = line;
+        args.insert(args.end(), command.begin(), command.end());
+        return Cli(args);
+    };
+
+    ASSERT_EQ(sim->Command("set b0.05 1234"), "ok");
+    Outcome up = run({"upload", "Pump"});
+    EXPECT_EQ(up.exit, 0) << up.err;
+    EXPECT_EQ(up.out, "Parameter file upload complete.\n");
+    EXPECT_NE(up.err.find("transfer H0.17 239/239\n"), std::string::npos) << up.err;
+
+    // The table holds what was uploaded: a download puts it back.
+    ASSERT_EQ(sim->Command("set b0.05 1"), "ok");
+    Outcome down = run({"download", "Pump"});
+    EXPECT_EQ(down.exit, 0) << down.err;
+    EXPECT_NE(down.out.find("The download was verified"), std::string::npos) << down.out;
+    EXPECT_EQ(test::SimRegister(*sim, "b0.05"), 1234);
+
+    // A converter that acknowledges a write but keeps its value is caught by the read-back.
+    ASSERT_EQ(sim->Command("set b0.06 77"), "ok");
+    down = run({"download", "Pump"});
+    EXPECT_EQ(down.exit, 1);
+    EXPECT_NE(down.err.find("b0.06: sent 1.00, read 0.77"), std::string::npos) << down.err;
+
+    Outcome group = run({"upload", "Pump", "--group", "G"});
+    EXPECT_EQ(group.exit, 1);
+    EXPECT_NE(group.err.find("has no group \"G\""), std::string::npos) << group.err;
+}
+
+TEST_F(CliTest, TransfersRefuseAnotherConverterOrARunningOne) {
+    ASSERT_EQ(Cli({"station", "add", "Pump", "01V03", "three phase_4.0kW", "5"}).exit, 0);
+    struct Case {
+        std::vector<std::string> sim;
+        std::string control;  // a control line before the command
+        std::vector<std::string> command;
+        int exit;
+        std::string text;
+    } cases[] = {
+        {{"--address", "6"}, "", {"upload", "Pump"}, 1, "Can't find target frequency converter"},
+        {{"--address", "5", "--model", "204"},
+         "",
+         {"download", "Pump"},
+         1,
+         "The connected device is not the configured target"},
+        {{"--address", "5"}, "set 0x5000 2", {"download", "Pump"}, 1, "the converter runs"},
+        {{"--address", "5"}, "set 0x5000 2", {"upload", "Pump"}, 0, ""},
+        {{"--address", "5"}, "", {"upload", "Fan"}, 1, "no slave named \"Fan\""},
+        {{"--address", "5"}, "", {"upload"}, 2, "usage: velmora-cli"},
+        {{"--address", "5"}, "", {"download", "Pump", "--group"}, 2, "usage: velmora-cli"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command[0] + " " + (c.sim.size() > 2 ? c.sim[2] : c.sim[1]));
+        StartSim(c.sim);
+        if (!c.control.empty()) {
+            ASSERT_EQ(sim->Command(c.control), "ok");
+        }
+        std::vector<std::string> args = {"--port", sim->slavePath()};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        Outcome o = Cli(args);
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        if (!c.text.empty()) {
+            EXPECT_NE(o.err.find(c.text), std::string::npos) << o.err;
+        }
+    }
+}
+
 TEST_F(CliTest, StationUsageErrorsExitTwo) {
     const std::vector<std::string> cases[] = {
         {"station"},

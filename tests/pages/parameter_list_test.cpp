@@ -208,6 +208,33 @@ TEST_F(ParameterListTest, FailedWriteStoresNothingAndRunsNoCascade) {
     EXPECT_TRUE(NetworkConnected);  // given back after the failed exchange
 }
 
+// A dependent whose write is not confirmed keeps its value in the table, and the operator is
+// told which one it was; the dependents that were written are stored.
+TEST_F(ParameterListTest, ADependentWhoseWriteFailsIsNotStoredAndIsNamed) {
+    SetValue("b1.07", "45.00");
+    GoOnLine();
+    Sim("set b1.06 5000");
+    Sim("set b1.07 4500");
+    Sim("set b1.04 5000");
+    Show(kB1, "b1.06");
+    ParameterEdit edit = Begin("b1.06");
+    ASSERT_TRUE(edit.online);
+    // Answers: b1.06 written, b1.04 cut short, b1.07 written.
+    Sim("fault truncate 2");
+    FinishNumeric(edit, "40.00");
+    EXPECT_EQ(SimRegister("b1.06"), 4000);
+    EXPECT_EQ(Value("b1.06"), "40.00");
+    // b1.04's answer was cut short: the converter's value is not known to have changed.
+    EXPECT_EQ(Value("b1.04"), "50.00");
+    EXPECT_EQ(Shown("b1.04"), "50.00 Hz");
+    EXPECT_EQ(SimRegister("b1.07"), 4000);
+    EXPECT_EQ(Value("b1.07"), "40.00");
+    EXPECT_EQ(prompts_.messages, std::vector<int>{kMsgTransmissionError});
+    ASSERT_EQ(prompts_.errors.size(), 1u);
+    EXPECT_NE(prompts_.errors[0].find("\nb1.04"), std::string::npos) << prompts_.errors[0];
+    EXPECT_EQ(prompts_.errors[0].find("b1.07"), std::string::npos) << prompts_.errors[0];
+}
+
 TEST_F(ParameterListTest, FailedReadOpensWithTheStoredValue) {
     GoOnLine();
     Sim("set b1.07 1000");

@@ -384,34 +384,41 @@ TEST_F(RegistryTest, ThirtyOneStationsAtMost) {
     EXPECT_EQ(prompt_.messages, (std::vector<int>{kMsgStationLimit}));
 }
 
-TEST_F(RegistryTest, MissingModuleFileGivesEmptyValuesAndIsReportedOnce) {
+// A station whose power-dependent values are missing would later write empty values (0) to
+// the converter's rated voltage, power and currents: it is not created, and every creation
+// names what is missing.
+TEST_F(RegistryTest, MissingModuleFileRefusesTheStationAndNamesTheFile) {
     std::filesystem::remove(dir_ / "KVD7700_Module.ini");
     const std::string version = versions_[0];
-    Add(Station("Pump", version));
-    Add(Station("Fan", version));
-    ASSERT_EQ(prompt_.errors.size(), 1u);
-    EXPECT_NE(prompt_.errors[0].find((dir_ / "KVD7700_Module.ini").string()), std::string::npos)
-        << prompt_.errors[0];
-    for (const ParameterRecord& r : TableRows(*user_, "Fan_" + version)) {
-        if (std::find(kPowerDependentCodes.begin(), kPowerDependentCodes.end(), r.code) ==
-            kPowerDependentCodes.end())
-            continue;
-        EXPECT_EQ(r.currentValue, "") << r.code;
-        EXPECT_EQ(r.defaultValue, "") << r.code;
+    for (const char* name : {"Pump", "Fan"}) {
+        Status added = registry_->AddStation(Station(name, version));
+        ASSERT_FALSE(added.ok()) << name;
+        EXPECT_NE(added.error().find((dir_ / "KVD7700_Module.ini").string()), std::string::npos)
+            << added.error();
     }
+    EXPECT_EQ(StationCount(), 0u);
+    for (const std::string& t : Tables())
+        EXPECT_NE(VersionPart(t), version) << t;
 }
 
-TEST_F(RegistryTest, MissingModuleKeysGiveEmptyValues) {
-    // Sections compare without regard to case; the file lacks most keys of the section.
+TEST_F(RegistryTest, MissingModuleKeysRefuseTheStationAndNameEachKey) {
+    // Sections compare without regard to case; the file lacks most keys of the section, and a
+    // blank value counts as missing.
     std::ofstream(dir_ / "KVD7700_Module.ini", std::ios::binary)
-        << "[Three Phase_4.0kW]\r\nb0.20 = 415 \r\n[single phase_0.4kW]\r\nS2.01=0.40\r\n";
+        << "[Three Phase_4.0kW]\r\nb0.20 = 415 \r\nS2.02 =  \r\n[single phase_0.4kW]\r\n"
+           "S2.01=0.40\r\n";
     const std::string version = versions_[0];
-    Add(Station("Pump", version, "three phase_4.0kW"));
-    const std::string table = "Pump_" + version;
-    EXPECT_EQ(*GetCurrentValue(*user_, table, "b0.20"), "415");
-    EXPECT_EQ(*GetCurrentValue(*user_, table, "S2.01"), "");
-    EXPECT_EQ(*GetCurrentValue(*user_, table, "E4.02"), "");
-    EXPECT_TRUE(prompt_.errors.empty());
+    Status added = registry_->AddStation(Station("Pump", version, "three phase_4.0kW"));
+    ASSERT_FALSE(added.ok());
+    for (const std::string& code : kPowerDependentCodes) {
+        const bool named =
+            added.error().find(code + " in section [three phase_4.0kW]") != std::string::npos;
+        EXPECT_EQ(named, code != "b0.20") << code << ": " << added.error();
+    }
+    EXPECT_EQ(StationCount(), 0u);
+    Result<bool> table = user_->HasTable("Pump_" + version);
+    ASSERT_TRUE(table.ok());
+    EXPECT_FALSE(*table);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
     Result<std::vector<TransferEntry>> list = BuildTransferList(*user_, *default_, upload);
     ASSERT_TRUE(list.ok()) << list.error();
     TransferResults results;
-    std::thread worker([&] { results = RunTransfer(*list, upload.address, true, {}); });
+    std::thread worker([&] { results = RunTransfer(*list, upload); });
     worker.join();
     ASSERT_TRUE(StoreUploadedValues(*user_, *default_, upload, *list, results).ok());
     NetworkConnected = true;

@@ -133,9 +133,11 @@ TEST_F(CustomerGroupsTest, GroupDownloadSendsOnlyTheGroupsRows) {
     ASSERT_TRUE(entries.ok()) << entries.error();
     ASSERT_EQ(entries->size(), 2u);
     std::vector<std::string> sent;
-    TransferResults results =
-        RunTransfer(*entries, settings.address, false,
-                    [&](const TransferProgress& p) { sent.push_back(p.code); });
+    TransferControl control;
+    control.progress = [&](const TransferProgress& p) {
+        if (!p.verifying) sent.push_back(p.code);
+    };
+    TransferResults results = RunTransfer(*entries, settings, control);
     EXPECT_EQ(sent, (std::vector<std::string>{"b1.08", "b1.09"}));
     EXPECT_EQ(results.failed, 0u);
     EXPECT_EQ(SimRegister("b1.08"), 120);

@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "base/text.h"
 #include "comm/connection.h"
 #include "data/param_value.h"
 #include "program/message_catalogue.h"
@@ -24,9 +25,10 @@ struct TransferRun {
 
 class TransferTest : public test::TransferFixture {
   protected:
-    static TransferSettings Settings(bool upload, std::string group = "") {
+    static TransferSettings Settings(bool upload, std::string group = "", bool blockReads = true) {
         TransferSettings s;
         s.upload = upload;
+        s.options.blockReads = blockReads;
         s.groupScope = !group.empty();
         s.groupColumn = std::move(group);
         s.table = kTable;
@@ -36,20 +38,24 @@ class TransferTest : public test::TransferFixture {
 
     // The dialog's course: the list on this thread, the exchanges on a worker, then (upload)
     // the storing pass here.
-    TransferRun Transfer(const TransferSettings& s, std::atomic<int>* reported = nullptr) {
+    TransferRun Transfer(const TransferSettings& s, std::atomic<int>* reported = nullptr,
+                         const std::atomic<bool>* cancel = nullptr) {
         TransferRun run;
         Result<std::vector<TransferEntry>> list = BuildTransferList(*user_, *default_, s);
         EXPECT_TRUE(list.ok()) << list.error();
         if (!list.ok()) return run;
         run.entries = *list;
         std::thread worker([&] {
-            run.results =
-                RunTransfer(run.entries, s.address, s.upload, [&](const TransferProgress& p) {
-                    EXPECT_EQ(p.count, run.entries.size());
-                    EXPECT_EQ(p.index, run.progress.size());
-                    run.progress.push_back(p.code);
-                    if (reported) ++*reported;
-                });
+            TransferControl control;
+            control.cancel = cancel;
+            control.progress = [&](const TransferProgress& p) {
+                if (p.verifying) return;
+                EXPECT_EQ(p.count, run.entries.size());
+                EXPECT_EQ(p.index, run.progress.size());
+                run.progress.push_back(p.code);
+                if (reported) ++*reported;
+            };
+            run.results = RunTransfer(run.entries, s, control);
         });
         worker.join();
         if (s.upload) {
@@ -92,9 +98,10 @@ TEST_F(TransferTest, UploadStoresEveryRegisterInItsOwnRow) {
     ASSERT_EQ(run.entries.size(), rows.size());
     EXPECT_EQ(run.progress, Codes(run.entries));
     EXPECT_EQ(run.results.failed, 0u);
-    EXPECT_FALSE(run.results.interrupted);
+    EXPECT_EQ(run.results.end, TransferEnd::Complete);
     EXPECT_TRUE(prompt_.messages().empty());
     EXPECT_TRUE(UploadFinished.load());
+    EXPECT_GT(run.results.blockReads, 0u);
 
     std::map<std::string, std::string> values = CurrentValues();
     EXPECT_EQ(values["b0.20"], "38.0");
@@ -108,37 +115,86 @@ TEST_F(TransferTest, UploadStoresEveryRegisterInItsOwnRow) {
 
 TEST_F(TransferTest, DownloadWritesTheTableButNotItsReadOnlyRows) {
     SetField("b0.20", "Coefficient", Cell::Int(10));
-    SetCurrent("b0.20", "12.59");  // truncated, not rounded: 125
-    SetCurrent("E2.12", "-0.5");   // sign and magnitude: 0x8005
-    SetCurrent("b0.18", "-5");     // an unsigned register cannot carry it
-    SetCurrent("b0.10", "1234");   // read-only
-    SetCurrent("S1.00", "12.3");   // read-only, locked while running
+    SetCurrent("b0.20", "412.59");  // truncated, not rounded: 4125
+    SetCurrent("E2.12", "-0.5");    // sign and magnitude: 0x8005
+    SetCurrent("b0.10", "1234");    // read-only
+    SetCurrent("S1.00", "12.3");    // read-only, locked while running
     std::map<std::string, int> readOnlyBefore;
     for (const ParameterRecord& r : Rows(kTable))
         if (r.attribute & kAttrReadOnly) readOnlyBefore[r.code] = SimRegister(*sim_, r.code);
     ASSERT_EQ(readOnlyBefore.size(), 18u);
-    const int b018Before = SimRegister(*sim_, "b0.18");
 
     TransferRun run = Transfer(Settings(false));
     const std::vector<ParameterRecord> rows = Rows(kTable);
     EXPECT_EQ(run.entries.size(), rows.size() - readOnlyBefore.size());
     EXPECT_EQ(run.progress, Codes(run.entries));
-    EXPECT_EQ(run.results.failed, 1u);
-    EXPECT_EQ(prompt_.messages(), std::vector<int>{kMsgTransmissionError});
+    EXPECT_EQ(run.results.failed, 0u);
+    EXPECT_TRUE(prompt_.messages().empty());
+    EXPECT_TRUE(TransferSucceeded(run.entries, run.results));
+    // Read back: every written value is in the converter.
+    EXPECT_TRUE(run.results.verifyRan);
+    EXPECT_TRUE(run.results.differences.empty());
+    EXPECT_TRUE(run.results.unverified.empty());
 
-    EXPECT_EQ(SimRegister(*sim_, "b0.20"), 125);
+    EXPECT_EQ(SimRegister(*sim_, "b0.20"), 4125);
     EXPECT_EQ(SimRegister(*sim_, "E2.12"), 0x8005);
-    EXPECT_EQ(SimRegister(*sim_, "b0.18"), b018Before);
     for (const ParameterRecord& r : rows) {
         if (r.attribute & kAttrReadOnly) {
             EXPECT_EQ(SimRegister(*sim_, r.code), readOnlyBefore[r.code]) << r.code;
-        } else if (r.code != "b0.18") {
+        } else {
             Result<std::uint16_t> word =
                 TextToRegister(r.code, r.coefficient, r.attribute, r.currentValue);
             ASSERT_TRUE(word.ok()) << r.code << ": " << word.error();
             EXPECT_EQ(SimRegister(*sim_, r.code), *word) << r.code;
         }
     }
+}
+
+// A value that cannot be sent is never written: empty (as a missing module value left it), no
+// number, outside its limits (a limit naming a parameter is that parameter's value in the same
+// table), or more than its register carries. They are listed together in the one report, with
+// no message 23, and everything else is written.
+TEST_F(TransferTest, ValuesThatCannotBeSentAreListedInTheReportAndNeverWritten) {
+    struct Case {
+        const char* code;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"b0.20", "", "the value is empty"},
+        {"S2.01", "abc", "the value is no number"},
+        {"b0.18", "-5", "below its minimum 0"},
+        {"b0.05", "100.01", "above its maximum 100.00"},
+        {"S0.01", "30.00", "above its maximum 25.00"},  // S0.03 holds 25.00
+        {"S0.03", "25.00", "below its minimum 30.00"},  // and S0.01 30.00
+        {"S0.05", "60.00", "above its maximum 50.00"},  // b1.05 holds 50.00
+        {"b0.01", "3", "above its maximum 2"},          // option index past the list
+    };
+    std::map<std::string, int> before;
+    for (const Case& c : cases) {
+        SetCurrent(c.code, c.value);
+        before[c.code] = SimRegister(*sim_, c.code);
+    }
+    SetCurrent("E1.16", "40.00");  // below b1.05: sent
+
+    TransferRun run = Transfer(Settings(false));
+    EXPECT_EQ(run.results.failed, 0u);
+    EXPECT_TRUE(prompt_.messages().empty());
+    EXPECT_EQ(SimRegister(*sim_, "E1.16"), 4000);
+    std::size_t unsendable = 0;
+    for (const TransferEntry& e : run.entries)
+        unsendable += e.sendable() ? 0 : 1;
+    EXPECT_EQ(unsendable, std::size(cases));
+    const std::string report = TransferReport(Settings(false), run.entries, run.results);
+    EXPECT_NE(report.find(Format("%zu values were not sent", std::size(cases))), std::string::npos)
+        << report;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(SimRegister(*sim_, c.code), before[c.code]);
+        EXPECT_NE(report.find(std::string(c.code) + " \"" + c.value + "\": " + c.reason),
+                  std::string::npos)
+            << report;
+    }
+    EXPECT_FALSE(TransferSucceeded(run.entries, run.results));
 }
 
 TEST_F(TransferTest, AGroupTransfersExactlyItsMembersInTableOrder) {
@@ -174,23 +230,65 @@ TEST_F(TransferTest, AGroupTransfersExactlyItsMembersInTableOrder) {
     EXPECT_FALSE(BuildTransferList(*user_, *default_, missing).ok());
 }
 
-TEST_F(TransferTest, ASilentConverterGivesMessage23PerParameterAndStoresNothing) {
-    Control(*sim_, "silent on");
+// A converter that stops answering ends the run after three silent exchanges in a row with no
+// box at all; what was read before is stored, every other row keeps its value.
+TEST_F(TransferTest, AConverterThatFallsSilentEndsTheRunWithoutABoxPerParameter) {
     ResponseDelayMs = 5;
-    const std::map<std::string, std::string> before = CurrentValues();
+    SpreadSimValues();
+    for (bool upload : {true, false}) {
+        for (bool blocks : {true, false}) {
+            SCOPED_TRACE(std::string(upload ? "upload" : "download") + (blocks ? " blocks" : ""));
+            Control(*sim_, "silent on");
+            const std::map<std::string, std::string> before = CurrentValues();
+            TransferRun run = Transfer(Settings(upload, "", blocks));
+            EXPECT_EQ(run.results.end, TransferEnd::ConverterLost);
+            EXPECT_EQ(run.results.transferred(), 0u);
+            EXPECT_EQ(run.results.failed, 0u);
+            EXPECT_TRUE(prompt_.messages().empty());
+            EXPECT_LE(run.progress.size(), blocks && upload ? 40u : 3u);
+            EXPECT_EQ(CurrentValues(), before);
+            const std::string report = TransferReport(Settings(upload), run.entries, run.results);
+            EXPECT_NE(report.find("The converter stopped answering."), std::string::npos);
+            EXPECT_NE(
+                report.find(Format("0 of %zu parameters were transferred.", run.entries.size())),
+                std::string::npos)
+                << report;
+            Control(*sim_, "silent off");
+        }
+    }
+}
 
-    TransferRun up = Transfer(Settings(true));
-    EXPECT_EQ(up.results.failed, up.entries.size());
-    EXPECT_EQ(prompt_.messages(), std::vector<int>(up.entries.size(), kMsgTransmissionError));
-    EXPECT_FALSE(up.results.interrupted);
-    EXPECT_EQ(CurrentValues(), before);
-
-    ASSERT_TRUE(user_->AddLongColumn(kTable, "G").ok());
-    for (const char* code : {"b0.05", "b0.06", "b1.05"})
-        SetField(code, "G", Cell::Int(1));
-    TransferRun down = Transfer(Settings(false, "G"));
-    EXPECT_EQ(down.results.failed, 3u);
-    EXPECT_EQ(prompt_.messages().size(), up.entries.size() + 3);
+TEST_F(TransferTest, CancelStopsTheRunAfterTheParameterInFlight) {
+    // The download first: the upload changes the table.
+    for (bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        SpreadSimValues();
+        const std::map<std::string, std::string> before = CurrentValues();
+        std::atomic<int> reported{0};
+        std::atomic<bool> cancel{false};
+        TransferRun run;
+        std::thread transfer(
+            [&] { run = Transfer(Settings(upload, "", false), &reported, &cancel); });
+        while (reported < 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cancel = true;
+        transfer.join();
+        EXPECT_EQ(run.results.end, TransferEnd::Cancelled);
+        EXPECT_TRUE(prompt_.messages().empty());
+        // The parameter in flight when Cancel came is finished, nothing after it is begun.
+        EXPECT_GE(run.results.transferred(), 9u);
+        EXPECT_LE(run.results.transferred(), run.progress.size());
+        EXPECT_LE(run.progress.size(), 12u);
+        EXPECT_FALSE(run.results.verifyRan);
+        if (upload) {
+            const std::vector<ParameterRecord> rows = Rows(kTable);
+            for (std::size_t i = 0; i < run.entries.size(); ++i) {
+                const ParameterRecord& r = rows[run.entries[i].row];
+                EXPECT_EQ(r.currentValue, run.results.done[i] ? Spread(r) : before.at(r.code))
+                    << r.code;
+            }
+        }
+    }
 }
 
 TEST(TransferTexts, TitlesAndCompletionTexts) {
@@ -218,31 +316,35 @@ TEST_F(TransferTest, SpoiltAnswersNeverStoreAWrongValue) {
         int every;
     } faults[] = {{"drop", 3}, {"corrupt", 4}, {"truncate", 5}, {"wrong-address", 3}, {"late", 5}};
     ResponseDelayMs = 20;  // an answer at 38400 bit/s starts within 3 ms
-    // A late answer comes while a later read waits for its own.
-    Control(*sim_, "fault late-ms 60");
+    // A late answer comes while the next read waits for its own. (A converter that holds an
+    // answer for three waits in a row counts as lost, which is not what this test is about.)
+    Control(*sim_, "fault late-ms 30");
     SpreadSimValues();
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.name);
-        ASSERT_TRUE(user_->DropTable(kTable).ok());
-        MakeStationTable(kTable, "01V03");
-        const std::map<std::string, std::string> before = CurrentValues();
-        Control(*sim_, "fault " + fault.name + " " + std::to_string(fault.every));
-        const std::size_t messagesBefore = prompt_.messages().size();
+    for (bool blocks : {false, true}) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(fault.name + (blocks ? " with block reads" : ""));
+            ASSERT_TRUE(user_->DropTable(kTable).ok());
+            MakeStationTable(kTable, "01V03");
+            const std::map<std::string, std::string> before = CurrentValues();
+            Control(*sim_, "fault " + fault.name + " " + std::to_string(fault.every));
+            const std::size_t messagesBefore = prompt_.messages().size();
 
-        TransferRun run = Transfer(Settings(true));
-        Control(*sim_, "fault " + fault.name + " 0");
-        EXPECT_GT(run.results.failed, run.entries.size() / 8);
-        EXPECT_EQ(prompt_.messages().size() - messagesBefore, run.results.failed);
-        for (const ParameterRecord& r : Rows(kTable)) {
-            // A row keeps its table value or holds exactly the converter's.
-            if (r.currentValue != before.at(r.code)) {
-                EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
+            TransferRun run = Transfer(Settings(true, "", blocks));
+            Control(*sim_, "fault " + fault.name + " 0");
+            EXPECT_EQ(run.results.end, TransferEnd::Complete);
+            // Isolated failures: message 23 for each parameter that was not read.
+            if (!blocks) {
+                EXPECT_GT(run.results.failed, run.entries.size() / 8);
+            }
+            EXPECT_EQ(prompt_.messages().size() - messagesBefore, run.results.failed);
+            EXPECT_EQ(run.results.transferred(), run.entries.size() - run.results.failed);
+            for (const ParameterRecord& r : Rows(kTable)) {
+                // A row keeps its table value or holds exactly the converter's.
+                if (r.currentValue != before.at(r.code)) {
+                    EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
+                }
             }
         }
-        std::size_t done = 0;
-        for (bool d : run.results.done)
-            done += d ? 1 : 0;
-        EXPECT_EQ(done, run.entries.size() - run.results.failed);
     }
 }
 
@@ -260,7 +362,7 @@ TEST_F(TransferTest, DisconnectionDuringAnUploadEndsItAndStoresOnlyWhatWasRead) 
     std::atomic<bool> finished{false};
     TransferRun run;
     std::thread transfer([&] {
-        run = Transfer(Settings(true), &reported);
+        run = Transfer(Settings(true, "", false), &reported);
         finished = true;
     });
     while (reported < 20 && !finished)
@@ -268,7 +370,7 @@ TEST_F(TransferTest, DisconnectionDuringAnUploadEndsItAndStoresOnlyWhatWasRead) 
     Disconnection();
     transfer.join();
 
-    EXPECT_TRUE(run.results.interrupted);
+    EXPECT_EQ(run.results.end, TransferEnd::LineClosed);
     EXPECT_EQ(run.results.failed, 0u);
     EXPECT_TRUE(prompt_.messages().empty()) << "a closed line is no transmission error";
     EXPECT_FALSE(SerialPort::IsOpen());

@@ -17,6 +17,10 @@ int RunWrite(const LineOptions& options, const Args& args);
 // monitor (monitor_command.cpp)
 int RunMonitor(const LineOptions& options, const Args& args);
 
+// upload, download (transfer_commands.cpp)
+int RunUpload(const LineOptions& options, const Args& args);
+int RunDownload(const LineOptions& options, const Args& args);
+
 // station add | list | delete (station_commands.cpp)
 int RunStation(const Args& args);
 

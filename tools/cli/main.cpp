@@ -34,6 +34,14 @@ const CommandEntry kCommands[] = {
      "                              one line every MS (default 1000) ms, N lines or until\n"
      "                              Ctrl+C; exit 1 after four polls without an answer\n",
      nullptr},
+    {"upload", RunUpload, nullptr,
+     "  upload NAME [--group G]     read the station's parameters (or group G) from the\n"
+     "                              converter at its address into its table\n",
+     nullptr},
+    {"download", RunDownload, nullptr,
+     "  download NAME [--group G]   write the station's parameters (or group G) to the\n"
+     "                              converter at its address, then read them back\n",
+     nullptr},
     {"station", nullptr, RunStation,
      "station commands (the User Database of the program directory):\n"
      "  add NAME VERSION POWER ADDRESS [COMMENT]\n"

@@ -59,8 +59,18 @@ std::optional<std::vector<std::uint8_t>> Converter::Handle(
     return answer;
 }
 
+void Converter::SetReadLimits(int maxBlock, bool blockReads) {
+    maxBlock_ = maxBlock;
+    blockReads_ = blockReads;
+}
+
 std::vector<std::uint8_t> Converter::ReadHolding(std::uint16_t first, std::uint16_t count) {
-    if (count < 1 || count > 125) return Exception(kFunctionRead, kIllegalDataValue);
+    if (count < 1 || count > 125 || count > maxBlock_)
+        return Exception(kFunctionRead, kIllegalDataValue);
+    if (!blockReads_ && count > 1)
+        for (unsigned reg = first; reg < first + count && reg <= 0xFFFF; ++reg)
+            if (registers_.IsParameter(static_cast<std::uint16_t>(reg)))
+                return Exception(kFunctionRead, kIllegalDataAddress);
     std::vector<std::uint8_t> a{static_cast<std::uint8_t>(address_), kFunctionRead,
                                 static_cast<std::uint8_t>(count * 2)};
     for (unsigned i = 0; i < count; ++i) {
@@ -79,8 +89,10 @@ std::vector<std::uint8_t> Converter::WriteSingle(const std::vector<std::uint8_t>
     const std::uint16_t reg = Word(request, 2);
     if (drive_ && Drive::IsDriveRegister(reg))
         drive_->Write(reg, Word(request, 4), Clock::now());
-    else if (!registers_.Write(reg, Word(request, 4)))
+    else if (!registers_.IsParameter(reg))
         return Exception(kFunctionWrite, kIllegalDataAddress);
+    else if (stuck_.count(reg) == 0)
+        registers_.Write(reg, Word(request, 4));
     // The answer repeats the request, with our own address.
     std::vector<std::uint8_t> a(request.begin(), request.end() - 2);
     a[0] = static_cast<std::uint8_t>(address_);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ class Converter {
     void SetModel(int model);
     // The drive behind the command and set-point registers (not owned); none: no such registers.
     void AttachDrive(Drive* drive) { drive_ = drive; }
+    // Reads of more than maxBlock registers are refused with exception 0x03; without block
+    // reads, a read of several registers that touches a parameter gets exception 0x02.
+    void SetReadLimits(int maxBlock, bool blockReads);
+    // Writes to a stuck register are acknowledged but leave its value as it was.
+    void AddStuckRegister(std::uint16_t reg) { stuck_.insert(reg); }
     // A firmware version and the parameter registers of its factory table.
     void SetVersion(const std::string& name, int number,
                     const std::map<std::uint16_t, std::uint16_t>& parameters);
@@ -46,6 +52,9 @@ class Converter {
     std::string version_;
     RegisterBank registers_;
     Drive* drive_ = nullptr;
+    int maxBlock_ = 125;
+    bool blockReads_ = true;
+    std::set<std::uint16_t> stuck_;
 };
 
 }  // namespace velmora::sim

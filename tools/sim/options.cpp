@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include "base/text.h"
+#include "comm/modbus.h"
 
 namespace velmora::sim {
 
@@ -11,12 +12,16 @@ std::string UsageText() {
            "                   [--link PATH] [--tcp PORT] [--drop N] [--corrupt N]\n"
            "                   [--truncate N] [--late N] [--late-ms MS] [--wrong-address N]\n"
            "                   [--db PATH] [--quiet] [--boot-no-pacing]\n"
+           "                   [--max-block N] [--no-block-reads] [--stuck REG]...\n"
            "       velmora-sim --help | --version\n"
            "  A KVD7700 converter on a pseudo-terminal (or a TCP port): prints\n"
            "  'ready <path>' and then answers Modbus RTU requests at its own line settings.\n"
            "  Formats: 0 8N1, 1 8E1, 2 8O1, 3 8N2. Fault options act on every N-th answer.\n"
            "  --version NAME is the simulated firmware (default: the first of the factory\n"
            "  database); --version alone prints the version of this program.\n"
+           "  --max-block N: reads of more than N registers get exception 0x03;\n"
+           "  --no-block-reads: reads of several parameter registers get exception 0x02;\n"
+           "  --stuck REG: writes to REG (code or number) are acknowledged, the value stays.\n"
            "  Control lines on stdin: get REG, set REG VALUE, silent on|off,\n"
            "  fault drop|corrupt|truncate|late|wrong-address N, fault late-ms MS,\n"
            "  model CODE, version NAME, stats, quit; and for the motor:\n"
@@ -75,6 +80,10 @@ Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
             o.bootNoPacing = true;
             continue;
         }
+        if (opt == "--no-block-reads") {
+            o.blockReads = false;
+            continue;
+        }
         if (i + 1 >= argc) return Error{"missing value after " + std::string(opt)};
         std::string_view val = argv[++i];
         Status s;
@@ -112,6 +121,15 @@ Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
             s = NumberInRange(opt, val, 0, 60000, o.lateMs);
         } else if (opt == "--db") {
             o.db = val;
+        } else if (opt == "--max-block") {
+            s = NumberInRange(opt, val, 1, 125, o.maxBlock);
+        } else if (opt == "--stuck") {
+            std::optional<int> reg = ParseRegister(val);
+            if (!reg)
+                s = Error{"--stuck wants a parameter code or a register number, not '" +
+                          std::string(val) + "'"};
+            else
+                o.stuck.push_back(*reg);
         } else {
             return Error{"unknown option " + std::string(opt)};
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -27,7 +28,10 @@ struct SimOptions {
     int tcpPort = -1;  // -1: pseudo-terminal
     FaultCounts faults;
     int lateMs = 300;
-    std::string db;  // empty: config/Default Database.db beside the program
+    std::string db;          // empty: config/Default Database.db beside the program
+    int maxBlock = 125;      // reads of more registers get exception 0x03
+    bool blockReads = true;  // false: multi-register reads of parameters get exception 0x02
+    std::vector<int> stuck;  // parameter registers whose writes are acknowledged, not kept
     bool quiet = false;
     bool bootNoPacing = false;  // boot-loader answers at once, without wire times (quick tests)
 };

@@ -17,6 +17,7 @@ class RegisterBank {
   public:
     std::optional<std::uint16_t> Get(std::uint16_t reg) const;
     bool Has(std::uint16_t reg) const { return values_.count(reg) != 0; }
+    bool IsParameter(std::uint16_t reg) const { return parameters_.count(reg) != 0; }
     // Sets a register, adding it when missing (the control line may do this).
     void Set(std::uint16_t reg, std::uint16_t value) { values_[reg] = value; }
     // A write from the line: only the parameter registers take one.

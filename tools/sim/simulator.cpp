@@ -48,6 +48,9 @@ Simulator::Simulator(const SimOptions& options, std::unique_ptr<Line> line, Fact
     faults_.Set(Fault::Truncate, options.faults.truncate);
     faults_.Set(Fault::Late, options.faults.late);
     faults_.Set(Fault::WrongAddress, options.faults.wrongAddress);
+    converter_.SetReadLimits(options.maxBlock, options.blockReads);
+    for (int reg : options.stuck)
+        converter_.AddStuckRegister(static_cast<std::uint16_t>(reg));
 }
 
 Status Simulator::SelectVersion(const std::string& name) {

@@ -2,15 +2,20 @@
 // choice preselected, OK storing COMOption, and Cancel changing nothing, CharFormat included.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include <fstream>
+
 #include "comm/com_settings.h"
+#include "data/ini_file.h"
 #include "support/line_fixture.h"
 #include "workflows/LineSettingsDialog.h"
+#include "workflows/transfer.h"
 
 namespace velmora {
 namespace {
@@ -94,6 +99,34 @@ TEST_F(LineSettingsDialogTest, OkStoresWhatTheOperatorChose) {
     EXPECT_EQ(stored.baudIndex, 2);
     EXPECT_EQ(stored.format, 3);
     EXPECT_EQ(CharFormat.load(), 3);
+}
+
+// BlockReads of setting.ini is the check box: shown as stored (on when the key is missing),
+// written on OK only, and read by the transfers; the rest of the file stays as it was.
+TEST_F(LineSettingsDialogTest, TheBlockReadsBoxShowsAndStoresTheSetting) {
+    const std::string settings = paths_.settingsFile;
+    std::ofstream(settings, std::ios::binary) << "[Setting]\r\nLanguage=English\r\n";
+    EXPECT_TRUE(ReadTransferOptions(settings).blockReads);
+    EXPECT_TRUE(ReadTransferOptions(settings).verifyDownloads);
+    for (bool on : {false, true}) {
+        LineSettingsDialog dialog(*user_, Ports({{1, "/dev/ttyS0"}}), {1, 0, 0});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.blockReadsBox()->text(), "Read parameters in blocks");
+        EXPECT_EQ(dialog.blockReadsBox()->isChecked(), !on);
+        QTest::mouseClick(dialog.blockReadsBox(), Qt::LeftButton);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        EXPECT_EQ(ReadTransferOptions(settings).blockReads, on);
+        EXPECT_EQ(IniRead(settings, "Setting", "Language"), "English");
+    }
+    // Cancel keeps the stored choice.
+    LineSettingsDialog dialog(*user_, Ports({{1, "/dev/ttyS0"}}), {1, 0, 0});
+    QTest::mouseClick(dialog.blockReadsBox(), Qt::LeftButton);
+    dialog.reject();
+    EXPECT_TRUE(ReadTransferOptions(settings).blockReads);
+    std::ofstream(settings, std::ios::binary)
+        << "[Setting]\r\nBlockReads=1\r\nVerifyDownloads=0\r\n";
+    EXPECT_FALSE(ReadTransferOptions(settings).verifyDownloads);
 }
 
 // A cancelled dialog changes nothing: neither COMOption nor the format of the line.

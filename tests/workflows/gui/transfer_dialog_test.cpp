@@ -6,10 +6,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <map>
 
+#include "base/text.h"
 #include "comm/connection.h"
 #include "data/param_value.h"
 #include "pages/parameter_list.h"
@@ -151,27 +154,125 @@ TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     EXPECT_TRUE(missing.entries().empty());
 }
 
-TEST_F(TransferDialogTest, ASilentConverterGivesMessage23PerParameterWhileTheDialogWaits) {
-    MakeGroup("G", {"b0.05", "b0.06", "b1.05"});
-    Control(*sim_, "silent on");
+// Isolated failures keep their message 23, each shown over the running transfer while the
+// worker waits; the report at the end names the parameters not read.
+TEST_F(TransferDialogTest, IsolatedDropsGiveMessage23PerParameterWhileTheDialogWaits) {
+    SpreadSimValues();
+    Control(*sim_, "fault drop 9");
     const std::map<std::string, std::string> before = CurrentValues();
 
     TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
-    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true, "G"),
-                          nullptr);
+    TransferSettings settings = TransferDialog::StationTransfer(station_, true);
+    settings.options.blockReads = false;
+    TransferDialog dialog(*user_, *default_, settings, nullptr);
     running = &dialog;
     ASSERT_EQ(Run(dialog), QDialog::Accepted);
 
-    EXPECT_EQ(dialog.results().failed, 3u);
-    ASSERT_EQ(texts_.size(), 4u);
-    for (int i = 0; i < 3; ++i) {
+    const TransferResults& results = dialog.results();
+    EXPECT_EQ(results.end, TransferEnd::Complete);
+    ASSERT_GT(results.failed, 5u);
+    ASSERT_EQ(texts_.size(), results.failed + 1);
+    for (std::size_t i = 0; i < results.failed; ++i) {
         EXPECT_NE(texts_[i].find("Error occurs in data transmission."), std::string::npos);
         EXPECT_TRUE(underTransfer_[i]) << "message 23 stands over the running transfer";
     }
-    EXPECT_NE(texts_[3].find("Cunstomer parameter group upload complete."), std::string::npos);
-    EXPECT_FALSE(underTransfer_[3]);
-    EXPECT_EQ(CurrentValues(), before);
+    const std::string& report = texts_.back();
+    EXPECT_FALSE(underTransfer_.back());
+    EXPECT_NE(report.find("Parameter file upload complete."), std::string::npos);
+    EXPECT_NE(
+        report.find(Format("%zu of %zu parameters were transferred.",
+                           dialog.entries().size() - results.failed, dialog.entries().size())),
+        std::string::npos)
+        << report;
+    const std::vector<ParameterRecord> rows = Rows(kTable);
+    for (std::size_t i = 0; i < dialog.entries().size(); ++i) {
+        const ParameterRecord& r = rows[dialog.entries()[i].row];
+        if (results.done[i]) {
+            EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
+        } else {
+            EXPECT_EQ(r.currentValue, before.at(r.code)) << r.code;
+            EXPECT_NE(report.find(r.code), std::string::npos) << r.code;
+        }
+    }
+}
+
+// The converter falls silent in the middle of a 300-parameter upload: no box per parameter, one
+// report naming what was and was not transferred, and what was read is stored. Cancel, pressed
+// before, while or after the converter falls silent, ends it the same way.
+TEST_F(TransferDialogTest, ASilentConverterEndsTheUploadInOneReportAndCancelWorksAtAnyMoment) {
+    std::vector<ParameterRecord> template_ = Rows(kTable);
+    for (std::size_t i = 0; template_.size() + i < 300; ++i)
+        ASSERT_TRUE(InsertParameterRecord(*user_, kTable, template_[i]).ok());
+    const std::vector<ParameterRecord> rows = Rows(kTable);
+    ASSERT_EQ(rows.size(), 300u);
+    constexpr int kSilentFrom = 100;
+    struct Case {
+        int cancelAt;  // progress position at which Cancel is pressed; -1 never
+        bool escape;   // Escape instead of the button
+    } cases[] = {{-1, false}, {0, false}, {40, true}, {kSilentFrom + 2, false}, {290, false}};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Format("cancel at %d", c.cancelAt));
+        Control(*sim_, "silent off");
+        SpreadSimValues();
+        ASSERT_TRUE(user_->DropTable(kTable).ok());
+        test::FillStationTable(*user_, kTable, rows);
+        const std::map<std::string, std::string> before = CurrentValues();
+        texts_.clear();
+        underTransfer_.clear();
+
+        TransferDialog* running = nullptr;
+        BoxAnswers boxes = Answers(running);
+        TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true),
+                              nullptr);
+        running = &dialog;
+        bool silenced = false, cancelled = false;
+        const int shown = Run(dialog, nullptr, [&](TransferDialog& d) {
+            const int position = d.progressBar()->value();
+            if (!silenced && position >= kSilentFrom) {
+                silenced = true;
+                Control(*sim_, "silent on");
+            }
+            if (!cancelled && c.cancelAt >= 0 && position >= c.cancelAt) {
+                cancelled = true;
+                if (c.escape)
+                    QTest::keyClick(&d, Qt::Key_Escape);
+                else
+                    d.cancelButton()->click();
+            }
+        });
+        EXPECT_EQ(shown, QDialog::Rejected);
+
+        const TransferResults& results = dialog.results();
+        const std::size_t done = results.transferred();
+        EXPECT_LT(done, rows.size());
+        if (c.cancelAt >= 0 && c.cancelAt < kSilentFrom) {
+            EXPECT_EQ(results.end, TransferEnd::Cancelled);
+        } else if (c.cancelAt < 0) {
+            EXPECT_EQ(results.end, TransferEnd::ConverterLost);
+            // Progress is shown before a block is read, so the silence may begin before the
+            // block that reached the position.
+            EXPECT_GT(done, 0u);
+        }
+        ASSERT_EQ(texts_.size(), 1u) << "one report, no box per parameter";
+        const std::string& report = texts_[0];
+        EXPECT_FALSE(underTransfer_[0]);
+        EXPECT_NE(
+            report.find(results.end == TransferEnd::Cancelled ? "The transfer was cancelled."
+                                                              : "The converter stopped answering."),
+            std::string::npos)
+            << report;
+        EXPECT_NE(report.find(Format("%zu of 300 parameters were transferred.", done)),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("Not transferred: "), std::string::npos);
+        const std::vector<ParameterRecord> after = Rows(kTable);
+        for (std::size_t i = 0; i < dialog.entries().size(); ++i) {
+            const ParameterRecord& r = after[dialog.entries()[i].row];
+            EXPECT_EQ(r.currentValue, results.done[i] ? Spread(r) : before.at(r.code)) << r.code;
+        }
+    }
 }
 
 TEST_F(TransferDialogTest, ALineClosedDuringAnUploadIsReportedAndOnlyWhatWasReadIsStored) {
@@ -179,8 +280,9 @@ TEST_F(TransferDialogTest, ALineClosedDuringAnUploadIsReportedAndOnlyWhatWasRead
     const std::map<std::string, std::string> before = CurrentValues();
     TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
-    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true),
-                          nullptr);
+    TransferSettings settings = TransferDialog::StationTransfer(station_, true);
+    settings.options.blockReads = false;
+    TransferDialog dialog(*user_, *default_, settings, nullptr);
     running = &dialog;
     bool dropped = false;
     EXPECT_EQ(Run(dialog, nullptr,
@@ -193,7 +295,7 @@ TEST_F(TransferDialogTest, ALineClosedDuringAnUploadIsReportedAndOnlyWhatWasRead
               QDialog::Rejected);
 
     const TransferResults& results = dialog.results();
-    EXPECT_TRUE(results.interrupted);
+    EXPECT_EQ(results.end, TransferEnd::LineClosed);
     std::size_t done = 0;
     const std::vector<ParameterRecord> rows = Rows(kTable);
     for (std::size_t i = 0; i < dialog.entries().size(); ++i) {
