@@ -291,11 +291,18 @@ void StatusPage::Tick() {
 
     if (std::optional<PollResult> result = poll_.TakeResult()) Apply(*result);
     const PollState before = state_;
-    const TickResult tick = poll_.Tick(isVisible() && selected, selected ? station.address : 0);
+    const TickResult tick =
+        poll_.Tick(isVisible() && selected, selected ? station.address : 0, selection_);
     state_ = tick.state;
     if (tick.commandDropped) Note("ID_STATUS_DROPPED");
     if (state_ != PollState::Monitoring) ReleaseJog();
     if (before == PollState::Monitoring && state_ == PollState::Stopped) Note("ID_STATUS_STOPPED");
+    if (before == PollState::Monitoring && state_ != PollState::Monitoring) trend_->Break();
+    if (before != PollState::Monitoring && state_ == PollState::Monitoring) {
+        // What was read before the pause is no longer the converter: nothing of it looks live.
+        image_ = RegisterImage{};
+        statusConfirmed_ = false;
+    }
 
     switch (state_) {
         case PollState::Idle:
@@ -325,6 +332,8 @@ void StatusPage::Tick() {
 
 void StatusPage::ChangeStation(const StationContext& station) {
     ReleaseJog();
+    // The poll starts afresh for the new selection; a result of the station before is dropped.
+    ++selection_;
     station_ = station;
     source_.reset();
     terminals_.reset();
@@ -345,6 +354,7 @@ void StatusPage::ChangeStation(const StationContext& station) {
 }
 
 void StatusPage::Apply(const PollResult& result) {
+    if (result.selection != selection_) return;  // read from the station selected before
     image_ = result.image;
     statusConfirmed_ = result.statusConfirmed;
     commandPending_ = result.commandPending;
@@ -551,6 +561,7 @@ bool StatusPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == jog_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:  // a second press soon after the first
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) PressJog();
                 break;
             case QEvent::MouseButtonRelease:

@@ -120,6 +120,7 @@ class StatusPage : public QWidget {
     std::optional<ControlSource> source_;
     std::optional<TerminalFunctions> terminals_;
     PollState state_ = PollState::Idle;
+    int selection_ = 0;  // counts the station changes: the poll's results are told apart by it
     RegisterImage image_;
     bool statusConfirmed_ = false;
     bool commandPending_ = false;

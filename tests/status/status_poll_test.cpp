@@ -138,6 +138,43 @@ TEST_F(StatusPollTest, FourMissedAnswersStopMonitoringAndDropWhatWaits) {
     EXPECT_EQ(Commands(), "ok");
 }
 
+// After a pause the first cycle reads one monitoring block: with the other read before the
+// pause it would be no true picture of the converter, so the image holds only what was read
+// since monitoring resumed.
+TEST_F(StatusPollTest, MonitoringResumesWithNothingReadBeforeThePause) {
+    struct Case {
+        const char* pause;
+        std::function<void()> stop, resume;
+    };
+    const Case cases[] = {
+        {"the page is hidden", [&] { poll_->Tick(false, kAddress); }, [] {}},
+        {"the station stopped answering",
+         [&] {
+             StationOnline = false;
+             EXPECT_EQ(poll_->Tick(true, kAddress).state, PollState::Stopped);
+         },
+         [] { StationOnline = StationConfirmed = true; }},
+        {"the line was taken",
+         [&] {
+             NetworkConnected = false;
+             EXPECT_EQ(poll_->Tick(true, kAddress).state, PollState::LineClosed);
+         },
+         [] { NetworkConnected = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pause);
+        Cycle();
+        ASSERT_TRUE(Cycle().image.Complete());
+        c.stop();
+        c.resume();
+        PollResult first = Cycle();
+        EXPECT_TRUE(first.image.statusRead);
+        EXPECT_NE(first.image.firstBlockRead, first.image.secondBlockRead);
+        EXPECT_FALSE(first.image.Complete());
+        EXPECT_TRUE(Cycle().image.Complete());
+    }
+}
+
 TEST_F(StatusPollTest, ControlSourceOfTheConverterChecksTheBoxOnlyForFiveAndTwo) {
     struct Case {
         int frequencySource, commandSource;
