@@ -96,6 +96,8 @@ class StatusPage : public QWidget {
 
   private:
     void BuildControls();
+    // Monitoring labels too long for the page take two lines.
+    void WrapLongLabels();
     void ChangeStation(const StationContext& station);
     void Apply(const PollResult& result);
     void UpdateDisplay();
@@ -151,6 +153,7 @@ class StatusPage : public QWidget {
     std::array<Lamp*, 4> lamps_{};  // run, stop, forward, reverse
     QGroupBox* monitorFrame_;
     std::array<QLineEdit*, kMonitorValues.size()> values_{};
+    std::array<QLabel*, kMonitorValues.size()> valueLabels_{};
     QGroupBox* inputFrame_;
     std::array<QLabel*, kInputCount> inputFunctions_{};
     std::array<QLabel*, kInputCount> inputStates_{};

@@ -12,6 +12,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -39,6 +40,21 @@ QString ValueLabel(const MonitorValue& value) {
     return label;
 }
 
+// Wide enough that no word of a label is cut, and never narrower than 180 pixels.
+int ValueListWidth(const QListWidget* list) {
+    constexpr int kValueListWidth = 180;
+    int word = 0;
+    for (int k = 0; k < list->count(); ++k)
+        for (const QString& w : list->item(k)->text().split(' ', Qt::SkipEmptyParts))
+            word = std::max(word, list->fontMetrics().horizontalAdvance(w));
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    // The item's margins on both sides of the indicator and the text, and the list's frame.
+    const int margins =
+        6 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2 * list->frameWidth();
+    return std::max(kValueListWidth, word + indicator + scrollBar + margins);
+}
+
 }  // namespace
 
 TrendChart::TrendChart(QWidget* parent)
@@ -63,14 +79,20 @@ TrendChart::TrendChart(QWidget* parent)
     timeAxis_->setRange(now.addSecs(-60 * kTrendSpan.count()), now);
     valueAxis_->setRange(0, 1);
     view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumSize(300, 200);
+    view_->setMinimumSize(240, 200);
 
     for (std::size_t k = 0; k < kMonitorValues.size(); ++k) {
         auto* item = new QListWidgetItem(ValueLabel(kMonitorValues[k]), values_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    values_->setMinimumWidth(170);
+    // Long labels wrap inside the list rather than hide behind a horizontal scroll bar or
+    // widen the page beyond the window.
+    values_->setWordWrap(true);
+    values_->setTextElideMode(Qt::ElideNone);
+    values_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    values_->setResizeMode(QListView::Adjust);
+    values_->setFixedWidth(ValueListWidth(values_));
     connect(values_, &QListWidget::itemChanged, this, &TrendChart::OnValueTicked);
     for (int k : kPlottedAtFirst)
         SetPlotted(k, true);

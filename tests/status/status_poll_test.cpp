@@ -237,13 +237,37 @@ TEST_F(StatusPollTest, HandingControlBackWritesValuesThatWereInUse) {
         ASSERT_TRUE(restore.ok()) << restore.error();
         EXPECT_EQ(restore->pair, c.written);
         EXPECT_EQ(restore->origin, c.origin);
+        // The table learns of the pair once its write is queued, not before.
+        EXPECT_EQ(*GetCurrentValue(*user_, kTable, "b1.00"), "5");
+        EXPECT_EQ(poll_->QueueControlSource(restore->pair), QueueOutcome::Queued);
+        ASSERT_TRUE(source.Written(restore->pair).ok());
         EXPECT_EQ(*GetCurrentValue(*user_, kTable, "b1.00"),
                   std::to_string(c.written.frequencySource));
-        EXPECT_EQ(poll_->QueueControlSource(restore->pair), QueueOutcome::Queued);
         EXPECT_EQ(Cycle().controlSource, c.written);
         EXPECT_EQ(SimRegister(*sim_, "b1.00"), c.written.frequencySource);
         EXPECT_EQ(SimRegister(*sim_, "b1.02"), c.written.commandSource);
     }
+}
+
+// A factory table without the pair cannot give control back; the operator is told so in the
+// language in use, and nothing is stored.
+TEST_F(StatusPollTest, NoFactoryPairToGiveBackIsToldInTheLanguageInUse) {
+    for (const char* code : {"b1.00", "b1.02"}) {
+        Result<long long> row = default_->FindFirstRow("01V03", "Code", Cell::Text(code));
+        ASSERT_TRUE(row.ok() && *row > 0) << code;
+        ASSERT_TRUE(default_->DeleteRow("01V03", *row).ok());
+    }
+    ASSERT_TRUE(SetCurrentValue(*user_, kTable, "b1.00", "5").ok());
+    ASSERT_TRUE(SetCurrentValue(*user_, kTable, "b1.02", "2").ok());
+    ControlSource source = Source();
+    ASSERT_TRUE(source.OnRead(kLineControl).ok());
+    AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) +
+                                    "/data/language/Multi_de.ini");
+    Result<ControlRestore> restore = source.GiveBack();
+    AppState::Get().SetLanguageFile("");
+    ASSERT_FALSE(restore.ok());
+    EXPECT_EQ(restore.error(), "Der Werkstabelle 01V03 fehlt b1.00 oder b1.02.");
+    EXPECT_EQ(*GetCurrentValue(*user_, kTable, "b1.02"), "2");
 }
 
 TEST_F(StatusPollTest, TakeControlSetRunStopReverseAndAFault) {

@@ -177,6 +177,10 @@ TEST_F(StatusPageTest, ShowsAndCommandsARunningMotor) {
     Click(StatusPage::kFaultResetId);
     ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
     EXPECT_EQ(Text(StatusPage::kProcessId), "");
+    // Fault Reset went grey with the focus on it; the focus went to no value box.
+    EXPECT_FALSE(Control(StatusPage::kFaultResetId)->isEnabled());
+    for (int k = 0; k < static_cast<int>(kMonitorValues.size()); ++k)
+        EXPECT_FALSE(page_->valueBox(k)->hasFocus()) << k;
 
     // Handing control back: the converter was under line control from the start, so the pair
     // written is the one the station's table held before the page stored 5 and 2, and the
@@ -278,6 +282,8 @@ TEST_F(StatusPageTest, ASilentConverterStopsMonitoringAndTheDisplayGoesGrey) {
     for (int id : {StatusPage::kRunId, StatusPage::kJogId, StatusPage::kCommunicationId})
         EXPECT_FALSE(Control(id)->isEnabled()) << id;
     EXPECT_EQ(Text(StatusPage::kStateId), "STOP");  // as last read, greyed
+    EXPECT_EQ(page_->valueBox(0)->text(), "0.00");
+    EXPECT_FALSE(page_->valueBox(0)->isEnabled());
 
     // The line closed: nothing read is shown any more.
     NetworkConnected = false;
