@@ -317,11 +317,12 @@ void StatusPage::Tick() {
     if (tick.commandDropped) Note("ID_STATUS_DROPPED");
     if (state_ != PollState::Monitoring) ReleaseJog();
     if (before == PollState::Monitoring && state_ == PollState::Stopped) Note("ID_STATUS_STOPPED");
-    if (before == PollState::Monitoring && state_ != PollState::Monitoring) trend_->Break();
     if (before != PollState::Monitoring && state_ == PollState::Monitoring) {
-        // What was read before the pause is no longer the converter: nothing of it looks live.
+        // What was read before the pause is no longer the converter: nothing of it looks live,
+        // and the trend's lines do not join across the pause.
         image_ = RegisterImage{};
         statusConfirmed_ = false;
+        trend_->Break();
     }
 
     switch (state_) {
@@ -393,7 +394,7 @@ void StatusPage::Apply(const PollResult& result) {
         else if (*changed)
             ReloadTerminalNames();
     }
-    if (result.image.Complete()) trend_->Add(MonitorSample{result.time, result.image});
+    if (result.sampled) trend_->Add(MonitorSample{result.time, result.image});
     if (result.monitoringStopped) Note("ID_STATUS_STOPPED");
 }
 

@@ -281,6 +281,7 @@ void StatusPoll::RunCycle(CycleKind kind) {
                 good();
                 image_.status = static_cast<std::uint16_t>(answer.Register(0));
                 image_.statusRead = true;
+                result.sampled = image_.Complete();
                 confirmed_ = true;
                 if (current() && StationOnline)
                     ConverterRunning = (image_.status & kStatusRunning) != 0;

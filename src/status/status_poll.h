@@ -68,6 +68,9 @@ struct PollResult {
     // a complete image is one picture of the converter.
     RegisterImage image;
     std::chrono::system_clock::time_point time;  // when the cycle ended
+    // The cycle read the status word and the image is complete: a sample of the converter at
+    // `time` (a cycle that only sent a command read nothing).
+    bool sampled = false;
     // The status word was read after the last command and no command waits: the page may show
     // the direction it reports.
     bool statusConfirmed = false;

@@ -166,12 +166,23 @@ TEST_F(StatusPollTest, MonitoringResumesWithNothingReadBeforeThePause) {
         Cycle();
         ASSERT_TRUE(Cycle().image.Complete());
         c.stop();
+        if (NetworkConnected) {
+            // A jog's release sent during the pause reads nothing: no sample of the converter.
+            ASSERT_EQ(poll_->Queue(Action::JogRelease), QueueOutcome::Queued);
+            ASSERT_TRUE(poll_->WaitIdle(5s));
+            std::optional<PollResult> released = poll_->TakeResult();
+            ASSERT_TRUE(released.has_value());
+            EXPECT_FALSE(released->sampled);
+        }
         c.resume();
         PollResult first = Cycle();
         EXPECT_TRUE(first.image.statusRead);
         EXPECT_NE(first.image.firstBlockRead, first.image.secondBlockRead);
         EXPECT_FALSE(first.image.Complete());
-        EXPECT_TRUE(Cycle().image.Complete());
+        EXPECT_FALSE(first.sampled);
+        PollResult second = Cycle();
+        EXPECT_TRUE(second.image.Complete());
+        EXPECT_TRUE(second.sampled);
     }
 }
 

@@ -259,13 +259,18 @@ TEST_F(StatusPageTest, MonitoringResumedShowsNothingReadBeforeThePause) {
 
     const auto& samples = page_->trend()->record().samples();
     ASSERT_TRUE(Until([&] { return samples.back().time > shownAt; }));
-    for (const MonitorSample& s : samples) {
+    std::size_t firstShown = samples.size();
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const MonitorSample& s = samples[k];
         if (s.time <= shownAt) continue;
+        firstShown = std::min(firstShown, k);
         EXPECT_TRUE(s.image.status & kStatusFault) << std::hex << s.image.status;
         EXPECT_EQ(s.image.monitor[0], 0);  // output frequency
     }
     EXPECT_EQ(page_->valueBox(0)->text(), "0.00");
-    // The line of each value breaks where monitoring paused.
+    // The line of each value breaks where monitoring paused, right before the first reading
+    // after it.
+    EXPECT_TRUE(page_->trend()->record().BeginsRun(firstShown));
     EXPECT_EQ(page_->trend()->LineCount(0), 2);
 }
 
