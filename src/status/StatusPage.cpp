@@ -71,12 +71,18 @@ QString WithNumbers(const char* key, int first, int second) {
     return text;
 }
 
+// A language text with its "%s" filled in by the detail of a failure.
+std::string WithDetail(const char* key, const std::string& detail) {
+    return WindowText(key).replace("%s", ToQ(detail)).toStdString();
+}
+
 }  // namespace
 
 StatusPage::StatusPage(QWidget* parent)
     : QWidget(parent), stationSource_(CurrentStationContext), timer2_(new QTimer(this)) {
     BuildControls();
     Relabel(this, kCaptions.dialog);
+    WrapLongLabels();
 
     connect(communication_, &QCheckBox::clicked, this, &StatusPage::OnCommunicationClicked);
     connect(forward_, &QRadioButton::clicked, this, [this] { OnAction(Action::Forward); });
@@ -216,9 +222,11 @@ void StatusPage::BuildControls() {
         SetControlId(label, std::stoi(std::string(v.labelKey.substr(v.labelKey.find('_') + 1))));
         auto* box = new QLineEdit(monitorFrame_);
         box->setReadOnly(true);
+        // Never the focus: a command button that goes grey must not hand it to a value.
+        box->setFocusPolicy(Qt::NoFocus);
         box->setAlignment(Qt::AlignRight);
-        box->setMinimumWidth(64);
-        box->setMaximumWidth(96);
+        // Room for the widest value shown ("6553.5", "655.35", "65535") and no more.
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance("000000") + 14);
         SetControlId(box, v.control);
         auto* unit = new QLabel(ToQ(std::string(v.unit)), monitorFrame_);
         const int row = k % kRows;
@@ -227,6 +235,7 @@ void StatusPage::BuildControls() {
         monitor->addWidget(box, row, column + 1);
         monitor->addWidget(unit, row, column + 2);
         values_[static_cast<std::size_t>(k)] = box;
+        valueLabels_[static_cast<std::size_t>(k)] = label;
     }
     monitor->setColumnMinimumWidth(3, 12);
     monitor->setColumnStretch(7, 1);
@@ -270,6 +279,17 @@ void StatusPage::BuildControls() {
     SetControlId(inputFrame_, kInputFrameId);
 }
 
+void StatusPage::WrapLongLabels() {
+    // About 30 characters: every label in English and Chinese keeps one line; the longest in
+    // German take two, so that the page fits a maximised window of 1280 x 800.
+    for (QLabel* label : valueLabels_) {
+        const int cap = label->fontMetrics().averageCharWidth() * 30;
+        const int width = label->fontMetrics().horizontalAdvance(label->text());
+        label->setWordWrap(width > cap);
+        label->setMinimumWidth(std::min(width, cap));
+    }
+}
+
 QWidget* StatusPage::control(int controlId) const {
     return FindControl(const_cast<StatusPage*>(this), controlId);
 }
@@ -291,11 +311,19 @@ void StatusPage::Tick() {
 
     if (std::optional<PollResult> result = poll_.TakeResult()) Apply(*result);
     const PollState before = state_;
-    const TickResult tick = poll_.Tick(isVisible() && selected, selected ? station.address : 0);
+    const TickResult tick =
+        poll_.Tick(isVisible() && selected, selected ? station.address : 0, selection_);
     state_ = tick.state;
     if (tick.commandDropped) Note("ID_STATUS_DROPPED");
     if (state_ != PollState::Monitoring) ReleaseJog();
     if (before == PollState::Monitoring && state_ == PollState::Stopped) Note("ID_STATUS_STOPPED");
+    if (before != PollState::Monitoring && state_ == PollState::Monitoring) {
+        // What was read before the pause is no longer the converter: nothing of it looks live,
+        // and the trend's lines do not join across the pause.
+        image_ = RegisterImage{};
+        statusConfirmed_ = false;
+        trend_->Break();
+    }
 
     switch (state_) {
         case PollState::Idle:
@@ -325,6 +353,8 @@ void StatusPage::Tick() {
 
 void StatusPage::ChangeStation(const StationContext& station) {
     ReleaseJog();
+    // The poll starts afresh for the new selection; a result of the station before is dropped.
+    ++selection_;
     station_ = station;
     source_.reset();
     terminals_.reset();
@@ -345,6 +375,7 @@ void StatusPage::ChangeStation(const StationContext& station) {
 }
 
 void StatusPage::Apply(const PollResult& result) {
+    if (result.selection != selection_) return;  // read from the station selected before
     image_ = result.image;
     statusConfirmed_ = result.statusConfirmed;
     commandPending_ = result.commandPending;
@@ -352,18 +383,18 @@ void StatusPage::Apply(const PollResult& result) {
     if (result.controlSource && source_) {
         Result<bool> line = source_->OnRead(*result.controlSource);
         if (!line)
-            ShowError(line.error());
+            ShowError(WithDetail("ID_STATUS_SOURCE_FAILED", line.error()));
         else if (communication_->isChecked() != *line)
             communication_->setChecked(*line);  // the converter's choice, not a click
     }
     if (result.terminals && terminals_) {
         Result<bool> changed = terminals_->OnRead(*result.terminals);
         if (!changed)
-            ShowError(changed.error());
+            ShowError(WithDetail("ID_STATUS_TERMINALS_FAILED", changed.error()));
         else if (*changed)
             ReloadTerminalNames();
     }
-    if (result.image.Complete()) trend_->Add(MonitorSample{result.time, result.image});
+    if (result.sampled) trend_->Add(MonitorSample{result.time, result.image});
     if (result.monitoringStopped) Note("ID_STATUS_STOPPED");
 }
 
@@ -409,10 +440,15 @@ void StatusPage::UpdateDisplay() {
     stateText_->setEnabled(live);
     processText_->setEnabled(live);
     ShowLamps(d);
-    for (std::size_t k = 0; k < values_.size(); ++k)
+    // Values not being read any more are greyed, not left looking live.
+    for (std::size_t k = 0; k < values_.size(); ++k) {
         SetTextIfChanged(values_[k], ToQ(d.values[k]));
-    for (std::size_t k = 0; k < inputStates_.size(); ++k)
+        values_[k]->setEnabled(live);
+    }
+    for (std::size_t k = 0; k < inputStates_.size(); ++k) {
         SetTextIfChanged(inputStates_[k], ToQ(d.inputs[k]));
+        inputStates_[k]->setEnabled(live);
+    }
 
     const bool commands = live && d.commandsEnabled;
     communication_->setEnabled(live && d.communicationEnabled);
@@ -474,23 +510,33 @@ void StatusPage::OnCommunicationClicked(bool checked) {
         communication_->setChecked(!checked);
         return;
     }
+    // The table learns of a pair only once its write is on its way, so that it never holds
+    // one the converter was not sent.
     if (checked) {
-        if (Status taken = source_->TakeControl(); !taken) {
-            ShowError(taken.error());
+        const QueueOutcome outcome = poll_.QueueControlSource(kLineControl);
+        Queued(outcome);
+        if (outcome != QueueOutcome::Queued) {
             communication_->setChecked(false);
             return;
         }
-        const QueueOutcome outcome = poll_.QueueControlSource(kLineControl);
-        if (outcome != QueueOutcome::Queued) communication_->setChecked(false);
-        Queued(outcome);
+        if (Status taken = source_->TakeControl(); !taken)
+            ShowError(WithDetail("ID_STATUS_SOURCE_FAILED", taken.error()));
         return;
     }
     Result<ControlRestore> restore = source_->GiveBack();
     if (!restore) {
-        ShowError(restore.error());
+        communication_->setChecked(true);  // nothing was written
+        ShowError(WithDetail("ID_STATUS_GIVEBACK_FAILED", restore.error()));
         return;
     }
-    Queued(poll_.QueueControlSource(restore->pair));
+    const QueueOutcome outcome = poll_.QueueControlSource(restore->pair);
+    Queued(outcome);
+    if (outcome != QueueOutcome::Queued) {
+        communication_->setChecked(true);
+        return;
+    }
+    if (Status stored = source_->Written(restore->pair); !stored)
+        ShowError(WithDetail("ID_STATUS_SOURCE_FAILED", stored.error()));
     UpdateDisplay();  // the command controls go grey at once
     if (restore->origin == RestoreOrigin::StationTable)
         ShowInfo(WithNumbers("ID_STATUS_RESTORED_TABLE", restore->pair.frequencySource,
@@ -506,7 +552,7 @@ void StatusPage::OnSet() {
     if (!station_.valid() || !set_->isEnabled()) return;
     Result<EditLimits> limits = FrequencyLimits(*station_.user, station_.table);
     if (!limits) {
-        ShowError(limits.error());
+        ShowError(WithDetail("ID_STATUS_LIMITS_FAILED", limits.error()));
         return;
     }
     Result<std::uint16_t> raw =
@@ -551,6 +597,7 @@ bool StatusPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == jog_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:  // a second press soon after the first
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) PressJog();
                 break;
             case QEvent::MouseButtonRelease:

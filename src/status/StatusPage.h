@@ -96,6 +96,8 @@ class StatusPage : public QWidget {
 
   private:
     void BuildControls();
+    // Monitoring labels too long for the page take two lines.
+    void WrapLongLabels();
     void ChangeStation(const StationContext& station);
     void Apply(const PollResult& result);
     void UpdateDisplay();
@@ -120,6 +122,7 @@ class StatusPage : public QWidget {
     std::optional<ControlSource> source_;
     std::optional<TerminalFunctions> terminals_;
     PollState state_ = PollState::Idle;
+    int selection_ = 0;  // counts the station changes: the poll's results are told apart by it
     RegisterImage image_;
     bool statusConfirmed_ = false;
     bool commandPending_ = false;
@@ -150,6 +153,7 @@ class StatusPage : public QWidget {
     std::array<Lamp*, 4> lamps_{};  // run, stop, forward, reverse
     QGroupBox* monitorFrame_;
     std::array<QLineEdit*, kMonitorValues.size()> values_{};
+    std::array<QLabel*, kMonitorValues.size()> valueLabels_{};
     QGroupBox* inputFrame_;
     std::array<QLabel*, kInputCount> inputFunctions_{};
     std::array<QLabel*, kInputCount> inputStates_{};

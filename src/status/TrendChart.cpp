@@ -7,9 +7,12 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -37,6 +40,21 @@ QString ValueLabel(const MonitorValue& value) {
     return label;
 }
 
+// Wide enough that no word of a label is cut, and never narrower than 180 pixels.
+int ValueListWidth(const QListWidget* list) {
+    constexpr int kValueListWidth = 180;
+    int word = 0;
+    for (int k = 0; k < list->count(); ++k)
+        for (const QString& w : list->item(k)->text().split(' ', Qt::SkipEmptyParts))
+            word = std::max(word, list->fontMetrics().horizontalAdvance(w));
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    // The item's margins on both sides of the indicator and the text, and the list's frame.
+    const int margins =
+        6 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2 * list->frameWidth();
+    return std::max(kValueListWidth, word + indicator + scrollBar + margins);
+}
+
 }  // namespace
 
 TrendChart::TrendChart(QWidget* parent)
@@ -61,14 +79,20 @@ TrendChart::TrendChart(QWidget* parent)
     timeAxis_->setRange(now.addSecs(-60 * kTrendSpan.count()), now);
     valueAxis_->setRange(0, 1);
     view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumSize(300, 200);
+    view_->setMinimumSize(240, 200);
 
     for (std::size_t k = 0; k < kMonitorValues.size(); ++k) {
         auto* item = new QListWidgetItem(ValueLabel(kMonitorValues[k]), values_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    values_->setMinimumWidth(170);
+    // Long labels wrap inside the list rather than hide behind a horizontal scroll bar or
+    // widen the page beyond the window.
+    values_->setWordWrap(true);
+    values_->setTextElideMode(Qt::ElideNone);
+    values_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    values_->setResizeMode(QListView::Adjust);
+    values_->setFixedWidth(ValueListWidth(values_));
     connect(values_, &QListWidget::itemChanged, this, &TrendChart::OnValueTicked);
     for (int k : kPlottedAtFirst)
         SetPlotted(k, true);
@@ -87,23 +111,57 @@ TrendChart::TrendChart(QWidget* parent)
 }
 
 void TrendChart::Add(const MonitorSample& sample) {
-    if (!paused_ && record_.Add(sample)) Append(sample);
-}
-
-void TrendChart::Append(const MonitorSample& sample) {
+    if (paused_ || !record_.Add(sample)) return;
+    const bool beginsRun = record_.BeginsRun(record_.samples().size() - 1);
     const qint64 oldest = Millis(record_.samples().front().time);
-    for (std::size_t k = 0; k < series_.size(); ++k) {
-        QLineSeries* series = series_[k];
-        if (!series) continue;
-        series->append(
-            static_cast<qreal>(Millis(sample.time)),
-            MonitorNumber(kMonitorValues[k], *sample.image.Monitor(kMonitorValues[k].reg)));
-        int drop = 0;
-        while (drop < series->count() && series->at(drop).x() < oldest)
-            ++drop;
-        if (drop > 0) series->removePoints(0, drop);
+    for (int k = 0; k < static_cast<int>(lines_.size()); ++k) {
+        if (!plotted(k)) continue;
+        AddPoint(k, sample, beginsRun);
+        DropPoints(k, oldest);
     }
     FitAxes();
+}
+
+void TrendChart::Break() {
+    record_.Break();
+}
+
+void TrendChart::AddPoint(int value, const MonitorSample& sample, bool beginsRun) {
+    const MonitorValue& v = kMonitorValues[static_cast<std::size_t>(value)];
+    std::vector<QLineSeries*>& lines = lines_[static_cast<std::size_t>(value)];
+    if (beginsRun && lines.back()->count() > 0) {
+        // A piece of its own, in the value's colour, without a legend entry of its own.
+        auto* piece = new QLineSeries;
+        piece->setName(lines.front()->name());
+        chart_->addSeries(piece);
+        piece->attachAxis(timeAxis_);
+        piece->attachAxis(valueAxis_);
+        piece->setColor(lines.front()->color());
+        for (QLegendMarker* marker : chart_->legend()->markers(piece))
+            marker->setVisible(false);
+        lines.push_back(piece);
+    }
+    lines.back()->append(static_cast<qreal>(Millis(sample.time)),
+                         MonitorNumber(v, *sample.image.Monitor(v.reg)));
+}
+
+void TrendChart::DropPoints(int value, qint64 oldest) {
+    std::vector<QLineSeries*>& lines = lines_[static_cast<std::size_t>(value)];
+    for (std::size_t k = 0; k < lines.size();) {
+        QLineSeries* line = lines[k];
+        int drop = 0;
+        while (drop < line->count() && line->at(drop).x() < oldest)
+            ++drop;
+        if (drop > 0) line->removePoints(0, drop);
+        if (k > 0 && line->count() == 0) {
+            chart_->removeSeries(line);
+            delete line;
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
+            continue;
+        }
+        if (line->count() > 0) break;  // the pieces after it are newer
+        ++k;
+    }
 }
 
 void TrendChart::FitAxes() {
@@ -114,13 +172,12 @@ void TrendChart::FitAxes() {
     timeAxis_->setRange(std::min(oldest, latest.addSecs(-60)), latest);
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
-    for (QLineSeries* series : series_) {
-        if (!series) continue;
-        for (const QPointF& p : series->points()) {
-            low = std::min(low, p.y());
-            high = std::max(high, p.y());
-        }
-    }
+    for (const std::vector<QLineSeries*>& lines : lines_)
+        for (const QLineSeries* line : lines)
+            for (const QPointF& p : line->points()) {
+                low = std::min(low, p.y());
+                high = std::max(high, p.y());
+            }
     if (low > high) return;
     const double room = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
     // The values are never negative: the axis does not go below zero for them.
@@ -129,40 +186,55 @@ void TrendChart::FitAxes() {
 
 void TrendChart::Clear() {
     record_.Clear();
-    for (QLineSeries* series : series_)
-        if (series) series->clear();
+    for (std::vector<QLineSeries*>& lines : lines_) {
+        if (lines.empty()) continue;
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            chart_->removeSeries(lines[k]);
+            delete lines[k];
+        }
+        lines.resize(1);
+        lines.front()->clear();
+    }
 }
 
 void TrendChart::SetPaused(bool paused) {
+    if (paused && !paused_) record_.Break();
     paused_ = paused;
     pause_->setText(WindowText(paused ? "ID_TREND_RESUME" : "ID_TREND_PAUSE"));
 }
 
 bool TrendChart::plotted(int value) const {
-    return value >= 0 && value < static_cast<int>(series_.size()) &&
-           series_[static_cast<std::size_t>(value)] != nullptr;
+    return value >= 0 && value < static_cast<int>(lines_.size()) &&
+           !lines_[static_cast<std::size_t>(value)].empty();
 }
 
 int TrendChart::PointCount(int value) const {
-    return plotted(value) ? static_cast<int>(series_[static_cast<std::size_t>(value)]->count()) : 0;
+    int points = 0;
+    if (plotted(value))
+        for (const QLineSeries* line : lines_[static_cast<std::size_t>(value)])
+            points += static_cast<int>(line->count());
+    return points;
+}
+
+int TrendChart::LineCount(int value) const {
+    int pieces = 0;
+    if (plotted(value))
+        for (const QLineSeries* line : lines_[static_cast<std::size_t>(value)])
+            pieces += line->count() > 0 ? 1 : 0;
+    return pieces;
 }
 
 void TrendChart::SetPlotted(int value, bool on) {
-    if (value < 0 || value >= static_cast<int>(series_.size()) || plotted(value) == on) return;
+    if (value < 0 || value >= static_cast<int>(lines_.size()) || plotted(value) == on) return;
     QListWidgetItem* item = values_->item(value);
     if (item && (item->checkState() == Qt::Checked) != on) {
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);  // comes back through itemChanged
         return;
     }
-    QLineSeries*& series = series_[static_cast<std::size_t>(value)];
-    if (!on) {
-        chart_->removeSeries(series);
-        delete series;
-        series = nullptr;
-        FitAxes();
-        return;
-    }
-    Plot(value);
+    if (on)
+        Plot(value);
+    else
+        Unplot(value);
 }
 
 void TrendChart::OnValueTicked(QListWidgetItem* item) {
@@ -172,19 +244,25 @@ void TrendChart::OnValueTicked(QListWidgetItem* item) {
 }
 
 void TrendChart::Plot(int value) {
-    const MonitorValue& v = kMonitorValues[static_cast<std::size_t>(value)];
-    auto* series = new QLineSeries;
-    series->setName(ValueLabel(v));
+    auto* line = new QLineSeries;
+    line->setName(ValueLabel(kMonitorValues[static_cast<std::size_t>(value)]));
+    chart_->addSeries(line);
+    line->attachAxis(timeAxis_);
+    line->attachAxis(valueAxis_);
+    lines_[static_cast<std::size_t>(value)].push_back(line);
     // What was recorded before the value was ticked is plotted too.
-    QList<QPointF> points;
-    for (const MonitorSample& s : record_.samples())
-        points.append(
-            QPointF(static_cast<qreal>(Millis(s.time)), MonitorNumber(v, *s.image.Monitor(v.reg))));
-    series->replace(points);
-    chart_->addSeries(series);
-    series->attachAxis(timeAxis_);
-    series->attachAxis(valueAxis_);
-    series_[static_cast<std::size_t>(value)] = series;
+    const std::deque<MonitorSample>& samples = record_.samples();
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        AddPoint(value, samples[k], record_.BeginsRun(k));
+    FitAxes();
+}
+
+void TrendChart::Unplot(int value) {
+    for (QLineSeries* line : lines_[static_cast<std::size_t>(value)]) {
+        chart_->removeSeries(line);
+        delete line;
+    }
+    lines_[static_cast<std::size_t>(value)].clear();
     FitAxes();
 }
 
@@ -193,9 +271,11 @@ Status TrendChart::Save(const QString& path) const {
 }
 
 void TrendChart::SaveAs() {
-    const QString path = QFileDialog::getSaveFileName(this, WindowText("ID_TREND_SAVE"), QString(),
-                                                      WindowText("ID_TREND_FILES"));
-    if (path.isEmpty()) return;
+    QFileDialog dialog(this, WindowText("ID_TREND_SAVE"), QString(), WindowText("ID_TREND_FILES"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("csv");  // a name typed without it still makes a .csv file
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
     if (Status saved = Save(path); !saved)
         ShowError(WindowText("ID_TREND_SAVE_FAILED")
                       .replace("%s", QString::fromStdString(saved.error()))

@@ -1,12 +1,14 @@
 // The trend chart of the status page: the monitoring values the operator ticks (output frequency
 // and output current at first), the last ten minutes scrolling by as the poll reads them, pause
 // and resume, and "Save as CSV…" for the recorded samples. It plots what the poll already read:
-// no exchange of its own.
+// no exchange of its own. Where the readings stopped for a while, the lines break: nothing is
+// drawn across a time nobody looked.
 #pragma once
 
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 #include "base/result.h"
 #include "status/register_image.h"
@@ -30,8 +32,10 @@ class TrendChart : public QWidget {
 
     // A complete reading of the poll: recorded and plotted, unless the chart is paused.
     void Add(const MonitorSample& sample);
+    // Monitoring paused: the next reading begins a new piece of each line.
+    void Break();
     // Paused, the chart stands still and records nothing; resumed, it goes on from the next
-    // reading.
+    // reading, on new pieces of its lines.
     void SetPaused(bool paused);
     bool paused() const { return paused_; }
     // Forgets every sample (another converter is shown).
@@ -51,12 +55,18 @@ class TrendChart : public QWidget {
     QPushButton* saveButton() const { return save_; }
     // The points of a plotted value's line (none for a value not plotted).
     int PointCount(int value) const;
+    // The pieces its line is drawn in: one more after each gap (none while it has no point).
+    int LineCount(int value) const;
 
   private:
     void OnValueTicked(QListWidgetItem* item);
     void SaveAs();
     void Plot(int value);
-    void Append(const MonitorSample& sample);
+    void Unplot(int value);
+    // Adds the sample's point to a plotted value's line, on a new piece when it begins a run.
+    void AddPoint(int value, const MonitorSample& sample, bool beginsRun);
+    // Removes the points older than `oldest` (ms since the epoch) and the pieces left empty.
+    void DropPoints(int value, qint64 oldest);
     void FitAxes();
 
     TrendRecord record_;
@@ -64,7 +74,9 @@ class TrendChart : public QWidget {
     QChartView* view_;
     QDateTimeAxis* timeAxis_;
     QValueAxis* valueAxis_;
-    std::array<QLineSeries*, kMonitorValues.size()> series_{};  // null: not plotted
+    // The pieces of each plotted value's line, oldest first; the first carries the legend and
+    // stays while the value is plotted. Empty: not plotted.
+    std::array<std::vector<QLineSeries*>, kMonitorValues.size()> lines_{};
     QListWidget* values_;
     QPushButton* pause_;
     QPushButton* save_;

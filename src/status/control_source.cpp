@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "data/parameter_table.h"
+#include "program/language.h"
 
 namespace velmora {
 
@@ -75,8 +76,12 @@ Result<ControlSourcePair> ControlSource::FactoryDefaults() {
         if (!command && r.code == kCommandSourceCode)
             command = static_cast<int>(LeadingInt(r.defaultValue));
     }
-    if (!frequency || !command)
-        return Error{"The factory table " + version_ + " has no b1.00 or b1.02."};
+    if (!frequency || !command) {
+        std::string text = LoadText("ID_STATUS_NO_DEFAULTS");
+        if (const std::size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, version_);
+        return Error{text};
+    }
     return ControlSourcePair{*frequency, *command};
 }
 
@@ -91,8 +96,11 @@ Result<ControlRestore> ControlSource::GiveBack() {
         if (!defaults) return Error{defaults.error()};
         restore = {*defaults, RestoreOrigin::FactoryDefaults};
     }
-    if (Status stored = Store(restore.pair); !stored) return Error{stored.error()};
     return restore;
+}
+
+Status ControlSource::Written(ControlSourcePair pair) {
+    return Store(pair);
 }
 
 Result<ControlSourcePair> ControlSource::StoredPair() {

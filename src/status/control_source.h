@@ -2,8 +2,9 @@
 // the status page reads them from the converter, stores them in the station's table, takes
 // control over the line (5 and 2) and hands it back.
 //
-// Nothing is made up. A value is stored only after it was read (or written by the operator's
-// choice), and handing control back writes values that were really in use: the pair last read
+// Nothing is made up. A value is stored only after it was read, or once its write to the
+// converter was queued by the operator's choice; handing control back writes values that were
+// really in use: the pair last read
 // from the converter when it was not under line control; else the pair the station's table held
 // before the page first stored 5 and 2, when that is not 5 and 2; else the factory defaults of
 // the station's version. The last two are reported, so the operator is told what was written.
@@ -43,11 +44,14 @@ class ControlSource {
     // the page's Communication box; any other pair unchecks it.
     Result<bool> OnRead(ControlSourcePair read);
 
-    // The operator checked Communication: 5 and 2 are stored; the caller queues their write.
+    // The operator checked Communication and the write of 5 and 2 was queued: they are stored.
     Status TakeControl();
 
-    // The operator unchecked Communication: the pair to write back, stored in the table.
+    // The operator unchecked Communication: the pair to write back. Nothing is stored until its
+    // write was queued (Written).
     Result<ControlRestore> GiveBack();
+    // A pair whose write to the converter was queued: stored in the table.
+    Status Written(ControlSourcePair pair);
 
     // Off line: the pair the table holds, as last stored; whether it means line control.
     Result<ControlSourcePair> StoredPair();

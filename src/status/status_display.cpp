@@ -49,7 +49,9 @@ StatusDisplay DescribeStatus(PollState state, const RegisterImage& image, bool c
 
         if (state == PollState::Monitoring) {
             const bool commands = communication && !fault;
-            d.communicationEnabled = !running;
+            // Under line control a fault leaves only Fault Reset: the box stays as it is
+            // until the fault is cleared.
+            d.communicationEnabled = !running && !(fault && communication);
             d.commandsEnabled = commands;
             d.runEnabled = commands && !running;
             d.stopEnabled = commands && running && !(s & kStatusJogging);

@@ -45,8 +45,9 @@ struct StatusDisplay {
 // - Stopped (the station stopped answering): the values stay as last read, the lamps turn grey
 //   and every control is disabled, so nothing looks live that is not.
 // - LineClosed, Idle: nothing read is shown ("--"), all lamps dark, every control disabled.
-// A fault disables the command controls and enables Fault Reset; a running converter disables
-// the Communication box and Run, and enables Stop unless it jogs.
+// A fault disables the command controls (under line control the Communication box too) and
+// enables Fault Reset; a running converter disables the Communication box and Run, and enables
+// Stop unless it jogs.
 StatusDisplay DescribeStatus(PollState state, const RegisterImage& image, bool communication);
 
 // The set frequency (0x0D02) as the set-point box shows it ("35.50"); nothing before it was read.

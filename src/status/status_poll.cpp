@@ -33,12 +33,13 @@ void StatusPoll::StartCycle(CycleKind kind) {
     wake_.notify_all();
 }
 
-TickResult StatusPoll::Tick(bool shown, int address) {
+TickResult StatusPoll::Tick(bool shown, int address, int selection) {
     std::lock_guard lock(mutex_);
     TickResult tick;
-    if (address != address_) {
+    if (address != address_ || selection != selection_) {
         ++generation_;
         address_ = address;
+        selection_ = selection;
         result_.reset();
         lastStatus_.reset();
         // A release in delivery still goes to the station it was meant for.
@@ -61,6 +62,7 @@ TickResult StatusPoll::Tick(bool shown, int address) {
         StationConfirmed = false;
         StatusPageMonitoring = false;
     }
+    if (state_ == PollState::Monitoring && tick.state != PollState::Monitoring) paused_ = true;
     state_ = tick.state;
 
     if (tick.state != PollState::Monitoring) {
@@ -171,26 +173,39 @@ void StatusPoll::WorkerLoop() {
     done_.notify_all();
 }
 
+void StatusPoll::ForgetReadings() {
+    image_ = RegisterImage{};
+    failures_ = 0;
+    secondBlockNext_ = false;
+    terminalCountdown_ = 0;
+    confirmed_ = false;
+}
+
 void StatusPoll::RunCycle(CycleKind kind) {
     int address = 0;
+    int selection = 0;
     std::optional<QueuedWrite> command;
     std::optional<ControlSourcePair> sourceWrite;
     {
         std::lock_guard lock(mutex_);
         address = address_;
+        selection = selection_;
         if (cycleGeneration_ != generation_) {
             cycleGeneration_ = generation_;
-            image_ = RegisterImage{};
-            failures_ = 0;
-            secondBlockNext_ = false;
-            terminalCountdown_ = 0;
-            confirmed_ = false;
+            paused_ = false;
+            ForgetReadings();
+        } else if (paused_ && kind == CycleKind::Full) {
+            // Only a cycle that reads starts afresh: a jog's release sent during the pause
+            // leaves the values the page shows greyed as they were.
+            paused_ = false;
+            ForgetReadings();
         }
         command = std::exchange(command_, std::nullopt);
         if (!command && kind == CycleKind::Full) sourceWrite = std::exchange(sourceWrite_, {});
     }
 
     PollResult result;
+    result.selection = selection;
     bool stopped = false;
     // Nothing starts on the line once it is closed, taken by a foreground exchange, or the
     // engine is going.
@@ -266,6 +281,7 @@ void StatusPoll::RunCycle(CycleKind kind) {
                 good();
                 image_.status = static_cast<std::uint16_t>(answer.Register(0));
                 image_.statusRead = true;
+                result.sampled = image_.Complete();
                 confirmed_ = true;
                 if (current() && StationOnline)
                     ConverterRunning = (image_.status & kStatusRunning) != 0;

@@ -62,8 +62,15 @@ struct ExchangeSize {
 };
 
 struct PollResult {
-    RegisterImage image;                         // everything read so far for this station
+    int selection = 0;  // the selection of the station polled (see StatusPoll::Tick)
+    // Everything read of this station since monitoring last began: after a pause (the page
+    // hidden, the line closed or taken, the station silent) nothing read before it is kept, so
+    // a complete image is one picture of the converter.
+    RegisterImage image;
     std::chrono::system_clock::time_point time;  // when the cycle ended
+    // The cycle read the status word and the image is complete: a sample of the converter at
+    // `time` (a cycle that only sent a command read nothing).
+    bool sampled = false;
     // The status word was read after the last command and no command waits: the page may show
     // the direction it reports.
     bool statusConfirmed = false;
@@ -98,12 +105,16 @@ class StatusPoll {
     StatusPoll& operator=(const StatusPoll&) = delete;
 
     // One tick of the page's timer: `shown` while the page is the visible page of the station
-    // view, `address` the selected station's address (0: none selected). Keeps
-    // StatusPageMonitoring (and clears StationConfirmed when the station stopped answering), drops
-    // waiting commands when monitoring is not running, and starts a cycle when monitoring, the
-    // station-list poll has no exchange in flight, no cycle runs and the last result was taken.
-    // A new address starts afresh: nothing read, nothing waiting.
-    TickResult Tick(bool shown, int address);
+    // view, `address` the selected station's address (0: none selected), `selection` tells one
+    // selection of a station from the next (two stations may share an address; the page counts
+    // its station changes). Keeps StatusPageMonitoring (and clears StationConfirmed when the
+    // station stopped answering), drops waiting commands when monitoring is not running, and
+    // starts a cycle when monitoring, the station-list poll has no exchange in flight, no cycle
+    // runs and the last result was taken.
+    // A new address or selection starts afresh: nothing read, nothing waiting, and a result not
+    // yet taken or a cycle still on the line for the station before is dropped. Leaving
+    // monitoring forgets what was read, from the next cycle that reads on.
+    TickResult Tick(bool shown, int address, int selection = 0);
 
     // The result of the last finished cycle, once; nothing while none is new.
     std::optional<PollResult> TakeResult();
@@ -141,6 +152,8 @@ class StatusPoll {
 
     void WorkerLoop();
     void RunCycle(CycleKind kind);
+    // The worker starts afresh: nothing read, no failures, the terminal functions due.
+    void ForgetReadings();
     // Starts a cycle on the worker; mutex_ held.
     void StartCycle(CycleKind kind);
     bool MonitoringLocked() const { return state_ == PollState::Monitoring; }
@@ -154,7 +167,10 @@ class StatusPoll {
     // Shared, under mutex_.
     PollState state_ = PollState::Idle;
     int address_ = 0;
+    int selection_ = 0;
     int generation_ = 0;  // counts station changes; a cycle of an older one changes nothing
+    // Monitoring was left: the next cycle that reads starts with nothing read.
+    bool paused_ = false;
     bool cycleDue_ = false;
     bool cycleRunning_ = false;
     CycleKind dueKind_ = CycleKind::Full;

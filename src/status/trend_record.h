@@ -20,13 +20,20 @@ class TrendRecord {
     // kTrendSpan older than it. Samples come in time order; one older than the last is not
     // recorded. True when recorded.
     bool Add(const MonitorSample& sample);
-    void Clear() { samples_.clear(); }
+    // The readings stopped for a while (monitoring paused, the chart paused): the next sample
+    // recorded begins a new run, and the chart's lines break before it.
+    void Break() { breakNext_ = true; }
+    void Clear();
 
     const std::deque<MonitorSample>& samples() const { return samples_; }
     std::vector<MonitorSample> Copy() const { return {samples_.begin(), samples_.end()}; }
+    // Whether sample k begins a run (the oldest one kept always does).
+    bool BeginsRun(std::size_t k) const { return k == 0 || beginsRun_[k]; }
 
   private:
     std::deque<MonitorSample> samples_;
+    std::deque<bool> beginsRun_;  // in step with samples_
+    bool breakNext_ = false;
 };
 
 // A monitoring value as the number the chart plots: the register divided by its divisor.

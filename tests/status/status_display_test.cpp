@@ -30,13 +30,16 @@ TEST(StatusDisplay, StatusWords) {
         // running in reverse: no process, the box cannot be unchecked while running
         {0x0003, true, "RUNNING", "", L::Lit, L::Dark, L::Dark, L::Lit, false, true, true, false,
          false},
-        // fault 21 while stopped: its name; only Fault Reset and the box
+        // fault 21 under line control: its name; only Fault Reset, not even the box
         {0x1580, true, "FAULT", "OH", L::Dark, L::Lit, L::Lit, L::Dark, false, false, false, true,
-         true},
+         false},
         // fault 15 has no name
         {0x0F80, true, "FAULT", "", L::Dark, L::Lit, L::Lit, L::Dark, false, false, false, true,
-         true},
+         false},
         {0x5180, true, "FAULT", "GPBE", L::Dark, L::Lit, L::Lit, L::Dark, false, false, false, true,
+         false},
+        // a fault under another control source: the box may take control
+        {0x1580, false, "FAULT", "OH", L::Dark, L::Lit, L::Lit, L::Dark, false, false, false, true,
          true},
         // jogging: Stop stays disabled, the jog's release stops it
         {0x0006, true, "RUNNING", "Jogging", L::Lit, L::Dark, L::Lit, L::Dark, false, false, true,

@@ -138,6 +138,54 @@ TEST_F(StatusPollTest, FourMissedAnswersStopMonitoringAndDropWhatWaits) {
     EXPECT_EQ(Commands(), "ok");
 }
 
+// After a pause the first cycle reads one monitoring block: with the other read before the
+// pause it would be no true picture of the converter, so the image holds only what was read
+// since monitoring resumed.
+TEST_F(StatusPollTest, MonitoringResumesWithNothingReadBeforeThePause) {
+    struct Case {
+        const char* pause;
+        std::function<void()> stop, resume;
+    };
+    const Case cases[] = {
+        {"the page is hidden", [&] { poll_->Tick(false, kAddress); }, [] {}},
+        {"the station stopped answering",
+         [&] {
+             StationOnline = false;
+             EXPECT_EQ(poll_->Tick(true, kAddress).state, PollState::Stopped);
+         },
+         [] { StationOnline = StationConfirmed = true; }},
+        {"the line was taken",
+         [&] {
+             NetworkConnected = false;
+             EXPECT_EQ(poll_->Tick(true, kAddress).state, PollState::LineClosed);
+         },
+         [] { NetworkConnected = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pause);
+        Cycle();
+        ASSERT_TRUE(Cycle().image.Complete());
+        c.stop();
+        if (NetworkConnected) {
+            // A jog's release sent during the pause reads nothing: no sample of the converter.
+            ASSERT_EQ(poll_->Queue(Action::JogRelease), QueueOutcome::Queued);
+            ASSERT_TRUE(poll_->WaitIdle(5s));
+            std::optional<PollResult> released = poll_->TakeResult();
+            ASSERT_TRUE(released.has_value());
+            EXPECT_FALSE(released->sampled);
+        }
+        c.resume();
+        PollResult first = Cycle();
+        EXPECT_TRUE(first.image.statusRead);
+        EXPECT_NE(first.image.firstBlockRead, first.image.secondBlockRead);
+        EXPECT_FALSE(first.image.Complete());
+        EXPECT_FALSE(first.sampled);
+        PollResult second = Cycle();
+        EXPECT_TRUE(second.image.Complete());
+        EXPECT_TRUE(second.sampled);
+    }
+}
+
 TEST_F(StatusPollTest, ControlSourceOfTheConverterChecksTheBoxOnlyForFiveAndTwo) {
     struct Case {
         int frequencySource, commandSource;
@@ -200,13 +248,37 @@ TEST_F(StatusPollTest, HandingControlBackWritesValuesThatWereInUse) {
         ASSERT_TRUE(restore.ok()) << restore.error();
         EXPECT_EQ(restore->pair, c.written);
         EXPECT_EQ(restore->origin, c.origin);
+        // The table learns of the pair once its write is queued, not before.
+        EXPECT_EQ(*GetCurrentValue(*user_, kTable, "b1.00"), "5");
+        EXPECT_EQ(poll_->QueueControlSource(restore->pair), QueueOutcome::Queued);
+        ASSERT_TRUE(source.Written(restore->pair).ok());
         EXPECT_EQ(*GetCurrentValue(*user_, kTable, "b1.00"),
                   std::to_string(c.written.frequencySource));
-        EXPECT_EQ(poll_->QueueControlSource(restore->pair), QueueOutcome::Queued);
         EXPECT_EQ(Cycle().controlSource, c.written);
         EXPECT_EQ(SimRegister(*sim_, "b1.00"), c.written.frequencySource);
         EXPECT_EQ(SimRegister(*sim_, "b1.02"), c.written.commandSource);
     }
+}
+
+// A factory table without the pair cannot give control back; the operator is told so in the
+// language in use, and nothing is stored.
+TEST_F(StatusPollTest, NoFactoryPairToGiveBackIsToldInTheLanguageInUse) {
+    for (const char* code : {"b1.00", "b1.02"}) {
+        Result<long long> row = default_->FindFirstRow("01V03", "Code", Cell::Text(code));
+        ASSERT_TRUE(row.ok() && *row > 0) << code;
+        ASSERT_TRUE(default_->DeleteRow("01V03", *row).ok());
+    }
+    ASSERT_TRUE(SetCurrentValue(*user_, kTable, "b1.00", "5").ok());
+    ASSERT_TRUE(SetCurrentValue(*user_, kTable, "b1.02", "2").ok());
+    ControlSource source = Source();
+    ASSERT_TRUE(source.OnRead(kLineControl).ok());
+    AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) +
+                                    "/data/language/Multi_de.ini");
+    Result<ControlRestore> restore = source.GiveBack();
+    AppState::Get().SetLanguageFile("");
+    ASSERT_FALSE(restore.ok());
+    EXPECT_EQ(restore.error(), "Der Werkstabelle 01V03 fehlt b1.00 oder b1.02.");
+    EXPECT_EQ(*GetCurrentValue(*user_, kTable, "b1.02"), "2");
 }
 
 TEST_F(StatusPollTest, TakeControlSetRunStopReverseAndAFault) {

@@ -1,12 +1,18 @@
 // The station tree and the right-hand view: contents, selection, window titles, list layout,
 // the change flags of the registry and the station context menu.
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableWidget>
 
 #include "app/gui/main_window_fixture.h"
 #include "program/commands.h"
+#include "status/StatusPage.h"
+#include "status/TrendChart.h"
 #include "widgets/Icons.h"
 
 namespace velmora::testing {
@@ -170,6 +176,52 @@ TEST_F(StationViewTest, TheActivePageIsTrackedOncePerChange) {
     EXPECT_EQ(view()->page(StationView::kStatusPage), page);
     EXPECT_EQ(sheet->tabText(StationView::kStatusPage), "Slave Status/Control");
     EXPECT_EQ(sheet->count(), 2);
+}
+
+// The longest texts are German: in every language the status page fits a maximised window of
+// 1280 x 800 without a horizontal scroll bar, and no label of "Values to plot" is cut.
+TEST_F(StationViewTest, TheStatusPageFitsA1280By800WindowInEveryLanguage) {
+    for (const char* file : {"Multi_eng.ini", "Multi_de.ini", "Multi_ch.ini"}) {
+        SCOPED_TRACE(file);
+        SetPromptSink(nullptr);
+        prompts_.reset();
+        mainWindow_.reset();
+        AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) + "/data/language/" + file);
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+        mainWindow_->resize(1280, 800);
+        Select(StationItem("Pump"));
+        view()->sheet()->setCurrentIndex(StationView::kStatusPage);
+        auto* page = qobject_cast<StatusPage*>(view()->sheet()->currentWidget());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(Eventually([&] { return page->isVisible(); }));
+        Settle();  // the layouts settle
+
+        auto* scroll = page->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+            << page->width() << " < " << scroll->widget()->minimumSizeHint().width();
+
+        // Each label wrapped into the room its item gives the text, as the list draws it.
+        QListWidget* list = page->trend()->valueList();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        for (int k = 0; k < list->count(); ++k) {
+            QListWidgetItem* item = list->item(k);
+            list->scrollToItem(item);
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.rect = list->visualItemRect(item).intersected(list->viewport()->rect());
+            option.features = QStyleOptionViewItem::HasDisplay |
+                              QStyleOptionViewItem::HasCheckIndicator |
+                              QStyleOptionViewItem::WrapText;
+            option.text = item->text();
+            const QRect room =
+                list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+            const QRect needed = list->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1000),
+                                                                  Qt::TextWordWrap, item->text());
+            EXPECT_LE(needed.width(), room.width()) << item->text().toStdString();
+            EXPECT_LE(needed.height(), room.height()) << item->text().toStdString();
+        }
+    }
 }
 
 TEST_F(StationViewTest, ColumnSixShowsTheLastSelectedStationWhileTheLineIsUp) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "comm/connection.h"
 #include "pages/station_fixture.h"
@@ -75,9 +76,19 @@ TEST_F(StatusPageTest, JogStopsHoweverItsHoldEnds) {
         const char* how;
         std::function<void(QWidget* jog)> end;
         std::function<void()> after;  // puts the page back for the next case
+        // How the hold begins: a press on the button, unless the case says otherwise.
+        std::function<void(QWidget* jog)> start = {};
     };
     bool stoppedWhileBoxOpen = false;
     const Case cases[] = {
+        // A second press soon after the first arrives as a double click.
+        {"a quick second press is released",
+         [](QWidget* jog) { QTest::mouseRelease(jog, Qt::LeftButton, {}, jog->rect().center()); },
+         [] {},
+         [](QWidget* jog) {
+             QTest::mouseClick(jog, Qt::LeftButton, {}, jog->rect().center());
+             QTest::mouseDClick(jog, Qt::LeftButton, {}, jog->rect().center());
+         }},
         {"the mouse button goes up outside the button",
          [](QWidget* jog) {
              QTest::mouseMove(jog, QPoint(-30, -30));
@@ -114,7 +125,10 @@ TEST_F(StatusPageTest, JogStopsHoweverItsHoldEnds) {
         ASSERT_TRUE(Until([&] { return Control(StatusPage::kJogId)->isEnabled(); }));
         QWidget* jog = Control(StatusPage::kJogId);
         Sim("commands");
-        QTest::mousePress(jog, Qt::LeftButton, {}, jog->rect().center());
+        if (c.start)
+            c.start(jog);
+        else
+            QTest::mousePress(jog, Qt::LeftButton, {}, jog->rect().center());
         ASSERT_TRUE(Until([&] { return SimStatus(kStatusJogging); }));
         c.end(jog);
         ASSERT_TRUE(Until([&] { return !SimStatus(kStatusRunning); }));
@@ -163,6 +177,10 @@ TEST_F(StatusPageTest, ShowsAndCommandsARunningMotor) {
     Click(StatusPage::kFaultResetId);
     ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
     EXPECT_EQ(Text(StatusPage::kProcessId), "");
+    // Fault Reset went grey with the focus on it; the focus went to no value box.
+    EXPECT_FALSE(Control(StatusPage::kFaultResetId)->isEnabled());
+    for (int k = 0; k < static_cast<int>(kMonitorValues.size()); ++k)
+        EXPECT_FALSE(page_->valueBox(k)->hasFocus()) << k;
 
     // Handing control back: the converter was under line control from the start, so the pair
     // written is the one the station's table held before the page stored 5 and 2, and the
@@ -177,8 +195,88 @@ TEST_F(StatusPageTest, ShowsAndCommandsARunningMotor) {
               "station before it came under line control.");
 }
 
+// A cycle of the station left behind may end just before another station is selected; what it
+// read belongs to the old converter and must reach neither the new station's table nor its page.
+TEST_F(StatusPageTest, ChangingStationLeavesTheOldConvertersReadingsBehind) {
+    for (const char* line : {"set E0.01 7", "set E0.02 7"})
+        Sim(line);
+    constexpr char kOther[] = "Fan_01V03";
+    test::FillStationTable(*user_, kOther, template_);
+    auto otherValue = [&](const char* code) { return *GetCurrentValue(*user_, kOther, code); };
+    const std::string frequencySource = otherValue("b1.00");
+    const std::string commandSource = otherValue("b1.02");
+    const std::string terminal = otherValue("E0.01");
+    ASSERT_NE(frequencySource, "5");  // the converter's differ from the other table's
+    ASSERT_NE(terminal, "7");
+
+    StationContext other = station_;
+    other.table = kOther;
+    other.address = 2;  // no converter answers there
+    StationContext selected = station_;
+    page_->SetStationSource([&] { return selected; });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        selected = station_;
+        StationOnline = StationConfirmed = true;
+        ASSERT_TRUE(Until([&] { return page_->state() == PollState::Monitoring; }));
+        // A cycle starts on a tick of the page's timer; waiting for its end without letting
+        // the timer run leaves its result untaken when the other station is selected.
+        ASSERT_TRUE(Until([] { return !PollWorkerIdle; }));
+        while (!PollWorkerIdle)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        selected = other;
+        StationOnline = StationConfirmed = false;  // as the station tree does
+        page_->Tick();
+
+        EXPECT_EQ(otherValue("b1.00"), frequencySource);
+        EXPECT_EQ(otherValue("b1.02"), commandSource);
+        EXPECT_EQ(otherValue("E0.01"), terminal);
+        EXPECT_TRUE(page_->trend()->record().samples().empty());
+        EXPECT_EQ(Text(StatusPage::kStateId), "--");
+        EXPECT_EQ(page_->valueBox(0)->text(), "--");
+    }
+}
+
+// While the page is hidden the motor trips; shown again, the page and its trend show the
+// converter as it is, not a fresh status word beside values read before the pause.
+TEST_F(StatusPageTest, MonitoringResumedShowsNothingReadBeforeThePause) {
+    auto* setPoint = qobject_cast<QLineEdit*>(Control(StatusPage::kSetPointId));
+    setPoint->setFocus();
+    setPoint->selectAll();
+    QTest::keyClicks(setPoint, "40");
+    Click(StatusPage::kSetId);
+    ASSERT_TRUE(Until([&] { return SimRegister("0x0D02") == 4000; }));
+    Click(StatusPage::kRunId);
+    ASSERT_TRUE(Until([&] { return page_->valueBox(0)->text() == "40.00"; }));
+    page_->hide();
+    Sim("trip 21");  // the output stops at once while nobody looks
+    // Long enough for a cycle still on the line to end and its result to be taken.
+    QTest::qWait(500);
+    const auto shownAt = std::chrono::system_clock::now();
+    page_->show();
+    EXPECT_EQ(page_->valueBox(0)->text(), "--");
+    EXPECT_EQ(Text(StatusPage::kStateId), "--");
+
+    const auto& samples = page_->trend()->record().samples();
+    ASSERT_TRUE(Until([&] { return samples.back().time > shownAt; }));
+    std::size_t firstShown = samples.size();
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const MonitorSample& s = samples[k];
+        if (s.time <= shownAt) continue;
+        firstShown = std::min(firstShown, k);
+        EXPECT_TRUE(s.image.status & kStatusFault) << std::hex << s.image.status;
+        EXPECT_EQ(s.image.monitor[0], 0);  // output frequency
+    }
+    EXPECT_EQ(page_->valueBox(0)->text(), "0.00");
+    // The line of each value breaks where monitoring paused, right before the first reading
+    // after it.
+    EXPECT_TRUE(page_->trend()->record().BeginsRun(firstShown));
+    EXPECT_EQ(page_->trend()->LineCount(0), 2);
+}
+
 TEST_F(StatusPageTest, ASilentConverterStopsMonitoringAndTheDisplayGoesGrey) {
     ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
+    EXPECT_TRUE(page_->valueBox(0)->isEnabled());
     Sim("silent on");
     ASSERT_TRUE(Until([&] { return page_->state() == PollState::Stopped; }));
     EXPECT_FALSE(StationOnline);
@@ -189,6 +287,8 @@ TEST_F(StatusPageTest, ASilentConverterStopsMonitoringAndTheDisplayGoesGrey) {
     for (int id : {StatusPage::kRunId, StatusPage::kJogId, StatusPage::kCommunicationId})
         EXPECT_FALSE(Control(id)->isEnabled()) << id;
     EXPECT_EQ(Text(StatusPage::kStateId), "STOP");  // as last read, greyed
+    EXPECT_EQ(page_->valueBox(0)->text(), "0.00");
+    EXPECT_FALSE(page_->valueBox(0)->isEnabled());
 
     // The line closed: nothing read is shown any more.
     NetworkConnected = false;

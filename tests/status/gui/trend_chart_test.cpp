@@ -1,12 +1,22 @@
 // The trend chart: what it records and plots, pause and resume, the values ticked, the CSV.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QChart>
+#include <QFileDialog>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
 
 #include "status/TrendChart.h"
 #include "status/monitor_csv.h"
 #include "support/files.h"
+#include "support/gui/box_answers.h"
 
 namespace velmora {
 namespace {
@@ -58,6 +68,60 @@ TEST(TrendChart, RecordsTheLastTenMinutesOfWhatThePollRead) {
     test::ScratchDir dir("velmora-trend");
     const std::string path = (dir.path() / "trend.csv").string();
     ASSERT_TRUE(chart.Save(QString::fromStdString(path)).ok());
+    EXPECT_EQ(test::ReadBytes(path), MonitorCsv(chart.record().Copy()));
+}
+
+// No line is drawn across a time nobody looked: monitoring paused, or the chart paused.
+TEST(TrendChart, LinesBreakWhereTheReadingsStopped) {
+    TrendChart chart;
+    chart.show();
+    chart.Add(Sample(0, 1000));
+    chart.Add(Sample(1, 1100));
+    chart.Break();  // monitoring paused
+    chart.Add(Sample(30, 1200));
+    chart.Add(Sample(31, 1300));
+    EXPECT_EQ(chart.LineCount(0), 2);
+    EXPECT_EQ(chart.PointCount(0), 4);
+
+    chart.SetPaused(true);
+    chart.Add(Sample(40, 1400));
+    chart.SetPaused(false);
+    chart.Add(Sample(50, 1500));
+    EXPECT_EQ(chart.LineCount(0), 3);
+    EXPECT_EQ(chart.PointCount(0), 5);
+
+    // A value ticked later breaks where the others do.
+    chart.valueList()->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(chart.LineCount(1), 3);
+    // Ten minutes on, the first piece has gone, the rest go on.
+    chart.Add(Sample(631, 1600));
+    EXPECT_EQ(chart.LineCount(0), 2);
+    EXPECT_EQ(chart.PointCount(0), 3);
+    // The legend names each value once.
+    int shown = 0;
+    QApplication::processEvents();  // the legend lays out its markers
+    for (QLegendMarker* marker : chart.chart()->legend()->markers())
+        shown += marker->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 3);
+
+    chart.Clear();
+    chart.Add(Sample(700, 1700));
+    EXPECT_EQ(chart.LineCount(0), 1);
+    EXPECT_EQ(chart.PointCount(0), 1);
+}
+
+TEST(TrendChart, SaveAsCsvAddsTheSuffixWhenNoneIsTyped) {
+    TrendChart chart;
+    chart.Add(Sample(0, 1000));
+    test::ScratchDir dir("velmora-trend");
+    testing::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->setDirectory(QString::fromStdString(dir.path().string()));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("fileNameEdit"), "trend");
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    chart.saveButton()->click();
+    const std::string path = (dir.path() / "trend.csv").string();
+    ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(test::ReadBytes(path), MonitorCsv(chart.record().Copy()));
 }
 
