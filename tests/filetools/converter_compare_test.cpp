@@ -36,15 +36,23 @@ TEST(ConverterDifferences, CompareRegisterValuesNotTexts) {
     const Case cases[] = {
         {"the same number in another text", Record("b1.08", "10", 10, "s"), 100, {}},
         {"a trailing zero", Record("b1.05", "50.0", 100, "Hz"), 5000, {}},
-        {"another number", Record("b1.05", "50.00", 100, "Hz"), 4000,
+        {"another number",
+         Record("b1.05", "50.00", 100, "Hz"),
+         4000,
          {{"b1.05", "Name of b1.05", "50.00 Hz", "40.00 Hz"}}},
         {"a signed value", Record("E2.12", "-5.5", 10, "%"), 0x8000 | 55, {}},
-        {"an option", Record("b1.01", "1", 1, "NULL", kAttrOption, "Off;On"), 0,
+        {"an option",
+         Record("b1.01", "1", 1, "NULL", kAttrOption, "Off;On"),
+         0,
          {{"b1.01", "Name of b1.01", "On", "Off"}}},
-        {"an option the list lacks", Record("b1.01", "1", 1, "NULL", kAttrOption, "Off;On"), 7,
+        {"an option the list lacks",
+         Record("b1.01", "1", 1, "NULL", kAttrOption, "Off;On"),
+         7,
          {{"b1.01", "Name of b1.01", "On", "---"}}},
         // No download could send it, so whatever the converter holds differs.
-        {"a stored value no register carries", Record("b1.05", "-1.00", 100, "Hz"), 0xFF9C,
+        {"a stored value no register carries",
+         Record("b1.05", "-1.00", 100, "Hz"),
+         0xFF9C,
          {{"b1.05", "Name of b1.05", "-1.00 Hz", "654.36 Hz"}}},
     };
     for (const Case& c : cases) {
@@ -87,9 +95,7 @@ class ConverterCompareTest : public test::TransferFixture {
         EXPECT_TRUE(list.ok()) << list.error();
         if (!list.ok()) return {};
         entries_ = *list;
-        std::thread worker([&] {
-            read_ = ReadConverterValues(entries_, kAddress, {}, cancel);
-        });
+        std::thread worker([&] { read_ = ReadConverterValues(entries_, kAddress, {}, cancel); });
         worker.join();
         Result<std::vector<Difference>> rows =
             ConverterDifferences(*user_, kTable, entries_, read_, CompareColumns{});

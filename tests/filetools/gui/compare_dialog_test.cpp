@@ -82,12 +82,9 @@ TEST_F(CompareDialogTest, CountsTheDifferencesAndNarrowsTheNameColumnFromTheNine
         bool narrowed;
     };
     const Step steps[] = {
-        {"defaults against Pump", 0, 1, 19, true},
-        {"defaults against Spare", 0, 2, 18, false},
-        {"Pump against Spare", 1, 2, 1, false},
-        {"Pump against Pump", 1, 1, 0, false},
-        {"Pump against defaults", 1, 0, 19, true},
-        {"defaults against defaults", 0, 0, 0, false},
+        {"defaults against Pump", 0, 1, 19, true}, {"defaults against Spare", 0, 2, 18, false},
+        {"Pump against Spare", 1, 2, 1, false},    {"Pump against Pump", 1, 1, 0, false},
+        {"Pump against defaults", 1, 0, 19, true}, {"defaults against defaults", 0, 0, 0, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -109,10 +106,9 @@ TEST_F(CompareDialogTest, CountsTheDifferencesAndNarrowsTheNameColumnFromTheNine
     dialog.secondList()->setCurrentIndex(1);
     const ParameterRecord& r = pump[0];
     const QString unit = r.unit == "NULL" ? "" : " " + QString::fromStdString(r.unit);
-    EXPECT_EQ(Row(list, 0), (QStringList{QString::fromStdString(r.code),
-                                          QString::fromStdString(r.nameEN),
-                                          QString::fromStdString(r.defaultValue) + unit,
-                                          "12345" + unit}));
+    EXPECT_EQ(Row(list, 0),
+              (QStringList{QString::fromStdString(r.code), QString::fromStdString(r.nameEN),
+                           QString::fromStdString(r.defaultValue) + unit, "12345" + unit}));
     // File against file: only the 19th row differs.
     dialog.firstList()->setCurrentIndex(2);
     dialog.secondList()->setCurrentIndex(1);

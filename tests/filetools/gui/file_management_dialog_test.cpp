@@ -21,9 +21,9 @@ class FileManagementDialogTest : public FileToolsWindowTest {
     }
     static QString SelectedFile(QTableWidget* list) {
         const QList<QTableWidgetItem*> selected = list->selectedItems();
-        return selected.isEmpty() ? QString()
-                                  : Cell(list, selected.first()->row(),
-                                         FileManagementDialog::kFileColumn);
+        return selected.isEmpty()
+                   ? QString()
+                   : Cell(list, selected.first()->row(), FileManagementDialog::kFileColumn);
     }
     bool TableExists(const std::string& table) {
         Result<bool> has = UserDb().HasTable(table);
@@ -93,7 +93,8 @@ TEST_F(FileManagementDialogTest, SelectsTheRowThatTookTheDeletedOnesPlaceOrTheNe
         int rowsAfter;
     };
     const Step steps[] = {
-        {"the last of 17", [&] { QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier); }, "F16", 16},
+        {"the last of 17", [&] { QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier); }, "F16",
+         16},
         {"a middle row",
          [&] {
              QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
@@ -101,7 +102,8 @@ TEST_F(FileManagementDialogTest, SelectsTheRowThatTookTheDeletedOnesPlaceOrTheNe
                  QTest::keyClick(list, Qt::Key_Down);
          },
          "F07", 15},
-        {"the first row", [&] { QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier); }, "F02", 14},
+        {"the first row", [&] { QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier); }, "F02",
+         14},
     };
     EXPECT_TRUE(dialog.stationColumnNarrowed());
     EXPECT_EQ(list->columnWidth(FileManagementDialog::kStationColumn), full - scrollBar);

@@ -56,8 +56,7 @@ class FileToolsWindowTest : public ::testing::Test {
 
     void AddStation(const std::string& name, const std::string& address = "1",
                     const std::string& version = "01V03") {
-        Status added =
-            registry_->AddStation({name, version, "three phase_4.0kW", address, "", {}});
+        Status added = registry_->AddStation({name, version, "three phase_4.0kW", address, "", {}});
         ASSERT_TRUE(added.ok()) << added.error();
     }
     // A parameter file that no station uses, made from the factory table of its version.
@@ -73,10 +72,10 @@ class FileToolsWindowTest : public ::testing::Test {
         ASSERT_TRUE(data.ok()) << data.error();
         ASSERT_LE(count, data->rows.size());
         for (std::size_t i = 0; i < count; ++i)
-            ASSERT_TRUE(UserDb()
-                            .UpdateRow(table, data->rows[i].rowid,
-                                       {{"Current_Value", Cell::Text("12345")}})
-                            .ok());
+            ASSERT_TRUE(
+                UserDb()
+                    .UpdateRow(table, data->rows[i].rowid, {{"Current_Value", Cell::Text("12345")}})
+                    .ok());
     }
     std::vector<ParameterRecord> Rows(const std::string& table) {
         return test::TableRows(UserDb(), table);

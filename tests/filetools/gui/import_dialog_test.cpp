@@ -84,7 +84,8 @@ TEST_F(ImportDialogTest, AsksForAKvpFileAndRefusesABrokenOne) {
     EXPECT_FALSE(StationExists("Pump"));
 }
 
-TEST_F(ImportDialogTest, TheNameTakesNoCharacterATableNameCannotHoldAndAnOccupiedOneKeepsTheDialog) {
+TEST_F(ImportDialogTest,
+       TheNameTakesNoCharacterATableNameCannotHoldAndAnOccupiedOneKeepsTheDialog) {
     AddStation("Pump");
     ImportPlan plan = Plan(WriteFile("Pu.mp!", "12"));
     ImportDialog dialog(*registry_, plan);
@@ -164,7 +165,8 @@ TEST_F(ImportDialogTest, AnAddressOutsideOneTo247IsNamedAndTheSpinStepsIntoTheRa
     EXPECT_EQ(dialog.addressEdit()->text(), "123");
 }
 
-TEST_F(ImportDialogTest, InvalidValuesAreImportedWithTheirFactoryDefaultsOnlyWhenTheOperatorSaysSo) {
+TEST_F(ImportDialogTest,
+       InvalidValuesAreImportedWithTheirFactoryDefaultsOnlyWhenTheOperatorSaysSo) {
     const std::string path = WriteFile("Pump", "9", {{"b1.08", "99999"}, {"b1.02", "7"}});
     struct Run {
         const char* answer;
