@@ -28,6 +28,22 @@ QString Counted(const char* key, std::size_t first, std::size_t second) {
     return text;
 }
 
+// What the status line says when the read has ended: how many parameters were read, and why
+// not all of them.
+const char* EndKey(TransferEnd end, bool allRead) {
+    switch (end) {
+        case TransferEnd::Cancelled:
+            return "ID_CONVERTER_COMPARE_CANCELLED";
+        case TransferEnd::ConverterLost:
+            return "ID_CONVERTER_COMPARE_LOST";
+        case TransferEnd::LineClosed:
+            return "ID_CONVERTER_COMPARE_CLOSED";
+        case TransferEnd::Complete:
+            break;
+    }
+    return allRead ? "ID_CONVERTER_COMPARE_DONE" : "ID_CONVERTER_COMPARE_UNREAD";
+}
+
 }  // namespace
 
 ConverterCompareDialog::ConverterCompareDialog(Database& user, Database& defaultDb,
@@ -95,19 +111,19 @@ int ConverterCompareDialog::exec() {
     cancelRead_->setEnabled(true);
 
     running_ = true;
-    // The worker only exchanges; message 23 of a parameter that cannot be read goes through
-    // the prompt sink, which shows it on this thread while the worker waits.
+    // The worker only exchanges and posts its progress and its end to this window.
     worker_ = std::thread([this] {
-        results_ = ReadConverterValues(
-            entries_, upload_.address,
-            [this](const TransferProgress& p) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, index = static_cast<int>(p.index),
-                     code = QString::fromStdString(p.code)] { OnProgress(index, code); },
-                    Qt::QueuedConnection);
-            },
-            cancel_);
+        TransferControl control;
+        control.cancel = &cancel_;
+        control.progress = [this](const TransferProgress& p) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, index = static_cast<int>(p.index), code = QString::fromStdString(p.code)] {
+                    OnProgress(index, code);
+                },
+                Qt::QueuedConnection);
+        };
+        results_ = ReadConverterValues(entries_, upload_, control);
         QMetaObject::invokeMethod(this, &ConverterCompareDialog::OnReadFinished,
                                   Qt::QueuedConnection);
     });
@@ -139,13 +155,7 @@ void ConverterCompareDialog::OnReadFinished() {
         ClearDifferences();
         ShowError(rows.error());
     }
-    if (cancel_ && read < entries_.size())
-        status_->setText(Counted("ID_CONVERTER_COMPARE_CANCELLED", read, entries_.size()));
-    else if (read < entries_.size())
-        status_->setText(
-            Counted("ID_CONVERTER_COMPARE_UNREAD", entries_.size() - read, entries_.size()));
-    else
-        status_->setText(Counted("ID_CONVERTER_COMPARE_DONE", read, entries_.size()));
+    status_->setText(Counted(EndKey(results_.end, read == entries_.size()), read, entries_.size()));
     if (closing_) done(Rejected);
 }
 

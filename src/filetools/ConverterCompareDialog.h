@@ -35,7 +35,7 @@ class ConverterCompareDialog : public CompareDialog {
     bool busy() const { return running_; }
     const std::vector<TransferEntry>& entries() const { return entries_; }
     const TransferResults& results() const { return results_; }
-    bool cancelled() const { return cancel_; }
+    bool cancelled() const { return results_.end == TransferEnd::Cancelled; }
 
     QProgressBar* progressBar() const { return progress_; }
     QLabel* statusLine() const { return status_; }

@@ -5,11 +5,14 @@
 
 namespace velmora {
 
-TransferResults ReadConverterValues(const std::vector<TransferEntry>& entries, int address,
-                                    const std::function<void(const TransferProgress&)>& progress,
-                                    const std::atomic<bool>& cancel) {
-    (void)cancel;
-    return RunTransfer(entries, address, true, progress);
+TransferResults ReadConverterValues(const std::vector<TransferEntry>& entries,
+                                    const TransferSettings& upload,
+                                    const TransferControl& control) {
+    ReadOptions options;
+    options.blockReads = upload.options.blockReads;
+    options.station = upload.table;
+    options.reportFailures = false;
+    return ReadParameters(entries, upload.address, options, control);
 }
 
 std::vector<Difference> ConverterDifferences(const std::vector<ParameterRecord>& table,

@@ -5,15 +5,12 @@
 //
 // The comparison window:
 //     Result<std::vector<TransferEntry>> entries = BuildTransferList(user, defaults, upload);
-//     on a worker: TransferResults read = ReadConverterValues(*entries, address, progress,
-//                                                             cancel);
+//     on a worker: TransferResults read = ReadConverterValues(*entries, upload, control);
 //     Result<std::vector<Difference>> rows = ConverterDifferences(user, table, *entries, read,
 //                                                                 LanguageCompareColumns());
 #pragma once
 
-#include <atomic>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +22,13 @@
 
 namespace velmora {
 
-// Reads the entries from the converter at `address` through the upload's read path, on the
-// calling thread (a worker): progress before each parameter; once `cancel` is set the read ends
-// after the exchange in flight. Nothing is stored.
-TransferResults ReadConverterValues(const std::vector<TransferEntry>& entries, int address,
-                                    const std::function<void(const TransferProgress&)>& progress,
-                                    const std::atomic<bool>& cancel);
+// Reads the entries from the station's converter (upload.address) through the upload's read
+// path with its options (block reads), on the calling thread (a worker): progress before each
+// parameter, Cancel after the exchange in flight. A parameter that cannot be read is left out
+// without a box; the caller tells how many. Nothing is stored.
+TransferResults ReadConverterValues(const std::vector<TransferEntry>& entries,
+                                    const TransferSettings& upload,
+                                    const TransferControl& control = {});
 
 // The parameters read whose register value differs from the stored value as a download would
 // send it, in table order: code, name, the stored value and the converter's in display form.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 #include "data/param_value.h"
@@ -90,12 +89,12 @@ class ConverterCompareTest : public test::TransferFixture {
     }
 
     // The comparison's course: the list here, the read on a worker, the differences here.
-    std::vector<Difference> Compare(const std::atomic<bool>& cancel = false) {
+    std::vector<Difference> Compare() {
         Result<std::vector<TransferEntry>> list = BuildTransferList(*user_, *default_, Upload());
         EXPECT_TRUE(list.ok()) << list.error();
         if (!list.ok()) return {};
         entries_ = *list;
-        std::thread worker([&] { read_ = ReadConverterValues(entries_, kAddress, {}, cancel); });
+        std::thread worker([&] { read_ = ReadConverterValues(entries_, Upload()); });
         worker.join();
         Result<std::vector<Difference>> rows =
             ConverterDifferences(*user_, kTable, entries_, read_, CompareColumns{});

@@ -29,11 +29,13 @@ class ConverterCompareDialogTest : public test::TransferFixture {
         SetField("H0.03", "Current_Value", Cell::Text(std::to_string(kAddress)));
     }
 
-    TransferSettings Upload() const {
+    // Reading one register at a time gives Cancel a chance between any two parameters.
+    TransferSettings Upload(bool blockReads = true) const {
         TransferSettings s;
         s.upload = true;
         s.table = kTable;
         s.address = kAddress;
+        s.options.blockReads = blockReads;
         return s;
     }
 
@@ -52,6 +54,15 @@ class ConverterCompareDialogTest : public test::TransferFixture {
         });
         watch.start(5);
         dialog.exec();
+    }
+
+    // The position of a code in the dialog's read list.
+    static int EntryIndex(const ConverterCompareDialog& dialog, const std::string& code) {
+        const std::vector<TransferEntry>& entries = dialog.entries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].code == code) return static_cast<int>(i);
+        ADD_FAILURE() << code << " is not read";
+        return 0;
     }
 
     static QStringList Codes(QTableWidget* list) {
@@ -100,10 +111,12 @@ TEST_F(ConverterCompareDialogTest, ListsTheThreeParametersChangedAtTheConverter)
 
 TEST_F(ConverterCompareDialogTest, CancelEndsTheReadAndComparesWhatWasRead) {
     test::Control(*sim_, "set b1.08 205");  // early in the table
-    ConverterCompareDialog dialog(*user_, *default_, Upload());
+    ConverterCompareDialog dialog(*user_, *default_, Upload(false));
     bool pressed = false;
+    // Cancel once b1.08 has been read: the read ends after the exchange in flight.
     Run(dialog, [&](ConverterCompareDialog& d) {
-        if (!pressed && d.busy() && d.progressBar()->value() >= 20) {
+        const int changed = EntryIndex(d, "b1.08");
+        if (!pressed && d.busy() && d.progressBar()->value() > changed) {
             pressed = true;
             d.cancelButton()->click();
             EXPECT_FALSE(d.cancelButton()->isEnabled());
@@ -112,7 +125,7 @@ TEST_F(ConverterCompareDialogTest, CancelEndsTheReadAndComparesWhatWasRead) {
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(dialog.cancelled());
     const std::size_t read = ReadCount(dialog.results());
-    EXPECT_GE(read, 20u);
+    EXPECT_GT(read, static_cast<std::size_t>(EntryIndex(dialog, "b1.08")));
     EXPECT_LT(read, dialog.entries().size());
     EXPECT_EQ(Codes(dialog.resultList()), QStringList{"b1.08"});
     EXPECT_TRUE(dialog.statusLine()->text().startsWith(
@@ -121,17 +134,67 @@ TEST_F(ConverterCompareDialogTest, CancelEndsTheReadAndComparesWhatWasRead) {
 }
 
 TEST_F(ConverterCompareDialogTest, ClosingWhileItReadsCancelsAndWaits) {
-    ConverterCompareDialog dialog(*user_, *default_, Upload());
-    QTimer::singleShot(300, &dialog, [&] {
-        ASSERT_TRUE(dialog.busy());
-        QTest::keyClick(&dialog, Qt::Key_Escape);
+    ConverterCompareDialog dialog(*user_, *default_, Upload(false));
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!pressed && dialog.busy() && dialog.progressBar()->value() > 0) {
+            pressed = true;
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        }
     });
+    watch.start(5);
     dialog.exec();
+    ASSERT_TRUE(pressed);
     EXPECT_FALSE(dialog.busy());
     EXPECT_TRUE(dialog.cancelled());
     EXPECT_LT(ReadCount(dialog.results()), dialog.entries().size());
     EXPECT_TRUE(NetworkConnected);
     EXPECT_FALSE(TransferRunning);
+}
+
+// Parameters that cannot be read get no box each (message 23 belongs to an upload): the status
+// line tells how many were read and why the rest were not, and only those read are compared.
+TEST_F(ConverterCompareDialogTest, UnreadParametersAreCountedWithoutABoxPerParameter) {
+    struct Case {
+        const char* fault;  // control command that spoils the line
+        const char* reset;
+        bool someRead;
+        QString status;  // with %1 read and %2 in all
+    } cases[] = {
+        {"fault drop 9", "fault drop 0", true,
+         "%1 of %2 parameters read; the others could not be read and are not compared."},
+        {"silent on", "silent off", false,
+         "The converter stopped answering after %1 of %2 parameters; the list compares those "
+         "read."},
+    };
+    std::vector<std::string> boxes;
+    testing::BoxAnswers answers([&](QWidget* box) {
+        if (qobject_cast<ConverterCompareDialog*>(box)) return;
+        boxes.push_back(testing::WindowText(box));
+        testing::PressButton(box, "OK");
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        test::Control(*sim_, "set b1.08 205");
+        test::Control(*sim_, c.fault);
+        ConverterCompareDialog dialog(*user_, *default_, Upload(false));
+        Run(dialog);
+        test::Control(*sim_, c.reset);
+        EXPECT_TRUE(boxes.empty());
+        const std::size_t read = ReadCount(dialog.results());
+        const std::size_t all = dialog.entries().size();
+        if (c.someRead) {
+            EXPECT_GT(read, 0u);
+            EXPECT_LT(read, all);
+        } else {
+            EXPECT_EQ(read, 0u);
+        }
+        const bool changedRead = dialog.results().done.at(EntryIndex(dialog, "b1.08"));
+        EXPECT_EQ(Codes(dialog.resultList()), changedRead ? QStringList{"b1.08"} : QStringList{});
+        EXPECT_EQ(dialog.statusLine()->text(), c.status.arg(read).arg(all));
+        EXPECT_TRUE(lineWhileShown_);
+    }
 }
 
 }  // namespace
