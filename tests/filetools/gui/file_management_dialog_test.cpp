@@ -138,5 +138,36 @@ TEST_F(FileManagementDialogTest, SelectsTheRowThatTookTheDeletedOnesPlaceOrTheNe
         EXPECT_FALSE(TableExists(name + "_01V03")) << name;
 }
 
+// A deletion the store refuses (another connection holds the write lock) is reported, and the
+// row stays listed and selected.
+TEST_F(FileManagementDialogTest, ARefusedDeletionIsReportedAndTheRowStays) {
+    AddUnusedFile("Spare_01V03");
+    FileManagementDialog dialog(UserDb());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget* list = dialog.fileList();
+    ASSERT_EQ(SelectedFile(list), "Spare");
+
+    Result<Database> other = Database::Open(UserDb().path(), DatabaseKind::User);
+    ASSERT_TRUE(other.ok()) << other.error();
+    std::vector<std::string> boxes;
+    {
+        Result<Transaction> holding = Transaction::Begin(*other);
+        ASSERT_TRUE(holding.ok());
+        ASSERT_TRUE(other->InsertRow(kNodeTable, {{"Node", Cell::Text("x")}}).ok());
+        BoxAnswers answers([&](QWidget* box) {
+            boxes.push_back(WindowText(box));
+            PressButton(box, "OK");
+        });
+        QTest::mouseClick(dialog.deleteButton(), Qt::LeftButton);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Spare_01V03"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(TableExists("Spare_01V03"));
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(SelectedFile(list), "Spare");
+    EXPECT_TRUE(dialog.deleteButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace velmora::testing
