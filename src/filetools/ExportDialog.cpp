@@ -26,10 +26,15 @@ constexpr DialogCaptions kCaptions{ExportDialog::kDialogNumber,
 bool MayWrite(const QString& chosen, const QString& target, QWidget* parent) {
     if (target == chosen || !QFileInfo::exists(target)) return true;
     QMessageBox box(QMessageBox::Warning, kAppTitle,
-                    WindowText("ID_EXPORT_REPLACE").replace("%s", target),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+                    WindowText("ID_EXPORT_REPLACE").replace("%s", target), QMessageBox::NoButton,
+                    parent);
+    // The program's own Yes and No.
+    QPushButton* yes = box.addButton(WindowText("IDD153_1"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(WindowText("IDD153_2"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "program/prompt.h"
 #include "widgets/ReportList.h"
 #include "widgets/WindowTexts.h"
@@ -65,8 +67,12 @@ FileManagementDialog::FileManagementDialog(Database& user, QWidget* parent)
     const int rowHeight = list_->verticalHeader()->defaultSectionSize();
     list_->setFixedSize(kListWidth, list_->horizontalHeader()->sizeHint().height() +
                                         kRowsShown * rowHeight + 2 * list_->frameWidth());
-    list_->setColumnWidth(kFileColumn, kNameWidth);
-    list_->setColumnWidth(kVersionColumn, kVersionWidth);
+    // At least wide enough for its heading, which the program's font may not fit into 100.
+    list_->setColumnWidth(
+        kFileColumn, std::max(kNameWidth, list_->horizontalHeader()->sectionSizeHint(kFileColumn)));
+    list_->setColumnWidth(
+        kVersionColumn,
+        std::max(kVersionWidth, list_->horizontalHeader()->sectionSizeHint(kVersionColumn)));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -86,7 +92,8 @@ FileManagementDialog::FileManagementDialog(Database& user, QWidget* parent)
 }
 
 int FileManagementDialog::FullStationColumnWidth() const {
-    return list_->width() - 2 * list_->frameWidth() - kNameWidth - kVersionWidth;
+    return list_->width() - 2 * list_->frameWidth() - list_->columnWidth(kFileColumn) -
+           list_->columnWidth(kVersionColumn);
 }
 
 void FileManagementDialog::FitStationColumn() {

@@ -1,5 +1,6 @@
 // Parameter file management: Delete for unused files only, the row selected after a deletion,
 // and the station column giving the scroll bar room while there are more than 16 rows.
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -47,6 +48,10 @@ TEST_F(FileManagementDialogTest, DeleteIsOfferedForTheFilesNoStationUses) {
     EXPECT_EQ(Cell(list, 1, FileManagementDialog::kStationColumn), "-");
     EXPECT_EQ(list->item(1, FileManagementDialog::kStationColumn)->textAlignment(),
               Qt::AlignCenter);
+    // Each heading is readable whole.
+    for (int c : {FileManagementDialog::kFileColumn, FileManagementDialog::kVersionColumn,
+                  FileManagementDialog::kStationColumn})
+        EXPECT_GE(list->columnWidth(c), list->horizontalHeader()->sectionSizeHint(c)) << c;
 
     // The first row is selected and its file is in use.
     EXPECT_EQ(SelectedFile(list), "Pump");
