@@ -20,6 +20,11 @@
 #include "base/text.h"
 #include "comm/com_settings.h"
 #include "comm/connection.h"
+#include "filetools/CompareDialog.h"
+#include "filetools/ConverterCompareDialog.h"
+#include "filetools/ExportDialog.h"
+#include "filetools/FileManagementDialog.h"
+#include "filetools/ImportDialog.h"
 #include "firmware/FirmwareDialog.h"
 #include "pages/parameter_list.h"
 #include "program/app_state.h"
@@ -70,10 +75,11 @@ const CommandEntry kCommands[] = {
     {kCmdDownload, "ID_CONFIGURE_DOWNLOAD", nullptr, "ID_CONFIGURE_DOWNLOAD_PROMPT", nullptr, "ID_TOOLTIP_6", "Ctrl+D", true, true},
     {kCmdDisconnection, "ID_CONFIGURE_DISCONNECTION", nullptr, "ID_CONFIGURE_DISCONNECTION_PROMPT", nullptr, "ID_TOOLTIP_4", "Ctrl+Shift+K", true, false},
     {kCmdFirmwareUpdate, nullptr, "Firmware Update", nullptr, "Replace the converter firmware from an Intel HEX file", nullptr, "", true, false},
-    {kCmdManagement, "ID_PARAMETER_MANAM", nullptr, "ID_PARAMETER_MANAM_PROMPT", nullptr, "ID_TOOLTIP_7", "Ctrl+M", false, true},
-    {kCmdCompare, "ID_PARAMETER_COMPARE", nullptr, "ID_PARAMETER_COMPARE_PROMPT", nullptr, "ID_TOOLTIP_8", "", false, true},
-    {kCmdImport, "ID_PARAMETER_IMPORT", nullptr, "ID_PARAMETER_IMPORT_PROMPT", nullptr, "ID_TOOLTIP_10", "Ctrl+I", false, true},
-    {kCmdExport, "ID_PARAMETER_EXPORT", nullptr, "ID_PARAMETER_EXPORT_PROMPT", nullptr, "ID_TOOLTIP_11", "Ctrl+E", false, true},
+    {kCmdManagement, "ID_PARAMETER_MANAM", nullptr, "ID_PARAMETER_MANAM_PROMPT", nullptr, "ID_TOOLTIP_7", "Ctrl+M", true, true},
+    {kCmdCompare, "ID_PARAMETER_COMPARE", nullptr, "ID_PARAMETER_COMPARE_PROMPT", nullptr, "ID_TOOLTIP_8", "", true, true},
+    {kCmdCompareConverter, "ID_PARAMETER_CONVERTER_COMPARE", nullptr, "ID_PARAMETER_CONVERTER_COMPARE_PROMPT", nullptr, nullptr, "", true, false},
+    {kCmdImport, "ID_PARAMETER_IMPORT", nullptr, "ID_PARAMETER_IMPORT_PROMPT", nullptr, "ID_TOOLTIP_10", "Ctrl+I", true, true},
+    {kCmdExport, "ID_PARAMETER_EXPORT", nullptr, "ID_PARAMETER_EXPORT_PROMPT", nullptr, "ID_TOOLTIP_11", "Ctrl+E", true, true},
     {kCmdHelpContents, nullptr, "Contents", nullptr, "Open the manual of the program", nullptr, "F1", true, true},
     {kCmdAbout, "ID_APP_ABOUT", nullptr, "ID_APP_ABOUT_PROMPT", nullptr, "ID_TOOLTIP_9", "", true, false},
 };
@@ -99,7 +105,8 @@ const MenuSpec kMenus[] = {
     {"IDS_MENU_CONFIGURE",
      {kCmdConnectAndUpload, kCmdConnection, kCmdUpload, kCmdDownload, kCmdDisconnection,
       kCmdFirmwareUpdate}},
-    {"IDS_MENU_PARAMETER", {kCmdManagement, kCmdCompare, 0, kCmdImport, kCmdExport}},
+    {"IDS_MENU_PARAMETER",
+     {kCmdManagement, kCmdCompare, kCmdCompareConverter, 0, kCmdImport, kCmdExport}},
     {"IDS_MENU_HELP", {kCmdHelpContents, kCmdAbout}},
 };
 
@@ -279,7 +286,8 @@ bool MainWindow::IsCommandEnabled(int command) const {
     // which exist once the databases are open.
     if (!registry_ &&
         (command == kCmdAddSlave || command == kCmdDeleteSlave || command == kCmdConnectAndUpload ||
-         command == kCmdConnection || command == kCmdUpload || command == kCmdDownload))
+         command == kCmdConnection || command == kCmdUpload || command == kCmdDownload ||
+         command == kCmdImport || command == kCmdExport || command == kCmdCompareConverter))
         return false;
     const bool stationSelected = !stationTree_->rootSelected();
     const bool listEmpty = stationTree_->stationItems().isEmpty();
@@ -350,6 +358,9 @@ void MainWindow::RunCommand(int command) {
             break;
         case kCmdExport:
             OnExport();
+            break;
+        case kCmdCompareConverter:
+            OnCompareConverter();
             break;
         default:
             break;
@@ -520,11 +531,32 @@ void MainWindow::OnFirmwareUpdate() {
     dialog.exec();
 }
 
-// Kept disabled through kCommands until their workflows fill them in.
-void MainWindow::OnManagement() {}
-void MainWindow::OnCompare() {}
-void MainWindow::OnImport() {}
-void MainWindow::OnExport() {}
+// ---- parameter file tools --------------------------------------------------------------------
+
+void MainWindow::OnManagement() {
+    FileManagementDialog dialog(UserDb(), this);
+    dialog.exec();
+}
+
+void MainWindow::OnCompare() {
+    CompareDialog dialog(UserDb(), this);
+    dialog.exec();
+}
+
+void MainWindow::OnCompareConverter() {
+    ConverterCompareDialog dialog(UserDb(), DefaultDb(),
+                                  TransferDialog::StationTransfer(CurrentStationContext(), true),
+                                  this);
+    dialog.exec();
+}
+
+void MainWindow::OnImport() {
+    ImportDialog::ImportFile(*registry_, DefaultDb(), this, [this] { ApplyRegistryChanges(); });
+}
+
+void MainWindow::OnExport() {
+    ExportDialog::ExportStation(*registry_, UserDb(), AppState::Get().Selected().node, this);
+}
 
 // ---- status bar, timer 5 ---------------------------------------------------------------------
 

@@ -93,6 +93,7 @@ class MainWindow : public QMainWindow {
     void OnFirmwareUpdate();
     void OnManagement();
     void OnCompare();
+    void OnCompareConverter();
     void OnImport();
     void OnExport();
 

@@ -27,6 +27,10 @@ bool CommandEnabled(int command, const CommandState& s) {
             return idle && !s.connected;
         case kCmdCompare:
             return !s.statusPageActive;
+        case kCmdCompareConverter:
+            // Reads the converter: the line must be free of the status page's poll.
+            return idle && s.connected && s.stationOnline && s.stationSelected &&
+                   !s.statusPageActive;
         case kCmdExport:
             return idle && !s.connected && s.stationSelected && !s.statusPageActive;
         case kCmdLanguage:

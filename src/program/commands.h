@@ -18,6 +18,7 @@ enum CommandId : int {
     kCmdCompare = 32809,
     kCmdImport = 32817,
     kCmdExport = 32818,
+    kCmdCompareConverter = 32831,
     kCmdLanguage = 32784,
     kCmdHelpContents = 32815,
     kCmdAbout = 57664,
@@ -26,12 +27,14 @@ enum CommandId : int {
     kCmdExit = 57665,
 };
 
-inline constexpr int kAllCommands[] = {kCmdAddSlave,   kCmdDeleteSlave,    kCmdConnectAndUpload,
-                                       kCmdConnection, kCmdDisconnection,  kCmdUpload,
-                                       kCmdDownload,   kCmdFirmwareUpdate, kCmdManagement,
-                                       kCmdCompare,    kCmdImport,         kCmdExport,
-                                       kCmdLanguage,   kCmdHelpContents,   kCmdAbout,
-                                       kCmdToolbar,    kCmdStatusBar,      kCmdExit};
+inline constexpr int kAllCommands[] = {
+    kCmdAddSlave,        kCmdDeleteSlave,    kCmdConnectAndUpload,
+    kCmdConnection,      kCmdDisconnection,  kCmdUpload,
+    kCmdDownload,        kCmdFirmwareUpdate, kCmdManagement,
+    kCmdCompare,         kCmdImport,         kCmdExport,
+    kCmdLanguage,        kCmdHelpContents,   kCmdAbout,
+    kCmdToolbar,         kCmdStatusBar,      kCmdExit,
+    kCmdCompareConverter};
 
 // What the enablement depends on, read afresh at every check.
 struct CommandState {

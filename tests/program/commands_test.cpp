@@ -52,8 +52,10 @@ TEST(CommandEnabled, FollowsTheStateTable) {
         {"station selected, offline", station,
          With({kCmdDeleteSlave, kCmdConnection, kCmdFirmwareUpdate, kCmdCompare, kCmdExport})},
         {"connected, station not yet online", connected, With({kCmdDisconnection, kCmdCompare})},
-        {"online", online, With({kCmdDisconnection, kCmdUpload, kCmdDownload, kCmdCompare})},
-        {"online, converter running", running, With({kCmdDisconnection, kCmdCompare})},
+        {"online", online,
+         With({kCmdDisconnection, kCmdUpload, kCmdDownload, kCmdCompare, kCmdCompareConverter})},
+        {"online, converter running", running,
+         With({kCmdDisconnection, kCmdCompare, kCmdCompareConverter})},
         {"online, status page active", statusPage, With({kCmdDisconnection})},
         {"transfer running", transfer, With({kCmdCompare})},
     };

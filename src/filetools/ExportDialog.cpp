@@ -1,0 +1,116 @@
+#include "filetools/ExportDialog.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "filetools/FileChooser.h"
+#include "program/app_state.h"
+#include "program/prompt.h"
+#include "widgets/WindowTexts.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr DialogCaptions kCaptions{ExportDialog::kDialogNumber,
+                                   true,
+                                   {ExportDialog::kParameterFileId, ExportDialog::kSpreadsheetId,
+                                    ExportDialog::kExportId, ExportDialog::kCancelId}};
+
+// The operator confirmed replacing the path the save dialog returned; a typed ".xls" is written
+// as ".xlsx", which may be another file that exists too.
+bool MayWrite(const QString& chosen, const QString& target, QWidget* parent) {
+    if (target == chosen || !QFileInfo::exists(target)) return true;
+    QMessageBox box(QMessageBox::Warning, kAppTitle,
+                    WindowText("ID_EXPORT_REPLACE").replace("%s", target), QMessageBox::NoButton,
+                    parent);
+    // The program's own Yes and No.
+    QPushButton* yes = box.addButton(WindowText("IDD153_1"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(WindowText("IDD153_2"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+}  // namespace
+
+bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, const std::string& node,
+                                 QWidget* parent) {
+    Result<StationRow> station = FindStation(registry, node);
+    if (!station) {
+        ShowError(station.error());
+        return false;
+    }
+    ExportFormat format;
+    {
+        ExportDialog dialog(parent);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        format = dialog.format();
+    }
+
+    const bool spreadsheet = format == ExportFormat::Spreadsheet;
+    FileQuestion question;
+    question.kind = FileQuestion::Kind::Save;
+    question.title = WindowText("ID_EXPORT_FILE_TITLE");
+    question.filter = WindowText(spreadsheet ? "ID_XLSX_FILES" : "ID_KVP_FILES");
+    question.defaultSuffix = spreadsheet ? "xlsx" : "kvp";
+    question.proposed = QString::fromStdString(station->node);
+    const QString chosen = FileChooser::Ask(parent, question);
+    if (chosen.isEmpty()) return false;
+    const QString target = QString::fromStdString(ExportPathFor(chosen.toStdString(), format));
+    if (!MayWrite(chosen, target, parent)) return false;
+
+    if (Status written = velmora::ExportStation(user, *station, target.toStdString(), format);
+        !written) {
+        ShowError(written.error());
+        return false;
+    }
+    return true;
+}
+
+ExportDialog::ExportDialog(QWidget* parent)
+    : QDialog(parent),
+      parameterFile_(new QRadioButton("Binary format - unreadable and can be imported", this)),
+      spreadsheet_(new QRadioButton("Excel format - readable and cannot be imported", this)),
+      export_(new QPushButton("Export...", this)),
+      cancel_(new QPushButton("Cancel", this)) {
+    setModal(true);
+    setWindowTitle("Export");
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetControlId(parameterFile_, kParameterFileId);
+    SetControlId(spreadsheet_, kSpreadsheetId);
+    SetControlId(export_, kExportId);
+    SetControlId(cancel_, kCancelId);
+    parameterFile_->setChecked(true);
+    export_->setAutoDefault(false);
+    cancel_->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(export_);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(parameterFile_);
+    layout->addWidget(spreadsheet_);
+    layout->addLayout(buttons);
+
+    connect(export_, &QPushButton::clicked, this, &ExportDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &ExportDialog::reject);
+    Relabel(this, kCaptions.dialog);
+}
+
+ExportFormat ExportDialog::format() const {
+    return spreadsheet_->isChecked() ? ExportFormat::Spreadsheet : ExportFormat::ParameterFile;
+}
+
+void ExportDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    cancel_->setFocus();
+}
+
+}  // namespace velmora

@@ -1,0 +1,212 @@
+// The import in its windows: the file dialog, a refused file, File Information with the Add
+// Slave name filter, an occupied name and an address outside 1..247, and the question about
+// values the parameter rules refuse.
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "filetools/ImportDialog.h"
+#include "filetools/gui/file_tools_fixture.h"
+#include "filetools/parameter_file.h"
+#include "stations/StationNameEdit.h"
+
+namespace velmora::testing {
+namespace {
+
+class ImportDialogTest : public FileToolsWindowTest {
+  protected:
+    // A file of version 01V03 as an export writes it, from the factory values with changes.
+    std::string WriteFile(const std::string& name, const std::string& address,
+                          const std::map<std::string, std::string>& changes = {}) {
+        Result<std::vector<ParameterRecord>> rows = ReadParameterTable(DefaultDb(), "01V03");
+        EXPECT_TRUE(rows.ok());
+        for (ParameterRecord& r : *rows)
+            if (auto c = changes.find(r.code); c != changes.end()) r.currentValue = c->second;
+        const std::string path = Path(name + ".kvp");
+        Status written = WriteParameterFile(
+            path, ParameterFileOf(name, "01V03", address, "three phase_4.0kW", "Line 2", *rows));
+        EXPECT_TRUE(written.ok()) << written.error();
+        return path;
+    }
+    ImportPlan Plan(const std::string& path) {
+        Result<ImportPlan> plan = PrepareImport(DefaultDb(), path);
+        EXPECT_TRUE(plan.ok()) << plan.error();
+        return plan.ok() ? *plan : ImportPlan{};
+    }
+    std::string ValueOf(const std::string& table, const std::string& code) {
+        for (const ParameterRecord& r : Rows(table))
+            if (r.code == code) return r.currentValue;
+        return "(none)";
+    }
+    bool StationExists(const std::string& name) {
+        Result<bool> inUse = registry_->StationNameInUse(name);
+        return inUse.ok() && *inUse;
+    }
+};
+
+// Presses OK in every message box and keeps its text; leaves the dialog under test alone.
+class OkBoxes {
+  public:
+    const std::vector<std::string>& texts() const { return texts_; }
+
+  private:
+    std::vector<std::string> texts_;
+    BoxAnswers answers_{[this](QWidget* box) {
+        if (!qobject_cast<QMessageBox*>(box)) return;
+        texts_.push_back(WindowText(box));
+        PressButton(box, "OK");
+    }};
+};
+
+TEST_F(ImportDialogTest, AsksForAKvpFileAndRefusesABrokenOne) {
+    OkBoxes boxes;
+    int added = 0;
+    auto import = [&] {
+        return ImportDialog::ImportFile(*registry_, DefaultDb(), nullptr, [&] { ++added; });
+    };
+    EXPECT_FALSE(import());  // the file dialog cancelled
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0].kind, FileQuestion::Kind::Open);
+    EXPECT_EQ(questions_[0].title, "Import Parameter File");
+    EXPECT_EQ(questions_[0].filter, "KVD7700 parameter file(*.kvp)");
+    EXPECT_TRUE(boxes.texts().empty());
+
+    const std::string path = WriteFile("Pump", "5");
+    std::string bytes = test::ReadBytes(path);
+    test::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
+    answers_.push_back(QString::fromStdString(path));
+    EXPECT_FALSE(import());
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.texts()[0].find("The parameter file is broke!"), std::string::npos);
+    EXPECT_EQ(added, 0);
+    EXPECT_FALSE(StationExists("Pump"));
+}
+
+TEST_F(ImportDialogTest,
+       TheNameTakesNoCharacterATableNameCannotHoldAndAnOccupiedOneKeepsTheDialog) {
+    AddStation("Pump");
+    ImportPlan plan = Plan(WriteFile("Pu.mp!", "12"));
+    ImportDialog dialog(*registry_, plan);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    StationNameEdit* name = dialog.nameEdit();
+    EXPECT_EQ(dialog.windowTitle(), "File Information");
+    EXPECT_EQ(name->text(), "Pump");
+    EXPECT_EQ(name->selectedText(), "Pump");
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_EQ(dialog.addressEdit()->text(), "12");
+    EXPECT_EQ(dialog.commentEdit()->text(), "Line 2");
+
+    // The Add Slave filter: the refused characters are not taken.
+    name->end(false);
+    QTest::keyClicks(name, ".[x]!");
+    EXPECT_EQ(name->text(), "Pumpx");
+    name->setText("Pump");
+
+    OkBoxes boxes;
+    dialog.okButton()->click();
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.texts()[0].find("The name is occupied! Enter a new name."), std::string::npos);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(name->selectedText(), "Pump");
+
+    // No name, no OK.
+    name->clear();
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    QTest::keyClicks(name, "Mixer");
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    dialog.okButton()->click();
+    EXPECT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const ImportChoices chosen = dialog.choices();
+    EXPECT_EQ(chosen.name, "Mixer");
+    EXPECT_EQ(chosen.address, "12");
+    EXPECT_EQ(chosen.comment, "Line 2");
+}
+
+TEST_F(ImportDialogTest, AnAddressOutsideOneTo247IsNamedAndTheSpinStepsIntoTheRange) {
+    struct Case {
+        const char* fileAddress;
+        Qt::Key step;
+        const char* stepped;
+    };
+    const Case cases[] = {{"0", Qt::Key_Up, "1"}, {"300", Qt::Key_Down, "247"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileAddress);
+        ImportPlan plan = Plan(WriteFile("Pump", c.fileAddress));
+        ImportDialog dialog(*registry_, plan);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(dialog.addressEdit()->text(), c.fileAddress);
+        OkBoxes boxes;
+        dialog.okButton()->click();
+        ASSERT_EQ(boxes.texts().size(), 1u);
+        EXPECT_NE(boxes.texts()[0].find("is not a number from 1 to 247"), std::string::npos)
+            << boxes.texts()[0];
+        EXPECT_TRUE(dialog.isVisible());
+        // The edit that has the focus once the dialog is active again.
+        EXPECT_EQ(dialog.focusWidget(), dialog.addressEdit());
+        EXPECT_EQ(dialog.addressEdit()->selectedText(), c.fileAddress);
+        QTest::keyClick(dialog.addressEdit(), c.step);
+        EXPECT_EQ(dialog.addressEdit()->text(), c.stepped);
+        dialog.okButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    // The edit holds three characters.
+    ImportPlan plan = Plan(WriteFile("Pump", "5"));
+    ImportDialog dialog(*registry_, plan);
+    dialog.addressEdit()->clear();
+    QTest::keyClicks(dialog.addressEdit(), "1234");
+    EXPECT_EQ(dialog.addressEdit()->text(), "123");
+}
+
+TEST_F(ImportDialogTest,
+       InvalidValuesAreImportedWithTheirFactoryDefaultsOnlyWhenTheOperatorSaysSo) {
+    const std::string path = WriteFile("Pump", "9", {{"b1.08", "99999"}, {"b1.02", "7"}});
+    struct Run {
+        const char* answer;
+        bool imported;
+    };
+    for (const Run& run : {Run{"Cancel", false}, Run{"Use factory defaults", true}}) {
+        SCOPED_TRACE(run.answer);
+        std::vector<std::string> texts;
+        BoxAnswers boxes([&](QWidget* box) {
+            if (auto* dialog = qobject_cast<ImportDialog*>(box)) {
+                // Asynchronously, as the operator would: OK leads to the next box.
+                QTimer::singleShot(0, dialog->okButton(), &QPushButton::click);
+                return;
+            }
+            texts.push_back(WindowText(box));
+            if (!PressButton(box, run.answer)) PressButton(box, "OK");
+        });
+        answers_.push_back(QString::fromStdString(path));
+        int added = 0;
+        EXPECT_EQ(ImportDialog::ImportFile(*registry_, DefaultDb(), nullptr, [&] { ++added; }),
+                  run.imported);
+        EXPECT_EQ(added, run.imported ? 1 : 0);
+        ASSERT_GE(texts.size(), 1u);
+        // The question names each refused value.
+        EXPECT_NE(texts[0].find("b1.08"), std::string::npos) << texts[0];
+        EXPECT_NE(texts[0].find("b1.02"), std::string::npos) << texts[0];
+        EXPECT_NE(texts[0].find("factory defaults"), std::string::npos) << texts[0];
+        EXPECT_EQ(StationExists("Pump"), run.imported);
+        if (!run.imported) {
+            EXPECT_EQ(texts.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(ValueOf("Pump_01V03", "b1.08"), "10.0");
+        EXPECT_EQ(ValueOf("Pump_01V03", "b1.02"), "0");
+        EXPECT_EQ(ValueOf("Pump_01V03", "H0.03"), "9");
+        // Afterwards the operator learns which parameters took their defaults.
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_NE(texts[1].find("b1.02, b1.08"), std::string::npos) << texts[1];
+    }
+}
+
+}  // namespace
+}  // namespace velmora::testing
