@@ -56,6 +56,8 @@ int ReadPlainly(std::string_view text, FirmwareImage& image) {
         if (type == 4) {
             if (count != 2) return number;
             bank = byte(5);
+        } else if (type == 2) {
+            if (count != 2 || byte(4) != 0 || byte(5) != 0) return number;
         } else if (type == 0) {
             if (offset + count > 0x10000) return number;
             for (std::size_t i = 0; i < count; ++i) {
@@ -71,16 +73,18 @@ int ReadPlainly(std::string_view text, FirmwareImage& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     velmora::fuzz::Input in(data, size);
+    // The images live for the whole run: a fresh 320 KB image per input costs more than the
+    // reading itself. Assigning one to another reuses its storage.
+    static FirmwareImage before, image, plain, again;
     // An image that already holds something, so that a change shows.
     const std::uint8_t fill = in.Byte();
-    FirmwareImage before;
     for (std::uint32_t a = kRegion1Start; a < kRegion1Start + 0x100; ++a)
         before.Set(a, fill);
     const std::string_view text = in.Rest();
 
-    FirmwareImage image = before;
+    image = before;
     const Result<HexLoad> load = LoadHexText(text, "f.hex", image);
-    FirmwareImage plain = before;
+    plain = before;
     const int badLine = ReadPlainly(text, plain);
 
     FUZZ_REQUIRE(load.ok() == (badLine == 0), text);
@@ -91,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_REQUIRE(image == plain, text);
     // Reading the same file again changes nothing more.
-    FirmwareImage again = image;
+    again = image;
     FUZZ_REQUIRE(LoadHexText(text, "f.hex", again).ok() && again == image, text);
     return 0;
 }

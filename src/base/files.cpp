@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace velmora {
 
@@ -44,12 +42,36 @@ Status Flush(const std::string& file) {
 }  // namespace
 
 Result<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{std::strerror(errno)};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return Error{"read error"};
-    return std::move(bytes).str();
+    // Without O_NONBLOCK a pipe with no writer would hang the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Error{std::strerror(errno)};
+    // A directory opens and reads as nothing, a device or a pipe as whatever it delivers:
+    // none of them is a file's content.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int why = errno;
+        ::close(fd);
+        return Error{std::strerror(why)};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Error{S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file"};
+    }
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int why = errno;
+            ::close(fd);
+            return Error{std::strerror(why)};
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 Status ReplaceFileWith(const std::string& path,

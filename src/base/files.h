@@ -9,8 +9,9 @@
 
 namespace velmora {
 
-// The bytes of a whole file, or the system's reason why it cannot be read ("No such file or
-// directory"), for the caller to put into its own message.
+// The bytes of a whole regular file, or the reason why it cannot be read ("No such file or
+// directory", "Is a directory", "Not a regular file" for a device or a pipe), for the caller
+// to put into its own message.
 Result<std::string> ReadWholeFile(const std::string& path);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so a failure part-way

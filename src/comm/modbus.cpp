@@ -87,8 +87,8 @@ ModbusAnswer Unanswered(bool heard) {
 
 // One request and the collection of its answer, under the line lock. With `modbus` the
 // answer is framed and checked as a Modbus answer to it; without, `expected` bytes end it.
-ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* modbus,
-                 int expected) {
+ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* modbus, int expected,
+                 std::chrono::milliseconds wait = std::chrono::milliseconds(ResponseDelayMs)) {
     ModbusAnswer answer;
     auto lock = LockLine();
     LineState& line = CurrentLine();
@@ -104,7 +104,7 @@ ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* m
     const auto requestEnd =
         start + (timed ? WireTime(length, line.baudRate, line.format) : microseconds(0));
     line.lastActivity = requestEnd;
-    const auto deadline = requestEnd + std::chrono::milliseconds(ResponseDelayMs.load());
+    const auto deadline = requestEnd + wait;
     const auto hardStop = deadline + kOverrunLimit;
 
     std::array<std::uint8_t, 256>& frame = answer.bytes;
@@ -214,6 +214,11 @@ ModbusAnswer Exchange(const ModbusRequest& request) {
 
 ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength) {
     return Run(bytes, length, nullptr, expectedAnswerLength);
+}
+
+ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength,
+                         std::chrono::milliseconds wait) {
+    return Run(bytes, length, nullptr, expectedAnswerLength, wait);
 }
 
 int Transact(const ModbusRequest& request) {

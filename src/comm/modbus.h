@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,6 +87,9 @@ ModbusAnswer Exchange(const ModbusRequest& request);
 // The same for a frame of the boot loader: no CRC or address check, collection ends when
 // expectedAnswerLength bytes have come (or as above); count is what came, up to that length.
 ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength);
+// The same, waiting `wait` instead of ResponseDelayMs (the boot loader has its own timing).
+ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength,
+                         std::chrono::milliseconds wait);
 
 // Exchange, and the answer's bytes also into ResponseBuffer; returns its count.
 int Transact(const ModbusRequest& request);

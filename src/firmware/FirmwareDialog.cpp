@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -139,6 +138,7 @@ void FirmwareDialog::OnConnect() {
     }
     // The port stays open when the boot loader does not answer: Connect may be tried again.
     Status connected = session_.Connect();
+    if (!connected && session_.lineFailed()) ClosePort();
     ShowLinkState(connected.ok());
     if (!connected) status_->setText(QString::fromStdString(connected.error()));
 }
@@ -209,14 +209,26 @@ void FirmwareDialog::OnErase() {
 }
 
 void FirmwareDialog::OnEraseFinished(const Status& result) {
-    if (result) {
-        status_->setText(kEraseSuccessText);
-        programAllowed_ = true;  // Erase stays off
-    } else {
-        status_->setText(QString::fromStdString(result.error()));
-        eraseAllowed_ = true;
-        programAllowed_ = false;
+    if (!result) {
+        ShowFailure(result);
+        return;
     }
+    status_->setText(kEraseSuccessText);
+    programAllowed_ = true;  // Erase stays off
+    ApplyEnablement();
+}
+
+void FirmwareDialog::ShowFailure(const Status& result) {
+    status_->setText(QString::fromStdString(result.error()));
+    if (session_.lineFailed()) {
+        // Nothing more can be sent: the port is closed and may be opened again by Connect.
+        ClosePort();
+        ShowLinkState(false);
+        return;
+    }
+    // Whatever failed, the converter's flash is no longer known: it must be erased again.
+    eraseAllowed_ = true;
+    programAllowed_ = false;
     ApplyEnablement();
 }
 
@@ -227,9 +239,10 @@ void FirmwareDialog::OnProgram() {
         return;
     }
     const std::string path = files_->item(row, 0)->text().toStdString();
-    // A file that cannot be read, or has a bad record, leaves the image as it was and nothing
-    // is sent: programming the old image would put firmware nobody chose into the converter.
-    Result<HexLoad> load = LoadHexFile(path, image_);
+    // A file that cannot be read, has a bad record or holds nothing for the flash leaves the
+    // image as it was and nothing is sent: programming the image then would put firmware
+    // nobody chose into the converter.
+    Result<HexLoad> load = LoadFirmwareFile(path, image_);
     if (!load) {
         ShowError(load.error());
         return;
@@ -248,25 +261,29 @@ void FirmwareDialog::OnProgram() {
 }
 
 void FirmwareDialog::OnProgramFinished(const Status& result) {
-    if (result) {
-        status_->setText(kProgramSuccessText + ImageNote());
-        progress_->setValue(kProgramFrames);
-    } else {
-        status_->setText(QString::fromStdString(result.error()));
+    if (!result) {
+        ShowFailure(result);
+        return;
     }
+    status_->setText(kProgramSuccessText + ImageNote());
+    progress_->setValue(kProgramFrames);
     ApplyEnablement();
 }
 
 void FirmwareDialog::OnReboot() {
     Status rebooted = session_.Reboot();
-    if (rebooted) {
-        status_->clear();
+    if (!rebooted) {
+        ShowFailure(rebooted);
         return;
     }
-    status_->setText(QString::fromStdString(rebooted.error()));
-    eraseAllowed_ = true;
-    programAllowed_ = false;
-    ApplyEnablement();
+    status_->clear();
+    // The converter runs its firmware: no boot loader is on the line any more. The port stays
+    // open, as after a connect that got no answer, for a Connect to call the boot loader again.
+    ShowLinkState(false);
+}
+
+void FirmwareDialog::SetAnswerWait(std::chrono::milliseconds wait) {
+    session_.SetAnswerWait(wait);
 }
 
 QString FirmwareDialog::ImageNote() const {
@@ -309,22 +326,13 @@ void FirmwareDialog::StopWorker() {
     JoinWorker(worker_, running_);
 }
 
-void FirmwareDialog::keyPressEvent(QKeyEvent* event) {
-    if (running_ && event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void FirmwareDialog::reject() {
-    if (closing_) return;
-    closing_ = true;
-    // The run stops after the frame on the line; the port is closed only after that.
-    StopWorker();
+    // Exit is off while a worker runs; Escape and the window's close box end here and are
+    // refused alike. Stopping the run would leave the converter half erased or half programmed
+    // in its boot loader, and its failure would go to a window nobody sees.
+    if (running_) return;
     ClosePort();
     QDialog::reject();
-    closing_ = false;
 }
 
 }  // namespace velmora

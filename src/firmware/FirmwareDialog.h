@@ -6,12 +6,13 @@
 // load over each other (a file overwrites only the bytes it carries), and the status line names
 // the files the image holds. Erase and programming run on a worker that only exchanges and
 // posts its progress; while it runs the buttons that use or close the line, and Exit, are
-// disabled, and closing the window cancels the worker and waits for it.
+// disabled, and Escape and the window's close box are refused.
 #pragma once
 
 #include <QDialog>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -56,8 +57,12 @@ class FirmwareDialog : public QDialog {
         "can not open the port,please config the serial port!";
 
     explicit FirmwareDialog(QWidget* parent = nullptr);
-    // Cancels a running worker and waits for it.
+    // Cancels a running worker and waits for it (the program is ending).
     ~FirmwareDialog() override;
+
+    // How long each answer of the boot loader is waited for after its frame has left the
+    // wire (its own timing by default).
+    void SetAnswerWait(std::chrono::milliseconds wait);
 
     // What choosing a file in the open-file dialog does: the path goes to the top of the list.
     void AddFile(const QString& path);
@@ -82,11 +87,9 @@ class FirmwareDialog : public QDialog {
     QLabel* statusLine() const { return status_; }
 
   protected:
-    // Exit, Escape and the window's close box: a running worker is cancelled and waited for,
-    // then the port is closed.
+    // Exit, Escape and the window's close box: the port is closed and the dialog ends; nothing
+    // happens while a worker runs.
     void reject() override;
-    // Escape stands for Exit, and like Exit it does nothing while a worker runs.
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void OnConnect();
@@ -100,6 +103,9 @@ class FirmwareDialog : public QDialog {
     // The worker's end, on the window thread.
     void OnEraseFinished(const Status& result);
     void OnProgramFinished(const Status& result);
+    // A step that failed: its reason in the status line. After a failed line the port is
+    // closed and only Connect is left; otherwise the converter must be erased again.
+    void ShowFailure(const Status& result);
 
     // Runs `step` on a worker; its progress moves the bar through queued calls.
     void StartWorker(std::function<Status(const FlashProgress&)> step,
@@ -119,7 +125,6 @@ class FirmwareDialog : public QDialog {
     FlashSession session_;
     std::thread worker_;
     bool running_ = false;
-    bool closing_ = false;
     std::atomic<bool> cancel_{false};
 
     // What the link state allows, before a running worker takes the line buttons away.

@@ -1,84 +1,38 @@
 #include "firmware/boot_exchange.h"
 
-#include <algorithm>
-
 #include "comm/line_state.h"
-#include "comm/line_timing.h"
+#include "comm/modbus.h"
 #include "comm/serial_port.h"
 
 namespace velmora {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::microseconds;
-
-// A line that keeps chattering must not hold a frame back, nor an answer's collection open,
-// for ever.
-constexpr auto kSettleLimit = std::chrono::milliseconds(500);
-constexpr auto kOverrunLimit = std::chrono::milliseconds(1000);
-
 const Error kNoLine{"The port is not open."};
 const Error kLineFailed{"The port failed during the exchange."};
 
-// Drops what was received and waits until the line has been quiet for `silence`, dropping
-// whatever still comes. False when the line failed.
-bool Drain(LineState& line, microseconds silence) {
-    LineBackend& backend = *line.backend;
-    if (backend.DiscardInput()) line.lastActivity = Clock::now();
-    const auto limit = Clock::now() + kSettleLimit;
-    for (;;) {
-        const auto now = Clock::now();
-        const auto quietAt = line.lastActivity + silence;
-        if (now >= quietAt || now >= limit) return true;
-        int r = backend.WaitInput(
-            std::chrono::duration_cast<microseconds>(std::min(quietAt, limit) - now));
-        if (r < 0) return false;
-        if (r == 0) continue;
-        std::uint8_t sink[256];
-        if (backend.Read(sink, sizeof sink) < 0) return false;
-        line.lastActivity = Clock::now();
-    }
+// Whether the line has gone (device unplugged, simulator or device server ended). An exchange
+// on a failed line ends with nothing collected, like one nobody answered; the line tells the
+// two apart: a hung-up tty refuses to count its input, a closed connection is readable with
+// nothing to read.
+bool LineGone(LineBackend& backend) {
+    const int queued = backend.Queued();
+    if (queued < 0) return true;
+    return queued == 0 && backend.WaitInput(std::chrono::microseconds(0)) != 0;
 }
 
 }  // namespace
 
 Result<std::vector<std::uint8_t>> ExchangeBootFrame(const BootFrame& frame, int expected,
                                                     std::chrono::milliseconds wait) {
+    // Held around the exchange and the look at the line after it, so that nothing comes
+    // between them.
     auto lock = LockLine();
     LineState& line = CurrentLine();
     if (!line.backend) return kNoLine;
-    LineBackend& backend = *line.backend;
-    const bool timed = backend.HasCharacterTiming();
-    const microseconds silence = timed ? FrameSilence(line.baudRate, line.format) : microseconds(0);
-    if (!Drain(line, silence)) return kLineFailed;
-
-    const int length = static_cast<int>(frame.size());
-    const auto start = Clock::now();
-    if (backend.Write(frame.data(), length, kWriteLimitMs) != length) return kLineFailed;
-    const auto frameEnd =
-        start + (timed ? WireTime(length, line.baudRate, line.format) : microseconds(0));
-    line.lastActivity = frameEnd;
-    const auto deadline = frameEnd + wait;
-    const auto hardStop = deadline + kOverrunLimit;
-
-    std::vector<std::uint8_t> answer;
-    while (static_cast<int>(answer.size()) < expected) {
-        const auto now = Clock::now();
-        const auto stopAt = std::min(std::max(deadline, line.lastActivity + silence), hardStop);
-        if (now >= stopAt) break;
-        int r = backend.WaitInput(std::chrono::duration_cast<microseconds>(stopAt - now));
-        if (r < 0) return kLineFailed;
-        if (r == 0) continue;
-        std::uint8_t chunk[256];
-        const int want =
-            std::min(expected - static_cast<int>(answer.size()), static_cast<int>(sizeof chunk));
-        int n = backend.Read(chunk, want);
-        if (n < 0) return kLineFailed;
-        if (n == 0) continue;
-        line.lastActivity = Clock::now();
-        answer.insert(answer.end(), chunk, chunk + n);
-    }
-    return answer;
+    const ModbusAnswer answer =
+        ExchangeRaw(frame.data(), static_cast<int>(frame.size()), expected, wait);
+    if (answer.count < expected && LineGone(*line.backend)) return kLineFailed;
+    return std::vector<std::uint8_t>(answer.bytes.begin(), answer.bytes.begin() + answer.count);
 }
 
 Status UseBootSpeed() {

@@ -1,6 +1,6 @@
 // One boot-loader frame and its answer on the program's one line. Boot frames carry no Modbus
-// address and no CRC-16, so they go past the Modbus exchange and its bookkeeping: the line is
-// taken under its lock as every exchange takes it, and nothing but the boot frame is sent.
+// address and no CRC-16: they go through the line's raw exchange, which drains what an earlier
+// frame left and sends nothing but the boot frame (no Modbus frame ever reaches a boot loader).
 #pragma once
 
 #include <chrono>
@@ -20,8 +20,10 @@ inline constexpr std::chrono::milliseconds kBootAnswerWait{100};
 // must not be taken for this one's), waits for the frame silence after the last traffic,
 // sends the frame, and collects the answer until `expected` bytes have come, or until `wait`
 // has passed after the frame left the wire and the line has then been silent for a frame
-// silence. The value is what came, at most `expected` bytes; an error when no line is open or
-// the line failed.
+// silence. The value is what came, at most `expected` bytes: bytes beyond them are dropped
+// with the rest of the input before the next frame, so an over-long answer counts as one of
+// the expected length (its content is not looked at either). An error when no line is open
+// or the line failed.
 Result<std::vector<std::uint8_t>> ExchangeBootFrame(const BootFrame& frame, int expected,
                                                     std::chrono::milliseconds wait);
 

@@ -28,6 +28,13 @@ inline constexpr std::uint32_t kSectorSize = 0x1000;  // what one erase frame cl
 inline constexpr std::uint32_t kBlockSize = 128;      // what one program frame carries
 inline constexpr std::uint32_t kCrcBlockAddress = kRegion2End - kBlockSize;  // 0xC4FF80
 
+// Whether an update sends the byte at `address` as the image holds it: regions 1 and 2, but
+// not the CRC block, which every programming run fills afresh.
+inline constexpr bool SentFromImage(std::uint32_t address) {
+    return (address >= kRegion1Start && address < kRegion1End) ||
+           (address >= kRegion2Start && address < kCrcBlockAddress);
+}
+
 // Every byte of the five banks, all 0x00 when made. One image lives as long as the operation
 // that fills it (a dialog's opening, a command-line run); loading a file overwrites only the
 // bytes the file carries.

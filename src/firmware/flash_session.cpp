@@ -19,29 +19,38 @@ void Advance(const FlashProgress& progress, FlashStep step, int done, int total)
     if (progress.advanced) progress.advanced(step, done, total);
 }
 
-// The frame's answer length, or the reason it is none: the line's failure, or how many
-// bytes came instead of `expected`.
-Status Exchange(const BootFrame& frame, int expected, std::chrono::milliseconds wait) {
-    Result<std::vector<std::uint8_t>> answer = ExchangeBootFrame(frame, expected, wait);
-    if (!answer) return Error{answer.error()};
+}  // namespace
+
+Status FlashSession::TakeLine() {
+    lineFailed_ = false;
+    Status s = UseBootSpeed();
+    if (!s) lineFailed_ = true;
+    return s;
+}
+
+// The reason a frame got no answer of its length: the line's failure, or how many bytes came
+// instead.
+Status FlashSession::Exchange(const BootFrame& frame, int expected) {
+    Result<std::vector<std::uint8_t>> answer = ExchangeBootFrame(frame, expected, answerWait_);
+    if (!answer) {
+        lineFailed_ = true;
+        return Error{answer.error()};
+    }
     if (static_cast<int>(answer->size()) != expected)
         return Error{Format("%zu of %d answer bytes came.", answer->size(), expected)};
     return {};
 }
 
-}  // namespace
-
 Status FlashSession::Connect(const FlashProgress& progress) {
-    if (Status s = UseBootSpeed(); !s) return s;
-    if (Status s = Exchange(ConnectFrame(), kConnectAnswerLength, answerWait_); !s)
+    if (Status s = TakeLine(); !s) return s;
+    if (Status s = Exchange(ConnectFrame(), kConnectAnswerLength); !s)
         return Error{"The boot loader did not answer the connect frame: " + s.error()};
     Advance(progress, FlashStep::kConnect, 1, 1);
     return {};
 }
 
 Status FlashSession::Erase(const FlashProgress& progress) {
-    if (Status s = UseBootSpeed(); !s)
-        return Error{std::string(kEraseFailureText) + " " + s.error()};
+    if (Status s = TakeLine(); !s) return Error{std::string(kEraseFailureText) + " " + s.error()};
     sequence_ = 0;
     const std::vector<std::uint32_t> sectors = EraseSectors();
     const int total = static_cast<int>(sectors.size());
@@ -49,7 +58,7 @@ Status FlashSession::Erase(const FlashProgress& progress) {
         if (Cancelled(progress))
             return Error{
                 Format("%s Cancelled before the sector at 0x%06X.", kEraseFailureText, sectors[i])};
-        Status s = Exchange(EraseFrame(sequence_, sectors[i]), kBootAnswerLength, answerWait_);
+        Status s = Exchange(EraseFrame(sequence_, sectors[i]), kBootAnswerLength);
         if (!s)
             return Error{
                 Format("%s Sector 0x%06X: %s", kEraseFailureText, sectors[i], s.error().c_str())};
@@ -61,8 +70,7 @@ Status FlashSession::Erase(const FlashProgress& progress) {
 }
 
 Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& progress) {
-    if (Status s = UseBootSpeed(); !s)
-        return Error{std::string(kProgramFailureText) + " " + s.error()};
+    if (Status s = TakeLine(); !s) return Error{std::string(kProgramFailureText) + " " + s.error()};
     // The CRC does not cover its own block, so writing the block before the first frame sends
     // the same bytes as writing it between region 1 and region 2.
     FirmwareImage sent = image;
@@ -75,7 +83,7 @@ Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& pr
             return Error{
                 Format("%s Cancelled before the block at 0x%06X.", kProgramFailureText, block)};
         BootFrame frame = ProgramFrame(sequence_, block, sent.Bytes(block, kBlockSize));
-        Status s = Exchange(frame, kBootAnswerLength, answerWait_);
+        Status s = Exchange(frame, kBootAnswerLength);
         if (!s)
             return Error{
                 Format("%s Block 0x%06X: %s", kProgramFailureText, block, s.error().c_str())};
@@ -87,9 +95,8 @@ Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& pr
 }
 
 Status FlashSession::Reboot(const FlashProgress& progress) {
-    if (Status s = UseBootSpeed(); !s)
-        return Error{std::string(kRebootFailureText) + " " + s.error()};
-    if (Status s = Exchange(RebootFrame(), kBootAnswerLength, answerWait_); !s)
+    if (Status s = TakeLine(); !s) return Error{std::string(kRebootFailureText) + " " + s.error()};
+    if (Status s = Exchange(RebootFrame(), kBootAnswerLength); !s)
         return Error{std::string(kRebootFailureText) + " " + s.error()};
     Advance(progress, FlashStep::kReboot, 1, 1);
     return {};

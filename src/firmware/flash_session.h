@@ -41,8 +41,10 @@ struct FlashProgress {
 
 class FlashSession {
   public:
+    // `answerWait`: how long each answer is waited for after its frame has left the wire.
     explicit FlashSession(std::chrono::milliseconds answerWait = kBootAnswerWait)
         : answerWait_(answerWait) {}
+    void SetAnswerWait(std::chrono::milliseconds answerWait) { answerWait_ = answerWait; }
 
     // Sends the connect frame on the open line (brought to 38400 bit/s, its format kept). Ok
     // when the boot loader gave its 30-byte answer.
@@ -64,10 +66,19 @@ class FlashSession {
 
     // The sequence number the next erase or program frame will carry.
     std::uint8_t sequence() const { return sequence_; }
+    // Whether the last step failed because the line did (the port closed or gone), rather
+    // than because the boot loader did not answer.
+    bool lineFailed() const { return lineFailed_; }
 
   private:
+    // The start of every step: the open line at the boot loader's speed.
+    Status TakeLine();
+    // One frame and its answer of `expected` bytes; notes a failed line.
+    Status Exchange(const BootFrame& frame, int expected);
+
     std::chrono::milliseconds answerWait_;
     std::uint8_t sequence_ = 0;
+    bool lineFailed_ = false;
 };
 
 // Connect, erase, program and reboot in a row, stopping at the first step that fails.

@@ -1,5 +1,6 @@
 #include "firmware/hex_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/files.h"
@@ -9,6 +10,7 @@ namespace velmora {
 namespace {
 
 constexpr int kTypeData = 0x00;
+constexpr int kTypeExtendedSegment = 0x02;
 constexpr int kTypeExtendedLinear = 0x04;
 // ':', byte count, address, type and checksum: a record without data bytes.
 constexpr std::size_t kEmptyRecordLength = 11;
@@ -71,17 +73,38 @@ Result<Record> ParseRecord(std::string_view text) {
     r.data.assign(bytes.begin() + 4, bytes.end() - 1);
     if (r.type == kTypeExtendedLinear && count != 2)
         return Error{Format("an extended linear address record carries 2 bytes, not %zu", count)};
+    if (r.type == kTypeExtendedSegment) {
+        if (count != 2)
+            return Error{
+                Format("an extended segment address record carries 2 bytes, not %zu", count)};
+        const unsigned segment = static_cast<unsigned>(r.data[0] << 8 | r.data[1]);
+        if (segment != 0)
+            return Error{
+                Format("extended segment address 0x%04X: only segment 0 can be read; "
+                       "the file needs extended linear address records",
+                       segment)};
+    }
     if (r.type == kTypeData && r.address + count > kBankSize)
         return Error{Format("the record of %zu bytes at 0x%04X runs past the end of its bank",
                             count, r.address)};
     return r;
 }
 
-}  // namespace
-
-Result<HexLoad> LoadHexText(std::string_view text, const std::string& name, FirmwareImage& image) {
-    FirmwareImage copy = image;  // the image changes only when the whole file is good
+// The bytes of a file, kept apart from the image until the whole file has been read.
+struct Staged {
+    struct Span {
+        std::uint32_t address;
+        std::size_t from;  // into bytes
+        std::size_t count;
+    };
+    std::vector<Span> spans;
+    std::vector<std::uint8_t> bytes;
     HexLoad load;
+};
+
+Result<Staged> ReadRecords(std::string_view text, const std::string& name) {
+    Staged staged;
+    HexLoad& load = staged.load;
     int bank = kFirstBank;
     int lineNumber = 0;
     std::size_t pos = 0;
@@ -102,25 +125,62 @@ Result<HexLoad> LoadHexText(std::string_view text, const std::string& name, Firm
             bank = record->data[1];
         } else if (record->type == kTypeData) {
             const std::uint32_t start = static_cast<std::uint32_t>(bank) << 16 | record->address;
+            const std::size_t count = record->data.size();
             if (!FirmwareImage::Holds(start)) {
-                load.dropped += record->data.size();
+                load.dropped += count;
                 continue;
             }
-            for (std::size_t i = 0; i < record->data.size(); ++i)
-                copy.Set(start + static_cast<std::uint32_t>(i), record->data[i]);
-            load.stored += record->data.size();
+            staged.spans.push_back({start, staged.bytes.size(), count});
+            staged.bytes.insert(staged.bytes.end(), record->data.begin(), record->data.end());
+            load.stored += count;
+            for (std::size_t i = 0; i < count; ++i)
+                if (SentFromImage(start + static_cast<std::uint32_t>(i))) ++load.sent;
         }
-        // End of file, segment and start address records: nothing to store, and reading goes
-        // on, so that data after an end-of-file record in the middle is not lost.
+        // End of file, segment 0 and start address records: nothing to store, and reading
+        // goes on, so that data after an end-of-file record in the middle is not lost.
     }
-    image = std::move(copy);
-    return load;
+    return staged;
+}
+
+void Store(const Staged& staged, FirmwareImage& image) {
+    for (const Staged::Span& span : staged.spans)
+        std::copy_n(staged.bytes.begin() + static_cast<std::ptrdiff_t>(span.from), span.count,
+                    image.Bytes(span.address, span.count).begin());
+}
+
+Result<std::string> ReadHexFile(const std::string& path) {
+    Result<std::string> text = ReadWholeFile(path);
+    if (!text) return Error{"Cannot open " + path + ": " + text.error()};
+    return text;
+}
+
+}  // namespace
+
+Result<HexLoad> LoadHexText(std::string_view text, const std::string& name, FirmwareImage& image) {
+    Result<Staged> staged = ReadRecords(text, name);
+    if (!staged) return Error{staged.error()};
+    Store(*staged, image);
+    return staged->load;
 }
 
 Result<HexLoad> LoadHexFile(const std::string& path, FirmwareImage& image) {
-    Result<std::string> text = ReadWholeFile(path);
-    if (!text) return Error{"Cannot open " + path + ": " + text.error()};
+    Result<std::string> text = ReadHexFile(path);
+    if (!text) return Error{text.error()};
     return LoadHexText(*text, path, image);
+}
+
+Result<HexLoad> LoadFirmwareFile(const std::string& path, FirmwareImage& image) {
+    Result<std::string> text = ReadHexFile(path);
+    if (!text) return Error{text.error()};
+    Result<Staged> staged = ReadRecords(*text, path);
+    if (!staged) return Error{staged.error()};
+    if (staged->load.sent == 0)
+        return Error{Format(
+            "%s holds no byte for the flash an update programs (0x%06X to 0x%06X "
+            "and 0x%06X to 0x%06X): nothing of it would be sent",
+            path.c_str(), kRegion1Start, kRegion1End - 1, kRegion2Start, kCrcBlockAddress - 1)};
+    Store(*staged, image);
+    return staged->load;
 }
 
 }  // namespace velmora

@@ -17,20 +17,31 @@ inline constexpr std::size_t kMaxHexLine = 127;
 struct HexLoad {
     std::size_t stored = 0;   // data bytes written into the image
     std::size_t dropped = 0;  // data bytes for banks outside 0xC0 to 0xC4
+    // Of the stored bytes, those an update sends (regions 1 and 2 without the CRC block).
+    std::size_t sent = 0;
 };
 
 // Reads the file into `image`. Lines end in LF or CR LF; trailing blanks are ignored and empty
 // lines skipped. Extended linear address records (type 04) choose the bank (the low byte of
 // their data word; 0xC0 until the first one), data records (type 00) store their bytes at
-// bank:address, and every other record type is skipped without stopping the reading. Each
-// record is checked: it starts with ':', is at most 127 characters, holds hex digits only,
-// its byte count fits the line's length, its checksum is right, a type 04 record carries two
-// bytes, and a data record does not run past the end of its bank. On the first bad record, or
-// when the file cannot be read, the image is left exactly as it was and the error names the
-// file and the line ("a.hex, line 7: the checksum is 0x3C, the record needs 0x3D").
+// bank:address, and end-of-file and start address records are skipped without stopping the
+// reading. Each record is checked: it starts with ':', is at most 127 characters, holds hex
+// digits only, its byte count fits the line's length, its checksum is right, a type 02 or 04
+// record carries two bytes, a data record does not run past the end of its bank, and an
+// extended segment address record (type 02) names segment 0: any other segment would move
+// the data records after it by up to a megabyte, which banks of 64 KB cannot follow. On the
+// first bad record, or when the file cannot be read, the image is left exactly as it was and
+// the error names the file and the line ("a.hex, line 7: the checksum is 0x3C, the record
+// needs 0x3D").
 Result<HexLoad> LoadHexFile(const std::string& path, FirmwareImage& image);
 
 // The same for HEX text already read; `name` stands for the file in messages.
 Result<HexLoad> LoadHexText(std::string_view text, const std::string& name, FirmwareImage& image);
+
+// LoadHexFile for a file to be programmed: a file none of whose bytes an update would send
+// (empty, or all of it outside regions 1 and 2) is refused as well, with the image left as
+// it was, since programming it would put an image of nothing but zeros or older files into
+// the converter.
+Result<HexLoad> LoadFirmwareFile(const std::string& path, FirmwareImage& image);
 
 }  // namespace velmora

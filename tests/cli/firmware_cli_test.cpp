@@ -62,6 +62,8 @@ TEST_F(FirmwareCliTest, HexCrcPrintsTheImagesCrc) {
 TEST_F(FirmwareCliTest, RefusedFilesAndUsageErrors) {
     const std::string good = File("good.hex", HexRecord(test::kHexData, 0x8000, {1, 2, 3}) + "\n");
     const std::string bad = File("bad.hex", "\n" + HexRecord(test::kHexData, 0x8000, {1}) + "0\n");
+    // Good records, none of them for the flash: programmed, it would send an image of zeros.
+    const std::string nothing = File("nothing.hex", ":020000040000FA\n");
     struct Case {
         std::vector<std::string> args;
         int exit;
@@ -81,6 +83,16 @@ TEST_F(FirmwareCliTest, RefusedFilesAndUsageErrors) {
          "velmora-cli: flash runs at 38400 bit/s only"},
         // A refused file ends the run before the port is even opened.
         {{"--port", "/nonexistent/tty", "flash", bad}, 1, "velmora-cli: " + bad + ", line 2: "},
+        {{"--port", "/nonexistent/tty", "flash", good, nothing},
+         1,
+         "velmora-cli: " + nothing + " holds no byte for the flash an update programs"},
+        // A directory opens without error and reads as no text: as a file it holds nothing.
+        {{"hex-crc", dir_.path().string()},
+         1,
+         "velmora-cli: Cannot open " + dir_.path().string() + ": Is a directory"},
+        {{"--port", "/nonexistent/tty", "flash", dir_.path().string()},
+         1,
+         "velmora-cli: Cannot open " + dir_.path().string() + ": Is a directory"},
     };
     for (const Case& c : cases) {
         Outcome o = Cli(c.args);
@@ -99,13 +111,17 @@ TEST_F(FirmwareCliTest, FlashUpdatesTheSimulator) {
     for (std::uint32_t a = kRegion2Start; a < kRegion2End; ++a)
         image.Set(a, static_cast<std::uint8_t>(a * 13 >> 3));
     const std::string hex = File("fw.hex", test::HexTextOf(image, {{kRegion2Start, kRegion2End}}));
-    Outcome o = Cli({"--port", sim.slavePath(), "flash", hex});
+    // Each answer may be as late as a busy machine makes it; an answer ends its wait at its
+    // last byte, so the long wait costs nothing.
+    Outcome o = Cli({"--port", sim.slavePath(), "--delay-ms", "2000", "flash", hex});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_NE(o.err.find("Erase Flash Successfully!\n"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("program 2272/2272\nProgram Flash Successfully!\nreboot 1/1\n"),
               std::string::npos)
         << o.err;
     EXPECT_NE(test::ReadBytes(log).find("crc ok"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(log).find("while the boot loader has the line"), std::string::npos)
+        << test::ReadBytes(log);
     const std::string dump = dir_.dir() + "dump.bin";
     test::Control(sim, "flash-dump " + dump);
     WriteCrcBlock(image, FirmwareCrc32(image));

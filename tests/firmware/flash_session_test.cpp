@@ -25,6 +25,9 @@ using test::Control;
 using test::SimProcess;
 
 constexpr int kModbusBaud = 9600;  // the simulator's Modbus speed; its boot loader is at 38400
+// A simulator descheduled on a busy machine may answer long after the boot loader's own wait.
+// An answer ends its wait at its last byte, so only the answers that never come cost it.
+constexpr std::chrono::milliseconds kLongWait{2000};
 
 class FlashSessionTest : public ::testing::Test {
   protected:
@@ -80,7 +83,7 @@ class FlashSessionTest : public ::testing::Test {
             last[s] = done;
             totals[s] = total;
         };
-        FlashSession session;
+        FlashSession session{kLongWait};
         Status s = session.Connect(progress);
         ASSERT_TRUE(s.ok()) << s.error();
         s = session.Erase(progress);
@@ -107,7 +110,10 @@ class FlashSessionTest : public ::testing::Test {
         EXPECT_TRUE(diff.first == after.end())
             << Format("first difference at 0x%06X",
                       static_cast<unsigned>(kFlashStart + (diff.first - after.begin())));
-        EXPECT_NE(test::ReadBytes(log_).find("crc ok"), std::string::npos) << test::ReadBytes(log_);
+        const std::string log = test::ReadBytes(log_);
+        EXPECT_NE(log.find("crc ok"), std::string::npos) << log;
+        // Nothing but boot frames reached the boot loader while it had the line.
+        EXPECT_EQ(log.find("while the boot loader has the line"), std::string::npos) << log;
 
         // Rebooted, the converter answers Modbus again at its own speed.
         ASSERT_TRUE(SerialPort::Configure(kModbusBaud, 0));
@@ -155,7 +161,7 @@ TEST_F(FlashSessionTest, AnAnswerThatDoesNotComeEndsTheStep) {
         progress.advanced = [&](FlashStep step, int d, int) {
             if (step == c.step) done = d;
         };
-        FlashSession session;
+        FlashSession session{kLongWait};
         ASSERT_TRUE(session.Connect().ok());
         if (c.step == FlashStep::kProgram) {
             ASSERT_TRUE(session.Erase().ok());
@@ -181,7 +187,7 @@ TEST_F(FlashSessionTest, CancellingStopsBeforeTheNextFrame) {
         done = d;
         if (d == 5) cancel = true;
     };
-    FlashSession session;
+    FlashSession session{kLongWait};
     ASSERT_TRUE(session.Connect().ok());
     Status s = session.Erase(progress);
     ASSERT_FALSE(s.ok());
@@ -190,7 +196,7 @@ TEST_F(FlashSessionTest, CancellingStopsBeforeTheNextFrame) {
 }
 
 TEST_F(FlashSessionTest, ConnectNeedsAnOpenLineAndTheBootLoadersAnswer) {
-    FlashSession session;
+    FlashSession session{kLongWait};
     Status s = session.Connect();
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "The port is not open.");
@@ -214,19 +220,20 @@ TEST_F(FlashSessionTest, ConnectNeedsAnOpenLineAndTheBootLoadersAnswer) {
 TEST_F(FlashSessionTest, ALateAnswerIsDrainedBeforeTheNextFrame) {
     ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
     ASSERT_TRUE(UseBootSpeed().ok());
-    Result<Bytes> answer = ExchangeBootFrame(ConnectFrame(), kConnectAnswerLength, kBootAnswerWait);
+    Result<Bytes> answer = ExchangeBootFrame(ConnectFrame(), kConnectAnswerLength, kLongWait);
     ASSERT_TRUE(answer.ok() && answer->size() == 30u);
 
-    Control(*sim_, "fault late-ms 60");
-    Control(*sim_, "fault late 1");
-    answer = ExchangeBootFrame(EraseFrame(0, 0xC08000), kBootAnswerLength,
-                               std::chrono::milliseconds(10));
-    ASSERT_TRUE(answer.ok());
-    EXPECT_EQ(answer->size(), 0u);
-    Control(*sim_, "fault late 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the late answer is in
+    // An erase frame whose answer nobody collects: it waits in the input.
+    const BootFrame erase = EraseFrame(0, 0xC08000);
+    ASSERT_EQ(SerialPort().Write(erase.data(), static_cast<int>(erase.size())),
+              static_cast<int>(erase.size()));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (SerialPort().QueuedBytes() < kBootAnswerLength &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(SerialPort().QueuedBytes(), kBootAnswerLength);
 
-    answer = ExchangeBootFrame(ConnectFrame(), kConnectAnswerLength, kBootAnswerWait);
+    answer = ExchangeBootFrame(ConnectFrame(), kConnectAnswerLength, kLongWait);
     ASSERT_TRUE(answer.ok());
     ASSERT_EQ(answer->size(), 30u);
     EXPECT_EQ((*answer)[2], 30 - 8) << "the erase frame's answer was taken";

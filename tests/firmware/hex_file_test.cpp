@@ -83,8 +83,8 @@ TEST(HexFile, RecordsLandInTheirBanks) {
                 HexRecord(kHexData, 0x100, kOther)}),
          {{0xC30000, kFour}, {0xC30100, kOther}},
          8},
-        {"segment and start address records are skipped",
-         Lines({HexRecord(0x02, 0, {0x10, 0x00}), HexRecord(0x03, 0, {0, 0, 0, 0}),
+        {"segment 0 and start address records are skipped",
+         Lines({HexRecord(0x02, 0, {0x00, 0x00}), HexRecord(0x03, 0, {0, 0, 0, 0}),
                 HexRecord(0x05, 0, {0, 0, 0, 0}), HexRecord(kHexData, 0x8000, kFour)}),
          {{0xC08000, kFour}},
          4},
@@ -164,6 +164,16 @@ TEST(HexFile, ABadRecordRefusesTheWholeFileAndNamesItsLine) {
          {good, HexRecord(0x04, 0, {0xC1})},
          2,
          "carries 2 bytes, not 1"},
+        // Segment 0x1000 would move the records after it 64 KB on, past what a bank holds:
+        // read as bank 0xC0 they would land over the start of the bank.
+        {"an extended segment address record of a segment other than 0",
+         {good, HexRecord(0x02, 0, {0x10, 0x00}), HexRecord(kHexData, 0x8000, kFour)},
+         2,
+         "extended segment address 0x1000"},
+        {"an extended segment address record of one byte",
+         {good, HexRecord(0x02, 0, {0x00})},
+         2,
+         "carries 2 bytes, not 1"},
     };
     // The image already holds an earlier file; a refused file changes none of it.
     FirmwareImage before;
@@ -197,6 +207,54 @@ TEST(HexFile, FilesAreReadFromDiskAndAMissingOneIsReported) {
     ASSERT_FALSE(load.ok());
     EXPECT_NE(load.error().find("Cannot open " + missing), std::string::npos) << load.error();
     EXPECT_TRUE(image == before);
+}
+
+// What is to be programmed must put bytes into what an update sends; otherwise the image would
+// go out as it was (all zeros in a fresh one) and be reported as programmed.
+TEST(HexFile, AFileToProgramMustCarryBytesForTheFlash) {
+    test::ScratchDir dir("velmora-hex");
+    struct Case {
+        const char* what;
+        std::string text;  // empty with `path` set: that path is loaded instead
+        std::string path;
+        const char* because;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"an empty file", "", "", "holds no byte for the flash an update programs"},
+        {"an extended address record only", Lines({":020000040000FA"}), "",
+         "holds no byte for the flash an update programs"},
+        {"every record outside banks 0xC0 to 0xC4",
+         Lines({BankRecord(0xC5), HexRecord(kHexData, 0, kSixteen)}), "",
+         "holds no byte for the flash an update programs"},
+        {"bytes only where an update sends nothing (the boot loader, 0xC0F000, the CRC block)",
+         Lines({HexRecord(kHexData, 0x0000, kFour), HexRecord(kHexData, 0xF000, kFour),
+                BankRecord(0xC4), HexRecord(kHexData, 0xFF80, kSixteen)}),
+         "", "holds no byte for the flash an update programs"},
+        {"a directory", "", dir.path().string(), "Is a directory"},
+        {"one byte of region 2", Lines({BankRecord(0xC4), HexRecord(kHexData, 0xFF7F, {7})}), "",
+         nullptr},
+    };
+    FirmwareImage before;
+    before.Set(kRegion1Start, 0x11);
+    for (const Case& c : cases) {
+        std::string path = c.path;
+        if (path.empty()) {
+            path = (dir.path() / "fw.hex").string();
+            test::WriteBytes(path, c.text);
+        }
+        FirmwareImage image = before;
+        Result<HexLoad> load = LoadFirmwareFile(path, image);
+        if (!c.because) {
+            ASSERT_TRUE(load.ok()) << c.what << ": " << load.error();
+            EXPECT_EQ(image.At(0xC4FF7F), 7) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(load.ok()) << c.what;
+        EXPECT_NE(load.error().find(path), std::string::npos) << c.what << ": " << load.error();
+        EXPECT_NE(load.error().find(c.because), std::string::npos)
+            << c.what << ": " << load.error();
+        EXPECT_TRUE(image == before) << c.what << ": " << FirstDifference(image, before);
+    }
 }
 
 }  // namespace

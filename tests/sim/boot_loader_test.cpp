@@ -2,6 +2,7 @@
 // refuses, and what its flash holds afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,20 @@ class BootLoaderTest : public testing::Test {
         return Bytes(bytes.begin(), bytes.end());
     }
 
+    // What the simulator logged since the last call, once it has taken every byte sent so far
+    // (it reads the line before its control input).
+    std::string NewLog() {
+        sim_->Command("stats");
+        const std::string log = test::ReadBytes(log_);
+        std::string fresh = log.substr(std::min(logSeen_, log.size()));
+        logSeen_ = log.size();
+        return fresh;
+    }
+
     test::ScratchDir dir_{"velmora-boot"};
     const std::string log_ = (dir_.path() / "sim.log").string();
     std::unique_ptr<SimProcess> sim_;
+    std::size_t logSeen_ = 0;
 };
 
 TEST_F(BootLoaderTest, ModbusWaitsWhileTheBootLoaderHasTheLine) {
@@ -60,15 +72,21 @@ TEST_F(BootLoaderTest, ModbusWaitsWhileTheBootLoaderHasTheLine) {
     EXPECT_TRUE(EchoTest(1));
     EXPECT_EQ(Answered(EraseFrame(0, 0xC08000)), 0) << "taken before a connect";
     EXPECT_EQ(Answered(ConnectFrame(), kConnectAnswerLength), kConnectAnswerLength);
+    NewLog();
+    // A Modbus request while the boot loader has the line goes unanswered, but not unnoticed.
     EXPECT_FALSE(EchoTest(1));
+    EXPECT_NE(NewLog().find("bytes that make no boot frame while the boot loader has the line"),
+              std::string::npos);
     EXPECT_EQ(Answered(RebootFrame()), kBootAnswerLength);
     EXPECT_TRUE(EchoTest(1));
     // Nothing was erased: the erase frame before the connect was not for it.
     const Bytes flash = Dump();
     ASSERT_EQ(flash.size(), kFlashBytes);
     EXPECT_EQ(flash[kRegion1Start - kFlashStart], kOldFirmware);
-    // Its flash was never programmed, so its CRC block cannot match.
-    EXPECT_NE(test::ReadBytes(log_).find("crc bad"), std::string::npos);
+    // The firmware it started with is whole: its CRC block matches.
+    const std::string log = test::ReadBytes(log_);
+    EXPECT_NE(log.find("crc ok"), std::string::npos) << log;
+    EXPECT_EQ(log.find("crc bad"), std::string::npos) << log;
 }
 
 TEST_F(BootLoaderTest, ListensAt38400Only) {
@@ -76,6 +94,12 @@ TEST_F(BootLoaderTest, ListensAt38400Only) {
     EXPECT_EQ(Answered(ConnectFrame(), kConnectAnswerLength), 0);
     ASSERT_TRUE(UseBootSpeed().ok());
     EXPECT_EQ(Answered(ConnectFrame(), kConnectAnswerLength), kConnectAnswerLength);
+    NewLog();
+    // Modbus at its own speed is noise to the boot loader that has the line: logged.
+    ASSERT_TRUE(SerialPort::Configure(19200, 0));
+    EXPECT_FALSE(EchoTest(1));
+    EXPECT_NE(NewLog().find("at other line settings while the boot loader has the line"),
+              std::string::npos);
 }
 
 TEST_F(BootLoaderTest, RefusedFramesGetNoAnswerAndChangeNothing) {
@@ -87,25 +111,44 @@ TEST_F(BootLoaderTest, RefusedFramesGetNoAnswerAndChangeNothing) {
         const char* what;
         BootFrame frame;
         int answer;
+        const char* logged;  // the refusal on the simulator's log; nullptr for none
     };
     // In order: each step sees what the ones before left.
     const Step script[] = {
-        {"connect", ConnectFrame(), kConnectAnswerLength},
-        {"a program before any erase", ProgramFrame(0, 0xC08000, data), 0},
-        {"an erase numbered 1 before the run", EraseFrame(1, 0xC08000), 0},
-        {"the first erase", EraseFrame(0, 0xC08000), kBootAnswerLength},
-        {"a block that was not erased", ProgramFrame(1, 0xC09000, data), 0},
-        {"a sequence number not due", ProgramFrame(2, 0xC08000, data), 0},
-        {"a wrong checksum", badChecksum, 0},
-        {"the boot loader's own sector", EraseFrame(1, 0xC00000), 0},
-        {"an address inside a sector", EraseFrame(1, 0xC08100), 0},
-        {"the block, numbered as due", ProgramFrame(1, 0xC08000, data), kBootAnswerLength},
-        {"the same block again", ProgramFrame(2, 0xC08000, data), 0},
-        {"the next block", ProgramFrame(2, 0xC08080, data), kBootAnswerLength},
+        {"connect", ConnectFrame(), kConnectAnswerLength, nullptr},
+        {"a program before any erase", ProgramFrame(0, 0xC08000, data), 0,
+         "refused to program 0xC08000: it was not erased"},
+        {"an erase numbered 1 before the run", EraseFrame(1, 0xC08000), 0,
+         "sequence number 1 before an erase run"},
+        {"the first erase", EraseFrame(0, 0xC08000), kBootAnswerLength, nullptr},
+        {"a block that was not erased", ProgramFrame(1, 0xC09000, data), 0,
+         "refused to program 0xC09000: it was not erased"},
+        {"a sequence number not due", ProgramFrame(2, 0xC08000, data), 0,
+         "sequence number 2, 1 was due"},
+        {"a wrong checksum", badChecksum, 0, "a frame with a wrong checksum"},
+        {"the boot loader's own sector", EraseFrame(1, 0xC00000), 0,
+         "refused to erase 0x1000 bytes at 0xC00000"},
+        {"the sector between the regions", EraseFrame(1, 0xC0F000), 0,
+         "refused to erase 0x1000 bytes at 0xC0F000"},
+        {"a block between the regions", ProgramFrame(1, 0xC0F000, data), 0,
+         "refused to program 0xC0F000"},
+        {"an address inside a sector", EraseFrame(1, 0xC08100), 0,
+         "refused to erase 0x1000 bytes at 0xC08100"},
+        {"the block, numbered as due", ProgramFrame(1, 0xC08000, data), kBootAnswerLength, nullptr},
+        {"the same block again", ProgramFrame(2, 0xC08000, data), 0,
+         "refused to program 0xC08000: it was not erased"},
+        {"the next block", ProgramFrame(2, 0xC08080, data), kBootAnswerLength, nullptr},
     };
     for (const Step& s : script) {
         const int expected = s.frame == ConnectFrame() ? kConnectAnswerLength : kBootAnswerLength;
         EXPECT_EQ(Answered(s.frame, expected), s.answer) << s.what;
+        const std::string logged = NewLog();
+        if (s.logged)
+            EXPECT_NE(logged.find(std::string("velmora-sim: boot loader: ") + s.logged + "\n"),
+                      std::string::npos)
+                << s.what << ": " << logged;
+        else
+            EXPECT_EQ(logged, "") << s.what;
     }
     const Bytes flash = Dump();
     ASSERT_EQ(flash.size(), kFlashBytes);
@@ -116,6 +159,7 @@ TEST_F(BootLoaderTest, RefusedFramesGetNoAnswerAndChangeNothing) {
     EXPECT_EQ(at(0xC08FFF), 0xFF);
     EXPECT_EQ(at(0xC09000), kOldFirmware);
     EXPECT_EQ(at(0xC00000), kOldFirmware);
+    EXPECT_EQ(at(0xC0F000), kOldFirmware);
 
     EXPECT_EQ(sim_->Command("flash-dump /nonexistent/dir/dump.bin").rfind("error cannot write", 0),
               0u);

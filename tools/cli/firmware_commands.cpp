@@ -12,13 +12,15 @@
 namespace velmora::cli {
 namespace {
 
+using Loader = Result<HexLoad> (*)(const std::string& path, FirmwareImage& image);
+
 // The files in order into `image` (a fresh one, so nothing of an earlier update travels
-// along); false, with the reason printed, on the first that is refused.
-bool LoadImage(const Args& files, FirmwareImage& image) {
+// along) with `load`; false, with the reason printed, on the first that is refused.
+bool LoadImage(const Args& files, Loader load, FirmwareImage& image) {
     for (std::string_view file : files) {
-        Result<HexLoad> load = LoadHexFile(std::string(file), image);
-        if (!load) {
-            Failure(load.error());
+        Result<HexLoad> loaded = load(std::string(file), image);
+        if (!loaded) {
+            Failure(loaded.error());
             return false;
         }
     }
@@ -40,7 +42,7 @@ void ShowProgress(FlashStep step, int done, int total) {
 int RunHexCrc(const Args& args) {
     if (args.empty()) return UsageError("hex-crc wants one or more HEX files");
     FirmwareImage image;
-    if (!LoadImage(args, image)) return kExitFailed;
+    if (!LoadImage(args, LoadHexFile, image)) return kExitFailed;
     const FirmwareCrc crc = FirmwareCrc32(image);
     std::printf("register 0x%08X\nfinal 0x%08X\n", crc.crcRegister, crc.finalCrc);
     return kExitOk;
@@ -51,8 +53,10 @@ int RunFlash(const LineOptions& options, const Args& args) {
     if (options.baudGiven && options.baud != kBootBaudRate)
         return UsageError("flash runs at 38400 bit/s only");
     if (args.empty()) return UsageError("flash wants one or more HEX files");
+    // Each file must carry bytes for the flash: one that carries none is a wrong file, and
+    // with nothing else given an image of zeros would be programmed.
     FirmwareImage image;
-    if (!LoadImage(args, image)) return kExitFailed;
+    if (!LoadImage(args, LoadFirmwareFile, image)) return kExitFailed;
     const FirmwareCrc crc = FirmwareCrc32(image);
     std::fprintf(stderr, "image: register 0x%08X, final 0x%08X\n", crc.crcRegister, crc.finalCrc);
 

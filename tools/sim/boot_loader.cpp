@@ -17,8 +17,12 @@ namespace {
 // image) nor 0xFF (erased), so that a dump shows what was touched.
 constexpr std::uint8_t kOldFirmwareByte = 0x5A;
 constexpr std::uint8_t kErasedByte = 0xFF;
-// The boot loader's own sectors lie below region 1; it never erases or programs them.
-constexpr std::uint32_t kProtectedEnd = kRegion1Start;
+// What an update may erase and program: regions 1 and 2. The boot loader's own sectors lie
+// below region 1, and the sector at 0xC0F000 between the regions is never touched either.
+bool Writable(std::uint32_t address) {
+    return (address >= kRegion1Start && address < kRegion1End) ||
+           (address >= kRegion2Start && address < kRegion2End);
+}
 constexpr char kIdentity[] = "KVD7700 BOOT V1.00";
 constexpr std::size_t kConnectFrameLength = 11;
 
@@ -62,12 +66,20 @@ BootLoader::BootLoader(const SimOptions& options)
       blank_(kFlashBytes / kBlockSize, false) {
     for (std::uint32_t a = kFlashStart; a < kFlashEnd; ++a)
         flash_.Set(a, kOldFirmwareByte);
+    // A converter runs the firmware it holds: its CRC block matches.
+    WriteCrcBlock(flash_, FirmwareCrc32(flash_));
 }
 
 void BootLoader::Feed(const std::uint8_t* bytes, std::size_t count, Clock::time_point arrival,
                       FaultPlan& faults, int lateMs, bool silent) {
+    const bool hadLine = active_;
+    const long discardedBefore = receiver_.discarded();
     std::vector<BootFrameIn> frames;
     receiver_.Feed(bytes, count, arrival, frames);
+    // Bytes that make no frame are noise to it, but a master that sends them while it holds
+    // the line has lost track of the converter (a Modbus request, say).
+    if (const long junk = receiver_.discarded() - discardedBefore; junk > 0 && hadLine)
+        Log(Format("%ld bytes that make no boot frame while the boot loader has the line", junk));
     for (const BootFrameIn& f : frames) {
         if (!f.checksumOk) {
             if (active_) Log("a frame with a wrong checksum");
@@ -89,6 +101,10 @@ void BootLoader::Feed(const std::uint8_t* bytes, std::size_t count, Clock::time_
         if (spoilt.late) start += std::chrono::milliseconds(lateMs);
         transmitter_.Schedule(std::move(*answer), start);
     }
+}
+
+void BootLoader::Stray(std::size_t count) {
+    Log(Format("%zu bytes at other line settings while the boot loader has the line", count));
 }
 
 std::optional<std::vector<std::uint8_t>> BootLoader::Handle(
@@ -145,8 +161,7 @@ std::optional<std::vector<std::uint8_t>> BootLoader::Erase(const std::vector<std
     }
     const std::uint32_t sector = LittleEndian(frame, 11, 4);
     const std::uint32_t size = LittleEndian(frame, 15, 4);
-    if (size != kSectorSize || sector % kSectorSize != 0 || sector < kProtectedEnd ||
-        !FirmwareImage::Holds(sector)) {
+    if (size != kSectorSize || sector % kSectorSize != 0 || !Writable(sector)) {
         Log(Format("refused to erase 0x%X bytes at 0x%06X", size, sector));
         return std::nullopt;
     }
@@ -165,7 +180,7 @@ std::optional<std::vector<std::uint8_t>> BootLoader::Program(
         return std::nullopt;
     }
     const std::uint32_t block = LittleEndian(frame, 11, 3);
-    if (block % kBlockSize != 0 || block < kProtectedEnd || !FirmwareImage::Holds(block)) {
+    if (block % kBlockSize != 0 || !Writable(block)) {
         Log(Format("refused to program 0x%06X", block));
         return std::nullopt;
     }

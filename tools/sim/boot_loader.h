@@ -5,8 +5,10 @@
 //
 // It answers as the program expects (30 bytes to a connect, 12 to the others) at its wire
 // times, and refuses, with no answer and a line on its log, a frame whose checksum, layout or
-// sequence number is wrong, an erase or a program below 0xC08000 (itself), and a program into
-// a block that was not erased. On a reboot it checks the CRC block against its flash and logs
+// sequence number is wrong, an erase or a program outside regions 1 and 2 (below 0xC08000 is
+// itself, 0xC0F000 is never written), and a program into a block that was not erased. Bytes
+// that come while it has the line and make no boot frame (a Modbus request of a master that
+// lost track of it) are logged too. On a reboot it checks the CRC block against its flash and logs
 // "crc ok" or "crc bad". The fault injections spoil its answers as they spoil Modbus answers.
 #pragma once
 
@@ -38,6 +40,9 @@ class BootLoader {
     // goes out lateMs later); with `silent` frames are neither taken nor answered.
     void Feed(const std::uint8_t* bytes, std::size_t count, Clock::time_point arrival,
               FaultPlan& faults, int lateMs, bool silent);
+
+    // `count` bytes heard at other settings while it has the line: onto its log.
+    void Stray(std::size_t count);
 
     // Its answer on the line, as the simulator's loop pumps it.
     bool Pump(Line& line, Clock::time_point now) { return transmitter_.Pump(line, now); }

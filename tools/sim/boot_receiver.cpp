@@ -8,6 +8,7 @@ void BootReceiver::Feed(const std::uint8_t* bytes, std::size_t count, Clock::tim
                         std::vector<BootFrameIn>& frames) {
     // A silence between frames ends whatever was half received.
     if (state_ != State::Idle && arrival - wireEnd_ >= format_.FrameSilence()) {
+        discarded_ += static_cast<long>(frame_.size());
         frame_.clear();
         state_ = State::Idle;
     }
@@ -15,11 +16,15 @@ void BootReceiver::Feed(const std::uint8_t* bytes, std::size_t count, Clock::tim
     wireEnd_ = start + format_.WireTime(count);
 
     for (std::size_t i = 0; i < count; ++i) {
-        if (state_ == State::Discard) continue;
+        if (state_ == State::Discard) {
+            ++discarded_;
+            continue;
+        }
         state_ = State::Frame;
         frame_.push_back(bytes[i]);
         const std::size_t have = frame_.size();
         if (frame_[0] != kBootFrameStart || (have >= 4 && frame_[2] != frame_[3])) {
+            discarded_ += static_cast<long>(have);
             frame_.clear();
             state_ = State::Discard;
             continue;

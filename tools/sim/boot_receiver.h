@@ -25,6 +25,10 @@ class BootReceiver {
     void Feed(const std::uint8_t* bytes, std::size_t count, Clock::time_point arrival,
               std::vector<BootFrameIn>& frames);
 
+    // Bytes thrown away so far because they made no frame (counted when they are dropped:
+    // the start of a frame cut short by a silence at the next bytes that come).
+    long discarded() const { return discarded_; }
+
   private:
     enum class State { Idle, Frame, Discard };
 
@@ -32,6 +36,7 @@ class BootReceiver {
     State state_ = State::Idle;
     std::vector<std::uint8_t> frame_;
     Clock::time_point wireEnd_{};
+    long discarded_ = 0;
 };
 
 }  // namespace velmora::sim

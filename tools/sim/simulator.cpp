@@ -103,6 +103,8 @@ void Simulator::OnLineInput() {
     const bool bootHadLine = boot_.Active();
     if (line_->SettingsMatch(boot_.format()))
         boot_.Feed(bytes.data(), bytes.size(), arrival, faults_, lateMs_, silent_);
+    else if (bootHadLine)
+        boot_.Stray(bytes.size());  // a master that lost track of the converter
     if (bootHadLine || boot_.Active()) return;
     // Bytes sent at other settings are noise to a real converter.
     if (!line_->SettingsMatch(format_)) {

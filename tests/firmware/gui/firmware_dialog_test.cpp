@@ -1,7 +1,8 @@
 // The Flash Update dialog driven as the operator drives it, against the simulator's boot loader
 // (answers without wire pacing): the button states through a whole update, files loaded over
 // each other within one opening, the buttons a running worker takes away, answers that do not
-// come, files that cannot be programmed, and closing the window under a running worker.
+// come, files that cannot be programmed, a line that dies, and closing the window under a
+// running worker.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "base/text.h"
@@ -49,6 +52,10 @@ constexpr Buttons kConnected{false, true, true, false, true};
 constexpr Buttons kErased{false, true, false, true, true};
 constexpr Buttons kProgrammed{false, true, false, false, true};
 constexpr Buttons kNeedsErase{false, true, true, false, true};
+
+// A simulator descheduled on a busy machine may answer long after the boot loader's own wait.
+// An answer ends its wait at its last byte, so only the answers that never come cost it.
+constexpr std::chrono::milliseconds kLongWait{2000};
 
 // Firmware bytes of a test's own: a different pattern for each seed.
 FirmwareImage Pattern(std::uint32_t seed) {
@@ -91,6 +98,7 @@ class FirmwareDialogTest : public ::testing::Test {
 
     void OpenDialog() {
         dialog_ = std::make_unique<FirmwareDialog>();
+        dialog_->SetAnswerWait(kLongWait);
         dialog_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
         // Whenever a worker runs, the buttons that use or close the line are off and the file
@@ -235,14 +243,8 @@ TEST_F(FirmwareDialogTest, AFailedRunAndASecondOneProgramTheFilesOfTheOpeningInT
     test::Control(*sim_, "fault drop 0");
     EXPECT_EQ(Status(), "Program Flash Failure! Block 0xC10280: 0 of 12 answer bytes came.");
     EXPECT_EQ(dialog_->progressBar()->value(), 229);
-    EXPECT_EQ(State(), kProgrammed) << "a new erase is needed";
-
-    Click(dialog_->disconnectButton());
-    EXPECT_EQ(State(), kDisconnected);
-    EXPECT_EQ(LampColour(), Lamp::kRed);
-    EXPECT_FALSE(SerialPort::IsOpen());
-    Click(dialog_->connectButton());
-    EXPECT_EQ(State(), kConnected);
+    // A new erase is needed, and may be started at once.
+    EXPECT_EQ(State(), kNeedsErase);
     RunStep(dialog_->eraseButton());
     EXPECT_EQ(State(), kErased);
 
@@ -257,7 +259,14 @@ TEST_F(FirmwareDialogTest, AFailedRunAndASecondOneProgramTheFilesOfTheOpeningInT
 
     Click(dialog_->rebootButton());
     EXPECT_EQ(Status(), "");
-    EXPECT_NE(test::ReadBytes(log_).find("crc ok"), std::string::npos) << test::ReadBytes(log_);
+    const std::string log = test::ReadBytes(log_);
+    EXPECT_NE(log.find("crc ok"), std::string::npos) << log;
+    EXPECT_EQ(log.find("while the boot loader has the line"), std::string::npos) << log;
+    // The converter runs its new firmware: no boot loader is connected, the port stays open
+    // for a Connect that calls it again.
+    EXPECT_EQ(State(), kDisconnected);
+    EXPECT_EQ(LampColour(), Lamp::kRed);
+    EXPECT_TRUE(SerialPort::IsOpen());
 
     FirmwareImage expected;
     for (std::uint32_t at = kRegion1Start; at < 0xC20000; ++at)
@@ -274,6 +283,13 @@ TEST_F(FirmwareDialogTest, AFailedRunAndASecondOneProgramTheFilesOfTheOpeningInT
     EXPECT_GT(busySamples_, 10);
     EXPECT_EQ(busyViolations_, 0);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+
+    Click(dialog_->connectButton());
+    EXPECT_EQ(State(), kConnected);
+    Click(dialog_->disconnectButton());
+    EXPECT_EQ(State(), kDisconnected);
+    EXPECT_EQ(LampColour(), Lamp::kRed);
+    EXPECT_FALSE(SerialPort::IsOpen());
 
     Click(dialog_->exitButton());
     EXPECT_FALSE(dialog_->isVisible());
@@ -332,7 +348,13 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     const std::string corrupt = (dir_.path() / "corrupt.hex").string();
     test::WriteBytes(corrupt, text);
     const std::string gone = WriteHex("gone.hex", source, kRegion1Start, kRegion1End);
+    const std::string nothing = (dir_.path() / "nothing.hex").string();
+    test::WriteBytes(nothing, ":020000040000FA\n");
+    const std::string folder = (dir_.path() / "folder.hex").string();
+    std::filesystem::create_directory(folder);
     ChooseFile(corrupt);
+    ChooseFile(nothing);
+    dialog_->AddFile(QString::fromStdString(folder));  // the open-file dialog offers no folder
     ChooseFile(gone);
     std::filesystem::remove(gone);
     const std::string statusBefore = Status();
@@ -343,7 +365,10 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
         std::string reported;
     };
     const Case cases[] = {
-        {"a record with a wrong checksum", 1, "corrupt.hex, line 3: the checksum"},
+        {"a record with a wrong checksum", 3, "corrupt.hex, line 3: the checksum"},
+        {"a file with no byte for the flash", 2,
+         nothing + " holds no byte for the flash an update programs"},
+        {"a folder", 1, "Cannot open " + folder + ": Is a directory"},
         {"a file no longer there", 0, "Cannot open " + gone},
     };
     for (const Case& c : cases) {
@@ -364,7 +389,7 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     // Remove takes the selected path off the list and nothing else.
     SelectFile(0);
     Click(dialog_->removeButton());
-    EXPECT_EQ(ListedFiles(), std::vector<std::string>{corrupt});
+    EXPECT_EQ(ListedFiles(), (std::vector<std::string>{folder, nothing, corrupt}));
     EXPECT_EQ(Status(), statusBefore);
     EXPECT_EQ(State(), kErased);
 
@@ -374,9 +399,20 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     test::Control(*sim_, "fault drop 0");
     EXPECT_EQ(Status(), "Reboot Failure! 0 of 12 answer bytes came.");
     EXPECT_EQ(State(), kNeedsErase);
+
+    // The line dies (a device unplugged): the port is closed and only Connect is left.
+    sim_.reset();
+    Click(dialog_->rebootButton());
+    EXPECT_EQ(Status(), "Reboot Failure! The port failed during the exchange.");
+    EXPECT_EQ(State(), kDisconnected);
+    EXPECT_EQ(LampColour(), Lamp::kRed);
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_EQ(PortOpen.load(), 0);
 }
 
-TEST_F(FirmwareDialogTest, ClosingTheWindowDuringProgrammingStopsTheRunBeforeThePortCloses) {
+// Stopping a run would leave the converter half programmed in its boot loader, its failure
+// shown in a window already gone: while a worker runs the window does not close.
+TEST_F(FirmwareDialogTest, TheWindowDoesNotCloseWhileAWorkerRuns) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
     const std::string path = WriteHex("fw.hex", Pattern(4), kRegion1Start, kFlashEnd);
     testing::BoxAnswers boxes = MessageBoxes();
@@ -389,16 +425,24 @@ TEST_F(FirmwareDialogTest, ClosingTheWindowDuringProgrammingStopsTheRunBeforeThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->progressBar()->value() >= 40; }, 60000));
 
     EXPECT_FALSE(dialog_->exitButton()->isEnabled());
-    QTest::keyClick(dialog_.get(), Qt::Key_Escape);  // stands for Exit: nothing happens
-    EXPECT_TRUE(dialog_->busy());
+    QTest::keyClick(dialog_.get(), Qt::Key_Escape);  // stands for Exit
     EXPECT_TRUE(dialog_->isVisible());
-    dialog_->close();  // the window's close box
+    EXPECT_FALSE(dialog_->close());  // the window's close box
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_TRUE(dialog_->busy());
+    EXPECT_TRUE(SerialPort::IsOpen());
+
+    // The run goes on to its end (here a lost answer), shown in the window still open.
+    test::Control(*sim_, "fault drop 20");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 120000));
+    test::Control(*sim_, "fault drop 0");
+    EXPECT_NE(Status().find("Program Flash Failure! Block 0x"), std::string::npos) << Status();
+    EXPECT_EQ(Status().find("Cancelled"), std::string::npos) << Status();
+    EXPECT_EQ(State(), kNeedsErase);
+    EXPECT_TRUE(dialog_->isVisible());
+
+    EXPECT_TRUE(dialog_->close());
     EXPECT_FALSE(dialog_->isVisible());
-    EXPECT_FALSE(dialog_->busy());
-    EXPECT_LT(dialog_->progressBar()->value(), 2272);
-    EXPECT_NE(Status().find("Program Flash Failure! Cancelled before the block at"),
-              std::string::npos)
-        << Status();
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_EQ(PortOpen.load(), 0);
     EXPECT_TRUE(boxes_.empty());
