@@ -44,7 +44,8 @@ inline bool PressButton(QWidget* window, const QString& caption) {
 // inside the window's own event loop).
 template <class T = QWidget>
 void WhenModal(std::type_identity_t<std::function<void(T*)>> act) {
-    auto* timer = new QTimer;
+    // Owned by the application: a window that never comes must not leave the timer behind.
+    auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
             timer->stop();
