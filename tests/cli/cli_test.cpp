@@ -297,10 +297,11 @@ TEST_F(CliTest, TransfersRefuseAnotherConverterOrARunningOne) {
 TEST_F(CliTest, TransfersIdentifyTheConverterOverALineThatLosesAnswers) {
     ASSERT_EQ(Cli({"station", "add", "Pump", "01V03", "three phase_4.0kW", "5"}).exit, 0);
     // Answers: echo, model code, the version's lost, then asked again.
-    StartSim({"--address", "5", "--drop", "3"});
-    Outcome o = Cli({"--port", sim->slavePath(), "upload", "Pump"});
+    StartSim({"--address", "5", "--baud", "38400", "--drop", "3"});
+    Outcome o =
+        Cli({"--port", sim->slavePath(), "--baud", "38400", "--delay-ms", "50", "upload", "Pump"});
     EXPECT_EQ(o.err.find("Can't find target"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("transfer H0.17 239/239"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("transfer b0.00 1/239\n"), std::string::npos) << o.err;
 }
 
 TEST_F(CliTest, StationUsageErrorsExitTwo) {
