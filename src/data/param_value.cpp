@@ -62,6 +62,26 @@ DecimalText ReadDecimal(std::string_view text) {
     return d;
 }
 
+// Why `text` names no option of an option record, as "<the value> <reason>"; empty when it
+// names one: a whole index of a listed option (ShownOptionPosition), or for the three-digit
+// codes one of the option texts.
+std::string OptionRefusal(const ParameterRecord& record, std::string_view text,
+                          int versionPosition) {
+    const std::vector<std::string> options = SplitOptions(record.optionsEN);
+    if (IsThreeDigitCode(record.code))
+        return std::find(options.begin(), options.end(), text) == options.end()
+                   ? "is not one of its options"
+                   : "";
+    const std::optional<long long> index =
+        !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos
+            ? ParseWholeNumber(text, 0, 255)
+            : std::nullopt;
+    if (!index) return "is not an option number from 0 to 255";
+    if (!ShownOptionPosition(record.code, *index, options.size(), versionPosition))
+        return Format("names no option: the parameter has %zu", options.size());
+    return "";
+}
+
 bool IsZeroOffCode(std::string_view code) {
     return code == "S0.08";
 }
@@ -193,9 +213,18 @@ bool IsDecimalNumber(std::string_view text) {
 }
 
 Result<std::uint16_t> SendableRegister(const ParameterRecord& record,
-                                       const std::vector<ParameterRecord>& table) {
+                                       const std::vector<ParameterRecord>& table,
+                                       int versionPosition) {
     const std::string& value = record.currentValue;
     if (Trim(value).empty()) return Error{"the value is empty"};
+    // An option is judged by its list, as when it is stored: the limits of an option row say
+    // nothing of the gaps in the three-digit lists, nor of a fractional index.
+    if (record.IsOption()) {
+        const std::string index = Trim(value);
+        if (std::string refusal = OptionRefusal(record, index, versionPosition); !refusal.empty())
+            return Error{"the value " + refusal};
+        return TextToRegister(record.code, record.coefficient, record.attribute, index);
+    }
     if (!IsDecimalNumber(value)) return Error{"the value is no number"};
     // A limit as a number in display units, or the current value of the parameter it names.
     auto limit = [&](const std::string& text, int codeBit, const char* which) -> Result<long long> {
@@ -272,20 +301,8 @@ Status CheckValueText(const ParameterRecord& record, std::string_view text,
     const std::string what = Format("The value \"%.*s\" of %s", static_cast<int>(text.size()),
                                     text.data(), record.code.c_str());
     if (record.IsOption()) {
-        const std::vector<std::string> options = SplitOptions(record.optionsEN);
-        if (IsThreeDigitCode(record.code)) {
-            if (std::find(options.begin(), options.end(), text) == options.end())
-                return Error{what + " is not one of its options."};
-            return Status::Ok();
-        }
-        const std::optional<long long> index =
-            text.find_first_not_of("0123456789") == std::string_view::npos
-                ? ParseWholeNumber(text, 0, 255)
-                : std::nullopt;
-        if (!index) return Error{what + " is not an option number from 0 to 255."};
-        if (!ShownOptionPosition(record.code, *index, options.size(), versionPosition))
-            return Error{
-                Format("%s names no option: the parameter has %zu.", what.c_str(), options.size())};
+        if (std::string refusal = OptionRefusal(record, text, versionPosition); !refusal.empty())
+            return Error{what + " " + refusal + "."};
         return Status::Ok();
     }
     if (!IsDecimalText(text)) return Error{what + " is not a number."};

@@ -71,9 +71,12 @@ bool IsDecimalNumber(std::string_view text);
 // The register value a download sends for a record's stored value, or the reason it cannot be
 // sent: an empty value or one that is no number, a value outside the record's limits, or one
 // the register cannot carry. A limit that names another parameter (attribute 0x04 or 0x08) is
-// that parameter's current value in `table`, the station table the record belongs to.
+// that parameter's current value in `table`, the station table the record belongs to. An
+// option value must name an option by the rules of CheckValueText (`versionPosition` is the
+// station's), so that a download sends exactly what may be stored.
 Result<std::uint16_t> SendableRegister(const ParameterRecord& record,
-                                       const std::vector<ParameterRecord>& table);
+                                       const std::vector<ParameterRecord>& table,
+                                       int versionPosition);
 
 // Stored text of an option value: "%.3d" for the three-digit codes, "%d" otherwise.
 std::string OptionValueText(std::string_view code, long long index);

@@ -312,7 +312,7 @@ Status ParameterList::RunCascade(std::string_view changedCode, const std::string
     Database& db = *station_.user;
     Result<std::vector<ParameterRecord>> records = ReadParameterTable(db, station_.table);
     if (!records) return Error{records.error()};
-    std::string notWritten;
+    std::string notWritten, notTaken;
     for (const CascadeStep& step : steps) {
         auto record = std::find_if(records->begin(), records->end(),
                                    [&](const ParameterRecord& r) { return r.code == step.code; });
@@ -326,6 +326,7 @@ Status ParameterList::RunCascade(std::string_view changedCode, const std::string
         const std::string text = RawToText(ScaleToRaw(v, coefficient), coefficient);
         // On line the table follows the converter: a dependent is stored only once the
         // converter has taken its new value (a failed write has shown message 23).
+        std::string stored = text;
         if (write) {
             Result<std::uint16_t> value =
                 TextToRegister(record->code, coefficient, record->attribute, text);
@@ -333,22 +334,34 @@ Status ParameterList::RunCascade(std::string_view changedCode, const std::string
                 notWritten += "\n" + record->code + ": " + value.error();
                 continue;
             }
-            if (!ExchangeParameter(
-                    ModbusRequest::Write(station_.address, RegisterOfCode(record->code), *value))) {
-                notWritten += "\n" + record->code;
-                continue;
+            const int reg = RegisterOfCode(record->code);
+            if (!ExchangeParameter(ModbusRequest::Write(station_.address, reg, *value))) {
+                // A spoilt or lost answer does not say the write was refused: what the
+                // converter holds now is asked once, and that is stored.
+                std::optional<ModbusAnswer> held =
+                    ExchangeParameter(ModbusRequest::Read(station_.address, reg, 1));
+                if (!held) {
+                    notWritten += "\n" + record->code;
+                    continue;
+                }
+                stored = RegisterToText(record->code, coefficient, record->attribute,
+                                        static_cast<std::uint16_t>(held->Register(0)));
+                if (stored != text) notTaken += "\n" + record->code + ": " + stored;
             }
         }
-        if (Status s = Stored(SetCurrentValue(db, station_.table, step.code, text)); !s) return s;
+        if (Status s = Stored(SetCurrentValue(db, station_.table, step.code, stored)); !s) return s;
         const std::string unit = record->unit == "NULL" ? std::string() : record->unit;
         ShowCurrent(record->code,
-                    CurrentText(record->code, unit, coefficient, record->attribute, text));
+                    CurrentText(record->code, unit, coefficient, record->attribute, stored));
     }
     if (!notWritten.empty())
         ShowError("These parameters depend on " + std::string(changedCode) +
                   ", but the converter did not confirm their new values, so the table keeps "
                   "their old ones:" +
                   notWritten);
+    if (!notTaken.empty())
+        ShowError("These parameters depend on " + std::string(changedCode) +
+                  ", but the converter kept another value, which the table now holds:" + notTaken);
     return Status::Ok();
 }
 

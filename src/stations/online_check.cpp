@@ -23,12 +23,10 @@ class PassMark {
 };
 
 // One read of one register, unless the network was disconnected meanwhile.
-std::optional<ModbusAnswer> ReadRegister(int address, int reg, bool& disconnected) {
+std::optional<int> ReadRegister(int address, int reg, bool& disconnected) {
     disconnected = !NetworkConnected.load();
     if (disconnected) return std::nullopt;
-    ModbusRequest request = ModbusRequest::Read(address, reg, 1);
-    ModbusAnswer answer = Exchange(request);
-    if (answer.ok(request)) return answer;
+    if (std::optional<int> value = ReadConverterRegister(address, reg)) return value;
     // A Disconnection that closed the line under this exchange is not the station's fault.
     disconnected = !NetworkConnected.load();
     return std::nullopt;
@@ -47,6 +45,13 @@ int PositionOrFirst(std::string_view version, const std::vector<std::string>& ve
 
 }  // namespace
 
+std::optional<int> ReadConverterRegister(int address, int reg) {
+    const ModbusRequest request = ModbusRequest::Read(address, reg, 1);
+    const ModbusAnswer answer = Exchange(request);
+    if (!answer.ok(request)) return std::nullopt;
+    return answer.Register(0);
+}
+
 bool ClaimOnlineCheck() {
     bool idle = true;
     return ListPollIdle.compare_exchange_strong(idle, false);
@@ -59,10 +64,10 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
     bool disconnected = false;
 
     if (StationConfirmed) {
-        std::optional<ModbusAnswer> status = ReadRegister(address, kRegStatusWord, disconnected);
+        std::optional<int> status = ReadRegister(address, kRegStatusWord, disconnected);
         if (disconnected) return OnlineCheckResult::NotConnected;
         if (status) {
-            ConverterRunning = (status->Register(0) & kStatusRunningBit) != 0;
+            ConverterRunning = (*status & kStatusRunningBit) != 0;
             return OnlineCheckResult::StatusRead;
         }
         if (++failures >= kOnlineCheckFailureLimit) StationConfirmed = false;
@@ -79,17 +84,17 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
     }
     failures = 0;
 
-    std::optional<ModbusAnswer> model = ReadRegister(address, kRegModelCode, disconnected);
+    std::optional<int> model = ReadRegister(address, kRegModelCode, disconnected);
     if (disconnected) return OnlineCheckResult::NotConnected;
     if (!model) return OnlineCheckResult::ModelUnread;
-    std::optional<std::string> power = PowerOfModelCode(model->Register(0));
+    std::optional<std::string> power = PowerOfModelCode(*model);
     if (!power || *power != stationPower)
         return GiveUp(OnlineCheckResult::WrongTarget, kWrongTargetText);
 
-    std::optional<ModbusAnswer> version = ReadRegister(address, kRegFirmwareVersion, disconnected);
+    std::optional<int> version = ReadRegister(address, kRegFirmwareVersion, disconnected);
     if (disconnected) return OnlineCheckResult::NotConnected;
     if (!version) return OnlineCheckResult::VersionUnread;
-    std::optional<std::string> name = SupportedVersion(version->Register(0), versions);
+    std::optional<std::string> name = SupportedVersion(*version, versions);
     if (!name) return GiveUp(OnlineCheckResult::VersionNotSupported, kVersionNotSupportedText);
 
     ConnectedConverter converter = AppState::Get().Connected();

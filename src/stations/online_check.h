@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ enum class OnlineCheckResult {
     WrongTarget,          // model code not the station's power: line dropped, box shown
     VersionNotSupported,  // line dropped, box shown
 };
+
+// One register of the converter at `address`, read alone; nothing when it was not answered in
+// full.
+std::optional<int> ReadConverterRegister(int address, int reg);
 
 // Timer 3 claims the check before it starts a pass on a worker: ListPollIdle goes from set to
 // clear in one step, so a tick that comes before the worker has run cannot start a second

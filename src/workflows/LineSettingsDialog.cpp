@@ -111,18 +111,28 @@ QRadioButton* LineSettingsDialog::formatButton(int format) const {
 }
 
 void LineSettingsDialog::accept() {
+    // All or nothing: the switch goes first, as it alone can be put back when COMOption cannot
+    // be stored.
+    const std::string& settingsFile = AppState::Get().Paths().settingsFile;
+    const bool before = ReadTransferOptions(settingsFile).blockReads;
+    const bool wanted = blockReads_->isChecked();
+    if (wanted != before) {
+        if (Status stored = WriteBlockReads(settingsFile, wanted); !stored) {
+            ShowError(stored.error());
+            return;
+        }
+    }
     Result<ComSettingsEdit::Chosen> chosen = edit_.Accept(userDb_);
     if (!chosen) {
-        ShowError(chosen.error());
+        std::string text = chosen.error();
+        if (wanted != before) {
+            if (Status restored = WriteBlockReads(settingsFile, before); !restored)
+                text += "\n" + restored.error();
+        }
+        ShowError(text);
         return;
     }
     chosen_ = *chosen;
-    if (Status stored =
-            WriteBlockReads(AppState::Get().Paths().settingsFile, blockReads_->isChecked());
-        !stored) {
-        ShowError(stored.error());
-        return;
-    }
     QDialog::accept();
 }
 

@@ -40,8 +40,8 @@ class LineSettingsDialog : public QDialog {
     LineSettingsDialog(Database& userDb, std::vector<PortEntry> ports, const ComOption& stored,
                        QWidget* parent = nullptr);
 
-    // OK: stores COMOption and BlockReads; the dialog stays open when they cannot be stored (the
-    // reason shown).
+    // OK: stores COMOption and BlockReads (the latter only when changed); when either cannot be
+    // stored, neither is, and the dialog stays open with the reason shown.
     void accept() override;
     // Cancel, Escape or the close box: CharFormat as it was before the dialog opened.
     void reject() override;

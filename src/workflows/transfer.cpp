@@ -63,9 +63,22 @@ Result<std::vector<TransferEntry>> BuildTransferList(Database& userDb, Database&
                               settings.versions, code);
     };
 
+    // Where the station's version stands in the version list: option values past the end of
+    // some lists are the last option from a later version on.
+    const auto version =
+        std::find(settings.versions.begin(), settings.versions.end(), settings.stationVersion);
+    const int versionPosition = version == settings.versions.end()
+                                    ? -1
+                                    : static_cast<int>(version - settings.versions.begin());
+
     std::vector<TransferEntry> entries;
     for (std::size_t row = 0; row < table->size(); ++row) {
         const ParameterRecord& r = (*table)[row];
+        // A row whose code is no parameter code has no register of its own: it would be read
+        // from or written to some b0 register.
+        if (!IsParameterCode(r.code))
+            return Error{"The parameter table \"" + settings.table + "\" holds \"" + r.code +
+                         "\", which is no parameter code; nothing was transferred."};
         if (settings.groupScope) {
             const std::string* member = GroupValue(r, settings.groupColumn);
             if (!member)
@@ -93,7 +106,7 @@ Result<std::vector<TransferEntry>> BuildTransferList(Database& userDb, Database&
                 if (*valueGap) continue;
             }
             e.text = r.currentValue;
-            Result<std::uint16_t> word = SendableRegister(r, *table);
+            Result<std::uint16_t> word = SendableRegister(r, *table, versionPosition);
             if (word)
                 e.value = *word;
             else
@@ -167,23 +180,33 @@ class Reader {
           verifying_(verifying),
           results_(results),
           tally_(options.reportFailures, results.failed),
-          singleOnly_(!options.blockReads || StationRefusesBlockReads(options.station)) {}
+          singleOnly_(!options.blockReads || StationRefusesBlockReads(options.station)),
+          // A poll that failed just before an upload may still be answered, and its answer
+          // would pass for the first read's. A read-back follows writes, whose answers have
+          // another length than any read's.
+          suspect_(!verifying) {}
 
     void Run() {
         std::size_t i = 0;
         while (i < entries_.size()) {
             const std::size_t end = RunEnd(i);
+            bool blockException = false;
             if (end - i > 1) {
                 if (Stop()) return;
                 Report(end);
-                if (!ReadBlock(i, end)) return;
+                if (!ReadBlock(i, end, blockException)) return;
                 if (results_.done[i]) {
                     i = end;
                     continue;
                 }
             }
+            singleException_ = false;
             for (std::size_t j = i; j < end; ++j)
                 if (!ReadOne(j)) return;
+            // An exception to a block whose registers are then answered one by one is a refusal
+            // of block reads; when a single read gets one too, the block held a register the
+            // converter lacks (a station of a later version), which says nothing of blocks.
+            if (blockException && !singleException_) CountRefusal();
             i = end;
         }
         tally_.Flush();
@@ -246,8 +269,9 @@ class Reader {
         return o;
     }
 
-    // False when the run ends. A block that was not read leaves its entries for single reads.
-    bool ReadBlock(std::size_t first, std::size_t end) {
+    // False when the run ends. A block that was not read leaves its entries for single reads;
+    // `exception` tells whether it was answered with an exception.
+    bool ReadBlock(std::size_t first, std::size_t end, bool& exception) {
         const ReadOutcome o = Read(entries_[first].reg, static_cast<int>(end - first));
         if (o.ok) {
             for (std::size_t k = first; k < end; ++k) {
@@ -271,12 +295,15 @@ class Reader {
         } else {
             tally_.Heard();
         }
-        // A lost or spoilt answer is no refusal; an exception is.
-        if (o.exception != 0 && ++refusals_ >= kBlockRefusalsToGiveUp) {
-            singleOnly_ = true;
-            RememberBlockRefusal(options_.station);
-        }
+        // A lost or spoilt answer is no refusal; an exception may be.
+        exception = o.exception != 0;
         return true;
+    }
+
+    void CountRefusal() {
+        if (++refusals_ < kBlockRefusalsToGiveUp) return;
+        singleOnly_ = true;
+        RememberBlockRefusal(options_.station);
     }
 
     bool ReadOne(std::size_t j) {
@@ -294,6 +321,7 @@ class Reader {
             results_.end = TransferEnd::LineClosed;
             return false;
         }
+        if (o.exception != 0) singleException_ = true;
         if (o.heard)
             tally_.Heard();
         else
@@ -314,7 +342,8 @@ class Reader {
     TransferResults& results_;
     FailureTally tally_;
     bool singleOnly_;
-    bool suspect_ = false;
+    bool suspect_;
+    bool singleException_ = false;  // a single read of the current run got an exception
     int refusals_ = 0;
     std::size_t reported_ = 0;
 };
@@ -352,6 +381,7 @@ void VerifyDownload(const std::vector<TransferEntry>& entries, const TransferSet
     results.blockReads += read.blockReads;
     results.singleReads += read.singleReads;
     results.verifyRan = true;
+    results.verifyEnd = read.end;
     for (std::size_t k = 0; k < check.size(); ++k) {
         if (!read.done[k])
             results.unverified.push_back(written[k]);
@@ -418,6 +448,11 @@ bool StationRefusesBlockReads(const std::string& station) {
     return refusingStations.count(station) != 0;
 }
 
+void ForgetBlockRefusals() {
+    std::lock_guard lock(refusalMutex);
+    refusingStations.clear();
+}
+
 TransferResults ReadParameters(const std::vector<TransferEntry>& entries, int address,
                                const ReadOptions& options, const TransferControl& control) {
     return Read(entries, address, options, control, false);
@@ -471,16 +506,43 @@ Status StoreUploadedValues(Database& userDb, Database& defaultDb, const Transfer
     return Status::Ok();
 }
 
+namespace {
+
+// A switch of [Setting] is on unless it reads as the number 0: missing, empty or anything else
+// keeps the faster and safer way.
+bool SwitchOn(const std::string& settingsFile, const char* key) {
+    return !ParseWholeNumber(Trim(IniRead(settingsFile, "Setting", key, "1")), 0, 0);
+}
+
+}  // namespace
+
 TransferOptions ReadTransferOptions(const std::string& settingsFile) {
     TransferOptions o;
-    o.blockReads = LeadingInt(IniRead(settingsFile, "Setting", "BlockReads", "1")) != 0;
-    o.verifyDownloads = LeadingInt(IniRead(settingsFile, "Setting", "VerifyDownloads", "1")) != 0;
+    o.blockReads = SwitchOn(settingsFile, "BlockReads");
+    o.verifyDownloads = SwitchOn(settingsFile, "VerifyDownloads");
     return o;
 }
 
 Status WriteBlockReads(const std::string& settingsFile, bool on) {
     return IniWrite(settingsFile, "Setting", "BlockReads", on ? "1" : "0");
 }
+
+namespace {
+
+// One line per value read back other than it was sent: code, value sent, value read.
+std::string DifferenceLines(const std::vector<TransferEntry>& entries,
+                            const TransferResults& results) {
+    std::string lines;
+    for (const TransferResults::Difference& d : results.differences) {
+        const TransferEntry& e = entries[d.entry];
+        lines += "\n" + e.code + ": sent " +
+                 RegisterToText(e.code, e.coefficient, e.attribute, e.value) + ", read " +
+                 RegisterToText(e.code, e.coefficient, e.attribute, d.read);
+    }
+    return lines;
+}
+
+}  // namespace
 
 std::string TransferReport(const TransferSettings& settings,
                            const std::vector<TransferEntry>& entries,
@@ -524,16 +586,21 @@ std::string TransferReport(const TransferSettings& settings,
     if (!settings.upload && results.end == TransferEnd::Complete) {
         if (!results.verifyRan) {
             text += "\nThe download was not verified.";
+        } else if (results.verifyEnd != TransferEnd::Complete) {
+            // What was not read back is no difference: the count says how far it came.
+            const char* why = results.verifyEnd == TransferEnd::Cancelled
+                                  ? "The read-back was cancelled"
+                              : results.verifyEnd == TransferEnd::ConverterLost
+                                  ? "The converter stopped answering during the read-back"
+                                  : "The line was closed during the read-back";
+            text += Format("\n%s: %zu of %zu values written were read back.", why,
+                           done - results.unverified.size(), done);
+            text += DifferenceLines(entries, results);
         } else if (results.differences.empty() && results.unverified.empty()) {
             text += "\nThe download was verified: every value written was read back unchanged.";
         } else {
             text += "\nThe download was verified with differences.";
-            for (const TransferResults::Difference& d : results.differences) {
-                const TransferEntry& e = entries[d.entry];
-                text += "\n" + e.code + ": sent " +
-                        RegisterToText(e.code, e.coefficient, e.attribute, e.value) + ", read " +
-                        RegisterToText(e.code, e.coefficient, e.attribute, d.read);
-            }
+            text += DifferenceLines(entries, results);
             std::string unread;
             for (std::size_t i : results.unverified)
                 unread += (unread.empty() ? "" : ", ") + entries[i].code;

@@ -122,11 +122,15 @@ struct TransferResults {
         std::uint16_t read = 0;
     };
     bool verifyRan = false;
+    TransferEnd verifyEnd = TransferEnd::Complete;  // how the read-back ended
     std::vector<Difference> differences;
     std::vector<std::size_t> unverified;
 
     std::size_t transferred() const;
-    bool interrupted() const { return end != TransferEnd::Complete; }
+    // The run, or a download's read-back, ended before every entry was tried.
+    bool interrupted() const {
+        return end != TransferEnd::Complete || verifyEnd != TransferEnd::Complete;
+    }
 };
 
 // How ReadParameters reads.
@@ -139,10 +143,12 @@ struct ReadOptions {
 // The read path of every upload (whole file, group, Connect and Upload, comparisons) and of a
 // download's read-back. Runs of entries with consecutive registers in one group are read in
 // one request (at most kMaxBlockRegisters); a block answered with an exception, a wrong length
-// or not at all is read again one register at a time. After kBlockRefusalsToGiveUp exception
-// answers the rest is read singly, and the station is remembered as refusing block reads for as
-// long as the program runs. The first answer after a failed exchange is read twice and kept
-// only when both agree (a late answer names no register). A parameter that cannot be read gets
+// or not at all is read again one register at a time. A block answered with an exception whose
+// registers then each answer a single read counts as refused; after kBlockRefusalsToGiveUp
+// refusals the rest is read singly, and the station is remembered as refusing block reads for
+// as long as the program runs. The first read of an upload, and the first answer after a failed
+// exchange, are read twice and kept only when both agree (a late answer names no register).
+// A parameter that cannot be read gets
 // message 23 once it is clear that the converter still answers; kSilentFailuresForLoss silent
 // failures in a row end the run instead (ConverterLost), as do Cancel and a closed line.
 TransferResults ReadParameters(const std::vector<TransferEntry>& entries, int address,
@@ -150,6 +156,8 @@ TransferResults ReadParameters(const std::vector<TransferEntry>& entries, int ad
 
 // Whether the station has refused block reads during this run of the program.
 bool StationRefusesBlockReads(const std::string& station);
+// Forgets every station's refusal, as a new run of the program would (for tests).
+void ForgetBlockRefusals();
 
 // Upload: ReadParameters with the settings' options. Download: every sendable entry written in
 // list order under the same failure rules (unsendable ones are never sent), then, when
@@ -169,7 +177,7 @@ Status StoreUploadedValues(Database& userDb, Database& defaultDb, const Transfer
 // The one report of a run: the completion text (or why the run ended early), how many
 // parameters were transferred, the codes not transferred, the values that could not be sent
 // (code, value, reason), and for a download whether it was verified and each difference (code,
-// value sent, value read).
+// value sent, value read), or why its read-back ended early and how far it came.
 std::string TransferReport(const TransferSettings& settings,
                            const std::vector<TransferEntry>& entries,
                            const TransferResults& results);

@@ -292,6 +292,18 @@ TEST_F(CliTest, TransfersRefuseAnotherConverterOrARunningOne) {
     }
 }
 
+// On a poor line a lost answer during the identification is asked again, as the online check
+// does, instead of ending the command.
+TEST_F(CliTest, TransfersIdentifyTheConverterOverALineThatLosesAnswers) {
+    ASSERT_EQ(Cli({"station", "add", "Pump", "01V03", "three phase_4.0kW", "5"}).exit, 0);
+    // Answers: echo, model code, the version's lost, then asked again.
+    StartSim({"--address", "5", "--baud", "38400", "--drop", "3"});
+    Outcome o =
+        Cli({"--port", sim->slavePath(), "--baud", "38400", "--delay-ms", "50", "upload", "Pump"});
+    EXPECT_EQ(o.err.find("Can't find target"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("transfer b0.00 1/239\n"), std::string::npos) << o.err;
+}
+
 TEST_F(CliTest, StationUsageErrorsExitTwo) {
     const std::vector<std::string> cases[] = {
         {"station"},

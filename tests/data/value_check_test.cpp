@@ -87,6 +87,11 @@ TEST(ValueCheck, OptionsMustNameAnOption) {
         Status s = CheckValueText(c.record, c.text, {}, c.versionPosition);
         EXPECT_EQ(s.ok(), c.accepted) << c.record.code << " \"" << c.text << "\" at version "
                                       << c.versionPosition << (s.ok() ? "" : ": " + s.error());
+        // A download sends exactly the option values that may be stored.
+        ParameterRecord stored = c.record;
+        stored.currentValue = c.text;
+        Result<std::uint16_t> sent = SendableRegister(stored, {stored}, c.versionPosition);
+        EXPECT_EQ(sent.ok(), c.accepted) << "sending " << c.record.code << " \"" << c.text << "\"";
     }
 }
 

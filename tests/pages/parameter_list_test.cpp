@@ -208,31 +208,75 @@ TEST_F(ParameterListTest, FailedWriteStoresNothingAndRunsNoCascade) {
     EXPECT_TRUE(NetworkConnected);  // given back after the failed exchange
 }
 
-// A dependent whose write is not confirmed keeps its value in the table, and the operator is
-// told which one it was; the dependents that were written are stored.
-TEST_F(ParameterListTest, ADependentWhoseWriteFailsIsNotStoredAndIsNamed) {
-    SetValue("b1.07", "45.00");
-    GoOnLine();
-    Sim("set b1.06 5000");
-    Sim("set b1.07 4500");
-    Sim("set b1.04 5000");
-    Show(kB1, "b1.06");
-    ParameterEdit edit = Begin("b1.06");
-    ASSERT_TRUE(edit.online);
-    // Answers: b1.06 written, b1.04 cut short, b1.07 written.
-    Sim("fault truncate 2");
-    FinishNumeric(edit, "40.00");
-    EXPECT_EQ(SimRegister("b1.06"), 4000);
-    EXPECT_EQ(Value("b1.06"), "40.00");
-    // b1.04's answer was cut short: the converter's value is not known to have changed.
-    EXPECT_EQ(Value("b1.04"), "50.00");
-    EXPECT_EQ(Shown("b1.04"), "50.00 Hz");
-    EXPECT_EQ(SimRegister("b1.07"), 4000);
-    EXPECT_EQ(Value("b1.07"), "40.00");
-    EXPECT_EQ(prompts_.messages, std::vector<int>{kMsgTransmissionError});
-    ASSERT_EQ(prompts_.errors.size(), 1u);
-    EXPECT_NE(prompts_.errors[0].find("\nb1.04"), std::string::npos) << prompts_.errors[0];
-    EXPECT_EQ(prompts_.errors[0].find("b1.07"), std::string::npos) << prompts_.errors[0];
+// The answer to a dependent's write can be spoilt although the converter took the value, or the
+// converter can keep its old one: the dependent's register is then read once and the table
+// stores what the converter holds; only when that read fails too does the table keep its value,
+// and the dependent is named as unconfirmed. Either way the operator is told.
+TEST_F(ParameterListTest, ADependentWhoseWriteIsNotConfirmedIsReadBack) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> simOptions;
+        std::vector<std::string> faults;  // set after b1.06's dialog opened
+        const char* b104;                 // b1.04 in the table afterwards
+        int b104Register;                 // and in the converter
+        std::size_t messages;             // message 23 boxes
+        const char* named;                // in the one error box; nullptr: none
+    } cases[] = {
+        // Answers: b1.06 written, b1.04's write cut short, b1.04 read, b1.07's write cut
+        // short, b1.07 read.
+        {"answers cut short", {}, {"fault truncate 2"}, "40.00", 4000, 2, nullptr},
+        {"a converter keeping its value",
+         {"--stuck", "b1.04"},
+         {"fault truncate 2"},
+         "50.00",
+         5000,
+         2,
+         "kept another value, which the table now holds:\nb1.04: 50.00"},
+        // Answers: b1.06 written, b1.04's write lost, its read cut short, b1.07's write lost,
+        // b1.07 read.
+        {"the read-back failing too",
+         {},
+         {"fault drop 2", "fault truncate 3"},
+         "50.00",
+         4000,
+         3,
+         "did not confirm their new values, so the table keeps their old ones:\nb1.04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (sim_) SerialPort().Close();
+        SetValue("b1.04", "50.00");
+        SetValue("b1.06", "50.00");
+        SetValue("b1.07", "45.00");
+        prompts_.messages.clear();
+        prompts_.errors.clear();
+        GoOnLine(c.simOptions);
+        Sim("set b1.04 5000");
+        Sim("set b1.06 5000");
+        Sim("set b1.07 4500");
+        Show(kB1, "b1.06");
+        ParameterEdit edit = Begin("b1.06");
+        ASSERT_TRUE(edit.online);
+        for (const std::string& fault : c.faults)
+            Sim(fault);
+        FinishNumeric(edit, "40.00");
+        EXPECT_EQ(SimRegister("b1.06"), 4000);
+        EXPECT_EQ(Value("b1.06"), "40.00");
+        EXPECT_EQ(Value("b1.04"), c.b104);
+        EXPECT_EQ(Shown("b1.04"), std::string(c.b104) + " Hz");
+        EXPECT_EQ(SimRegister("b1.04"), c.b104Register);
+        // b1.07's write was not confirmed either, but the converter took it and says so.
+        EXPECT_EQ(SimRegister("b1.07"), 4000);
+        EXPECT_EQ(Value("b1.07"), "40.00");
+        EXPECT_EQ(prompts_.messages, std::vector<int>(c.messages, kMsgTransmissionError));
+        if (!c.named) {
+            EXPECT_TRUE(prompts_.errors.empty());
+            continue;
+        }
+        ASSERT_EQ(prompts_.errors.size(), 1u);
+        EXPECT_NE(prompts_.errors[0].find(c.named), std::string::npos) << prompts_.errors[0];
+        EXPECT_EQ(prompts_.errors[0].find("b1.07"), std::string::npos) << prompts_.errors[0];
+    }
 }
 
 TEST_F(ParameterListTest, FailedReadOpensWithTheStoredValue) {

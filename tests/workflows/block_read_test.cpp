@@ -3,6 +3,7 @@
 // reads (remembered per station), spoilt answers, and a group read without its neighbours.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -24,6 +25,11 @@ constexpr std::size_t kParameters = 300;
 
 class BlockReadTest : public test::LineFixture {
   protected:
+    void SetUp() override {
+        LineFixture::SetUp();
+        ForgetBlockRefusals();  // what another test's stations refused is no concern here
+    }
+
     void Start(const std::string& version, std::vector<std::string> extra = {}) {
         sim_.reset();
         SerialPort().Close();
@@ -32,17 +38,20 @@ class BlockReadTest : public test::LineFixture {
         args.insert(args.end(), extra.begin(), extra.end());
         sim_ = StartSim(args);
         ASSERT_TRUE(sim_);
-        OpenLine(*sim_, 38400, 0, 50);
+        OpenLine(*sim_, 38400, 0);
     }
 
     // A station table of 300 rows: the factory template of the version, then its first rows
-    // again (as a parameter file holding a code twice may).
-    void MakeTable(const std::string& table, const std::string& version) {
+    // again (as a parameter file holding a code twice may). `edit` may change each row.
+    void MakeTable(const std::string& table, const std::string& version,
+                   const std::function<void(ParameterRecord&)>& edit = {}) {
         Result<std::vector<ParameterRecord>> rows = ReadParameterTable(*default_, version);
         ASSERT_TRUE(rows.ok()) << rows.error();
         std::vector<ParameterRecord> records;
-        for (std::size_t i = 0; i < kParameters; ++i)
+        for (std::size_t i = 0; i < kParameters; ++i) {
             records.push_back((*rows)[i % rows->size()]);
+            if (edit) edit(records.back());
+        }
         Result<bool> exists = user_->HasTable(table);
         ASSERT_TRUE(exists.ok()) << exists.error();
         if (*exists) {
@@ -80,6 +89,17 @@ class BlockReadTest : public test::LineFixture {
         Status stored = StoreUploadedValues(*user_, *default_, s, *list, results);
         EXPECT_TRUE(stored.ok()) << stored.error();
         return results;
+    }
+
+    // A copy of the table whose Current_Value holds what the simulator holds: what an upload
+    // that read everything must store.
+    void MakeReference(const std::string& table, const std::string& version) {
+        MakeTable(table, version, [&](ParameterRecord& r) {
+            const int reg = test::SimRegister(*sim_, r.code);
+            ASSERT_GE(reg, 0) << r.code;
+            r.currentValue =
+                RegisterToText(r.code, r.coefficient, r.attribute, static_cast<std::uint16_t>(reg));
+        });
     }
 
     // Every cell of a table as text, row by row.
@@ -142,11 +162,10 @@ TEST_F(BlockReadTest, BlockUploadStoresExactlyWhatSingleReadsStoreForEveryVersio
 TEST_F(BlockReadTest, RefusedOrLimitedBlockReadsFallBackToSingleReads) {
     const std::string version = versions_.back();
     ASSERT_NO_FATAL_FAILURE(Start(version));
-    MakeTable("Reference", version);
-    SpreadSimValues("Reference");
-    Upload("Reference", false);
-    const auto reference = Cells("Reference");
     MakeTable("Template", version);
+    SpreadSimValues("Template");
+    ASSERT_NO_FATAL_FAILURE(MakeReference("Reference", version));
+    const auto reference = Cells("Reference");
     const auto untouched = Cells("Template");
 
     struct Case {
@@ -165,7 +184,7 @@ TEST_F(BlockReadTest, RefusedOrLimitedBlockReadsFallBackToSingleReads) {
         SCOPED_TRACE(c.table);
         std::vector<std::string> options = c.options;
         ASSERT_NO_FATAL_FAILURE(Start(version, options));
-        SpreadSimValues("Reference");
+        SpreadSimValues("Template");
         MakeTable(c.table, version);
         const std::size_t messagesBefore = prompt_.messages().size();
         TransferResults results = Upload(c.table, true);
@@ -198,6 +217,35 @@ TEST_F(BlockReadTest, RefusedOrLimitedBlockReadsFallBackToSingleReads) {
     EXPECT_FALSE(StationRefusesBlockReads("Corrupt"));
 }
 
+// A station of a later version than the converter (no gap handling, as Connect and Upload or a
+// mixed file may bring) holds registers the converter lacks: the blocks holding one are answered
+// with an exception, but the registers the converter has still answer in blocks, so the
+// station is not taken for one that refuses block reads.
+TEST_F(BlockReadTest, ARegisterTheConverterLacksIsNoRefusalOfBlockReads) {
+    ASSERT_NO_FATAL_FAILURE(Start(versions_.front()));
+    MakeTable("Later", versions_.back());
+    // Rows of the later version whose register the converter lacks.
+    std::size_t lacking = 0;
+    for (const ParameterRecord& r : test::TableRows(*user_, "Later"))
+        lacking += test::SimRegister(*sim_, r.code) < 0 ? 1 : 0;
+    ASSERT_GE(lacking, 2u) << "the versions should differ in at least two registers";
+
+    for (int upload = 0; upload < 2; ++upload) {
+        SCOPED_TRACE(upload == 0 ? "first upload" : "second upload");
+        const std::size_t messagesBefore = prompt_.messages().size();
+        TransferResults results = Upload("Later", true);
+        EXPECT_EQ(results.end, TransferEnd::Complete);
+        EXPECT_EQ(results.failed, lacking);
+        EXPECT_EQ(prompt_.messages().size() - messagesBefore, lacking);
+        EXPECT_EQ(results.transferred(), kParameters - lacking);
+        EXPECT_FALSE(StationRefusesBlockReads("Later"));
+        // The blocks without such a register stay blocks (single reads only would be at least
+        // one request per parameter).
+        EXPECT_GT(results.blockReads, 10u);
+        EXPECT_LT(results.blockReads + results.singleReads, kParameters);
+    }
+}
+
 TEST_F(BlockReadTest, AGroupUploadReadsOnlyItsMembers) {
     const std::string version = versions_.front();
     ASSERT_NO_FATAL_FAILURE(Start(version));
@@ -216,14 +264,15 @@ TEST_F(BlockReadTest, AGroupUploadReadsOnlyItsMembers) {
 
     TransferResults results = Upload("Fan", true, "G");
     EXPECT_EQ(results.transferred(), 4u);
-    // One block of two registers, and b0.11 and S0.01 on their own: no neighbour is asked for.
-    EXPECT_EQ(results.blockReads, 1u);
+    // One block of two registers (read twice, as the first read of every upload is), and b0.11
+    // and S0.01 on their own: no neighbour is asked for.
+    EXPECT_EQ(results.blockReads, 2u);
     EXPECT_EQ(results.singleReads, 2u);
     const std::string statsAfter = sim_->Command("stats");
     auto requests = [](const std::string& stats) {
         return LeadingInt(stats.substr(stats.find("requests ") + 9));
     };
-    EXPECT_EQ(requests(statsAfter) - requests(statsBefore), 3);
+    EXPECT_EQ(requests(statsAfter) - requests(statsBefore), 4);
 
     const auto after = Cells("Fan");
     std::size_t changed = 0;

@@ -12,6 +12,7 @@
 
 #include "data/param_value.h"
 #include "support/line_fixture.h"
+#include "workflows/transfer.h"
 
 namespace velmora::test {
 
@@ -23,6 +24,7 @@ class TransferFixture : public LineFixture {
     void SetUp() override {
         LineFixture::SetUp();
         if (HasFatalFailure()) return;
+        ForgetBlockRefusals();  // the tests share kTable's name
         MakeStationTable(kTable, "01V03");
         sim_ = StartSim({"--baud", "38400", "--address", std::to_string(kAddress)});
         ASSERT_TRUE(sim_);

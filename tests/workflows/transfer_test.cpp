@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -167,7 +168,10 @@ TEST_F(TransferTest, ValuesThatCannotBeSentAreListedInTheReportAndNeverWritten) 
         {"S0.01", "30.00", "above its maximum 25.00"},  // S0.03 holds 25.00
         {"S0.03", "25.00", "below its minimum 30.00"},  // and S0.01 30.00
         {"S0.05", "60.00", "above its maximum 50.00"},  // b1.05 holds 50.00
-        {"b0.01", "3", "above its maximum 2"},          // option index past the list
+        {"b0.01", "3", "the value names no option: the parameter has 3"},
+        {"b0.04", "1.7", "the value is not an option number from 0 to 255"},
+        // Within 000..131, but no option of the list.
+        {"E2.35", "099", "the value is not one of its options"},
     };
     std::map<std::string, int> before;
     for (const Case& c : cases) {
@@ -195,6 +199,23 @@ TEST_F(TransferTest, ValuesThatCannotBeSentAreListedInTheReportAndNeverWritten) 
             << report;
     }
     EXPECT_FALSE(TransferSucceeded(run.entries, run.results));
+}
+
+// A row whose code names no parameter has no register of its own: nothing is transferred.
+TEST_F(TransferTest, ARowWithoutAParameterCodeIsRefusedBeforeAnyExchange) {
+    std::string row = "b0.05";
+    for (const char* code : {"X0.01", "b0.1", "B0.01"}) {
+        SCOPED_TRACE(code);
+        SetField(row, "Code", Cell::Text(code));
+        row = code;
+        for (bool upload : {true, false}) {
+            Result<std::vector<TransferEntry>> list =
+                BuildTransferList(*user_, *default_, Settings(upload));
+            ASSERT_FALSE(list.ok());
+            EXPECT_NE(list.error().find(std::string("\"") + code + "\""), std::string::npos)
+                << list.error();
+        }
+    }
 }
 
 TEST_F(TransferTest, AGroupTransfersExactlyItsMembersInTableOrder) {
@@ -291,6 +312,119 @@ TEST_F(TransferTest, CancelStopsTheRunAfterTheParameterInFlight) {
     }
 }
 
+// A poll that timed out just before an upload may still be answered while the upload's first
+// read waits for its own answer: the status word must not be stored as that parameter's value.
+TEST_F(TransferTest, AnAnswerToAnExchangeBeforeTheUploadIsNeverStored) {
+    ASSERT_TRUE(user_->AddLongColumn(kTable, "First").ok());
+    SetField("b0.00", "First", Cell::Int(1));
+    SetField("b0.01", "First", Cell::Int(1));
+    Control(*sim_, "set 0x5000 4242");
+    Control(*sim_, "set b0.00 1");
+    const std::map<std::string, std::string> before = CurrentValues();
+    Control(*sim_, "fault late-ms 400");
+    Control(*sim_, "fault late 1");
+    ResponseDelayMs = 20;
+    const ModbusRequest poll = ModbusRequest::Read(kAddress, kRegStatusWord, 1);
+    ASSERT_FALSE(Exchange(poll).ok(poll));
+    Control(*sim_, "fault late 0");
+    // The first read is still waiting when the poll's answer comes.
+    ResponseDelayMs = 2000;
+    for (bool blocks : {false, true}) {
+        SCOPED_TRACE(blocks ? "block reads" : "single reads");
+        TransferRun run = Transfer(Settings(true, "First", blocks));
+        ASSERT_EQ(Codes(run.entries), (std::vector<std::string>{"b0.00", "b0.01"}));
+        for (const ParameterRecord& r : Rows(kTable))
+            if (r.code == "b0.00") {
+                EXPECT_NE(r.currentValue, RegisterToText(r.code, r.coefficient, r.attribute, 4242));
+                if (r.currentValue != before.at(r.code)) {
+                    EXPECT_EQ(r.currentValue, Expected(r));
+                }
+            }
+        // The next run starts after a poll that did not fail.
+        Control(*sim_, "fault late 1");
+        ResponseDelayMs = 20;
+        ASSERT_FALSE(Exchange(poll).ok(poll));
+        Control(*sim_, "fault late 0");
+        ResponseDelayMs = 2000;
+    }
+}
+
+// The read-back of a download that ends early (Cancel, or the converter falls silent) says why
+// and how far it came, calls nothing a difference, and the run counts as interrupted.
+TEST_F(TransferTest, AReadBackEndedEarlySaysWhyAndFindsNoDifference) {
+    struct Case {
+        const char* what;
+        bool cancel;  // else the converter falls silent
+        TransferEnd end;
+        const char* says;
+    } cases[] = {
+        {"Cancel", true, TransferEnd::Cancelled, "The read-back was cancelled: "},
+        {"silent", false, TransferEnd::ConverterLost,
+         "The converter stopped answering during the read-back: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Control(*sim_, "silent off");
+        const TransferSettings s = Settings(false, "", false);
+        Result<std::vector<TransferEntry>> list = BuildTransferList(*user_, *default_, s);
+        ASSERT_TRUE(list.ok()) << list.error();
+        std::atomic<bool> cancel{false};
+        TransferResults results;
+        std::thread worker([&] {
+            TransferControl control;
+            control.cancel = &cancel;
+            control.progress = [&](const TransferProgress& p) {
+                if (!p.verifying || p.index != 20) return;
+                if (c.cancel)
+                    cancel = true;
+                else
+                    Control(*sim_, "silent on");
+            };
+            results = RunTransfer(*list, s, control);
+        });
+        worker.join();
+        EXPECT_EQ(results.end, TransferEnd::Complete);
+        ASSERT_TRUE(results.verifyRan);
+        EXPECT_EQ(results.verifyEnd, c.end);
+        EXPECT_TRUE(results.interrupted());
+        EXPECT_TRUE(results.differences.empty());
+        EXPECT_FALSE(TransferSucceeded(*list, results));
+        const std::size_t written = results.transferred();
+        const std::size_t readBack = written - results.unverified.size();
+        EXPECT_GE(readBack, 20u);
+        EXPECT_LT(readBack, written);
+        const std::string report = TransferReport(s, *list, results);
+        EXPECT_NE(report.find(c.says + Format("%zu of %zu values written were read back.", readBack,
+                                              written)),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("verified"), std::string::npos) << report;
+    }
+    Control(*sim_, "silent off");
+}
+
+// BlockReads and VerifyDownloads are on unless they read as the number 0.
+TEST(TransferOptions, SwitchesAreOnUnlessSetToZero) {
+    test::ScratchDir dir("velmora-options");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir.dir() + "setting.ini";
+    const struct {
+        const char* value;  // nullptr: no such key
+        bool on;
+    } cases[] = {{nullptr, true}, {"", true},   {"abc", true}, {"1", true},
+                 {"2", true},     {"0", false}, {" 0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(missing)");
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "[Setting]\r\nLanguage=English\r\n";
+        if (c.value) out << "BlockReads=" << c.value << "\r\nVerifyDownloads=" << c.value << "\r\n";
+        out.close();
+        const TransferOptions o = ReadTransferOptions(file);
+        EXPECT_EQ(o.blockReads, c.on);
+        EXPECT_EQ(o.verifyDownloads, c.on);
+    }
+}
+
 TEST(TransferTexts, TitlesAndCompletionTexts) {
     struct Case {
         bool upload, group;
@@ -315,10 +449,12 @@ TEST_F(TransferTest, SpoiltAnswersNeverStoreAWrongValue) {
         std::string name;
         int every;
     } faults[] = {{"drop", 3}, {"corrupt", 4}, {"truncate", 5}, {"wrong-address", 3}, {"late", 5}};
-    ResponseDelayMs = 20;  // an answer at 38400 bit/s starts within 3 ms
+    // Room for a loaded machine (an answer at 38400 bit/s starts within 3 ms): a lost converter
+    // is not what this test is about.
+    ResponseDelayMs = 50;
     // A late answer comes while the next read waits for its own. (A converter that holds an
-    // answer for three waits in a row counts as lost, which is not what this test is about.)
-    Control(*sim_, "fault late-ms 30");
+    // answer for three waits in a row counts as lost.)
+    Control(*sim_, "fault late-ms 75");
     SpreadSimValues();
     for (bool blocks : {false, true}) {
         for (const Fault& fault : faults) {

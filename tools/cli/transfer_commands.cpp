@@ -15,19 +15,24 @@
 namespace velmora::cli {
 namespace {
 
-// One register of the converter; nothing when the read was not answered.
+// A lost answer on a poor line is no verdict: each step of the identification is tried as often
+// as the online check tries before it gives up.
+bool EchoAnswered(int address) {
+    for (int attempt = 0; attempt < kOnlineCheckFailureLimit; ++attempt)
+        if (EchoTest(address)) return true;
+    return false;
+}
 std::optional<int> ReadOne(int address, int reg) {
-    const ModbusRequest request = ModbusRequest::Read(address, reg, 1);
-    const ModbusAnswer answer = Exchange(request);
-    if (!answer.ok(request)) return std::nullopt;
-    return answer.Register(0);
+    for (int attempt = 0; attempt < kOnlineCheckFailureLimit; ++attempt)
+        if (std::optional<int> value = ReadConverterRegister(address, reg)) return value;
+    return std::nullopt;
 }
 
 // Echo, model code against the station's power, supported version; the version found, or the
 // reason the converter is not the station's.
 Result<std::string> IdentifyConverter(int address, const std::string& power,
                                       const std::vector<std::string>& versions) {
-    if (!EchoTest(address)) return Error{kTargetNotFoundText};
+    if (!EchoAnswered(address)) return Error{kTargetNotFoundText};
     std::optional<int> model = ReadOne(address, kRegModelCode);
     if (!model) return Error{std::string(kTargetNotFoundText) + " (the model code was not read)"};
     std::optional<std::string> found = PowerOfModelCode(*model);

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 
 #include "comm/com_settings.h"
@@ -127,6 +128,45 @@ TEST_F(LineSettingsDialogTest, TheBlockReadsBoxShowsAndStoresTheSetting) {
     std::ofstream(settings, std::ios::binary)
         << "[Setting]\r\nBlockReads=1\r\nVerifyDownloads=0\r\n";
     EXPECT_FALSE(ReadTransferOptions(settings).verifyDownloads);
+}
+
+// OK stores all or nothing: when setting.ini cannot take BlockReads, COMOption stays as it was;
+// when COMOption cannot be stored, BlockReads is put back. The dialog stays open either way.
+TEST_F(LineSettingsDialogTest, OkStoresNothingUnlessEverythingIsStored) {
+    const std::string settings = paths_.settingsFile;
+    const ComOption before = Stored();
+    {
+        // A folder where setting.ini belongs: it can be read (nothing in it), not written.
+        std::filesystem::remove(settings);
+        ASSERT_TRUE(std::filesystem::create_directory(settings));
+        LineSettingsDialog dialog(*user_, Ports({{1, "/dev/ttyS0"}, {4, "/dev/ttyS3"}}), before);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.portList()->setCurrentIndex(1);
+        dialog.baudList()->setCurrentIndex(2);
+        QTest::mouseClick(dialog.blockReadsBox(), Qt::LeftButton);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(prompt_.errors().size(), 1u);
+        const ComOption after = Stored();
+        EXPECT_EQ(after.interfaceNumber, before.interfaceNumber);
+        EXPECT_EQ(after.baudIndex, before.baudIndex);
+        dialog.reject();
+        std::filesystem::remove(settings);
+    }
+    {
+        std::ofstream(settings, std::ios::binary) << "[Setting]\r\nBlockReads=1\r\n";
+        LineSettingsDialog dialog(*user_, {}, before);  // no port to choose
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(dialog.blockReadsBox(), Qt::LeftButton);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(prompt_.errors().size(), 2u);
+        EXPECT_EQ(prompt_.errors()[1], "No valid port!");
+        EXPECT_TRUE(ReadTransferOptions(settings).blockReads);
+        dialog.reject();
+    }
 }
 
 // A cancelled dialog changes nothing: neither COMOption nor the format of the line.

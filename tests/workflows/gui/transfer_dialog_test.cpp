@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 #include "base/text.h"
@@ -152,6 +153,37 @@ TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     ASSERT_EQ(texts_.size(), 2u);
     EXPECT_NE(texts_[1].find("has no group \"NoG\""), std::string::npos);
     EXPECT_TRUE(missing.entries().empty());
+}
+
+// Cancel during a download's read-back ends it there: the dialog answers Rejected, and the one
+// report says that the read-back was cancelled, not that the download was verified.
+TEST_F(TransferDialogTest, CancelDuringTheReadBackIsReportedAsSuch) {
+    TransferDialog* running = nullptr;
+    BoxAnswers boxes = Answers(running);
+    TransferSettings settings = TransferDialog::StationTransfer(station_, false);
+    settings.options.blockReads = false;  // one step per parameter in the read-back too
+    TransferDialog dialog(*user_, *default_, settings, nullptr);
+    running = &dialog;
+    int highest = 0;
+    bool cancelled = false;
+    EXPECT_EQ(Run(dialog, nullptr,
+                  [&](TransferDialog& d) {
+                      const int position = d.progressBar()->value();
+                      highest = std::max(highest, position);
+                      // The bar starts again for the read-back.
+                      if (!cancelled && highest > 100 && position >= 10 && position < 50) {
+                          cancelled = true;
+                          d.cancelButton()->click();
+                      }
+                  }),
+              QDialog::Rejected);
+    ASSERT_TRUE(cancelled);
+    const TransferResults& results = dialog.results();
+    EXPECT_EQ(results.end, TransferEnd::Complete);
+    EXPECT_EQ(results.verifyEnd, TransferEnd::Cancelled);
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_NE(texts_[0].find("The read-back was cancelled: "), std::string::npos) << texts_[0];
+    EXPECT_EQ(texts_[0].find("verified"), std::string::npos) << texts_[0];
 }
 
 // Isolated failures keep their message 23, each shown over the running transfer while the
