@@ -9,16 +9,27 @@ if(VELMORA_GUI)
     install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# No User Database: the build folder's holds the stations made while running from there, and a
+# program makes an empty one in a user's directory that has none.
 install(FILES "${VELMORA_BIN_DIR}/config/Default Database.db"
-              "${VELMORA_BIN_DIR}/config/User Database.db"
         DESTINATION ${VELMORA_DATA_DESTINATION}/config)
 file(GLOB VELMORA_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/language/*.ini)
 install(FILES ${VELMORA_LANGUAGE_FILES} DESTINATION ${VELMORA_DATA_DESTINATION}/Language)
 install(FILES ${CMAKE_SOURCE_DIR}/data/KVD7700_Module.ini DESTINATION ${VELMORA_DATA_DESTINATION})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION ${VELMORA_DATA_DESTINATION}/help)
 
-install(FILES ${CMAKE_SOURCE_DIR}/data/man/velmora-cli.1 ${CMAKE_SOURCE_DIR}/data/man/velmora-sim.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages go in compressed, as Debian wants them; man reads them either way.
+set(VELMORA_MAN_PAGES)
+foreach(page velmora-cli velmora-sim)
+    set(gz ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+    add_custom_command(OUTPUT ${gz}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                       COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/data/man/${page}.1 > ${gz}
+                       DEPENDS ${CMAKE_SOURCE_DIR}/data/man/${page}.1)
+    list(APPEND VELMORA_MAN_PAGES ${gz})
+endforeach()
+add_custom_target(velmora_man ALL DEPENDS ${VELMORA_MAN_PAGES})
+install(FILES ${VELMORA_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(VELMORA_GUI)
     install(FILES ${CMAKE_SOURCE_DIR}/data/desktop/velmora.desktop

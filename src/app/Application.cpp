@@ -32,14 +32,14 @@ void Application::Fail(const std::string& text) {
     QMessageBox::critical(nullptr, kAppTitle, QString::fromStdString(text));
 }
 
-void Application::NameLackingTexts(const std::string& file, const std::vector<std::string>& keys) {
+void Application::NameLackingTexts(const std::string& file, const LackingTexts& lacking) {
     // The file in use may itself lack the text.
-    const char* key = "ID_LACKING_TEXTS";
+    const char* key = lacking.changedHere ? "ID_LACKING_TEXTS" : "ID_LACKING_TEXTS_DIFFERS";
     const std::string text = LanguageHasKey(key) ? LoadText(key) : BuiltinEnglishText(key);
     QMessageBox box(QMessageBox::Information, kAppTitle,
                     QString::fromStdString(file + "\n\n" + text), QMessageBox::Ok);
     QStringList names;
-    for (const std::string& k : keys)
+    for (const std::string& k : lacking.keys)
         names << QString::fromStdString(k);
     box.setDetailedText(names.join('\n'));
     box.exec();
@@ -62,7 +62,7 @@ bool Application::Start() {
     // A language file that cannot be written is reported; the built-in texts stand in.
     if (Status language = SetLanguage(""); !language) Fail(language.error());
     for (const LackingTexts& file : dir->lacking)
-        NameLackingTexts(paths.programDir + file.file, file.keys);
+        NameLackingTexts(paths.programDir + file.file, file);
 
     mainWindow_ = std::make_unique<MainWindow>();
     prompts_->SetMainWindow(mainWindow_.get());

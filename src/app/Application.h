@@ -29,8 +29,8 @@ class Application {
   private:
     // A failure before the main window exists, in the system box with the error icon.
     static void Fail(const std::string& text);
-    // A language file the operator changed lacks texts of this version: named once.
-    static void NameLackingTexts(const std::string& file, const std::vector<std::string>& keys);
+    // A language file of the operator's lacks texts of this version: named once.
+    static void NameLackingTexts(const std::string& file, const LackingTexts& lacking);
 
     std::unique_ptr<GuiPromptSink> prompts_;
     std::unique_ptr<InstanceLock> lock_;

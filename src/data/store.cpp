@@ -397,7 +397,22 @@ Result<int> Database::ColumnOf(const std::vector<Column>& columns, std::string_v
     return index;
 }
 
-Result<Database> Database::OpenFile(const std::string& path, bool create, const std::string& key) {
+// The file name as an SQLite URI (the path with '%', '?' and '#' escaped), so that parameters
+// can follow it. An absolute path gets an empty authority, so that "//x" stays a path.
+static std::string FileUri(const std::string& path) {
+    std::string uri = !path.empty() && path[0] == '/' ? "file://" : "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += Format("%%%02X", static_cast<unsigned char>(c));
+        else
+            uri += c;
+    }
+    return uri;
+}
+
+Result<Database> Database::OpenFile(const std::string& path, bool create, DatabaseAccess access,
+                                    const std::string& key) {
+    const bool readOnly = access == DatabaseAccess::ReadOnly;
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (create) {
@@ -408,14 +423,26 @@ Result<Database> Database::OpenFile(const std::string& path, bool create, const 
         if (!exists) return Error{"The database file \"" + path + "\" does not exist."};
         if (!S_ISREG(st.st_mode))
             return Error{"\"" + path + "\" is not a database file (it is a folder or a device)."};
-        if (::access(path.c_str(), R_OK | W_OK) != 0)
+        if (readOnly && ::access(path.c_str(), R_OK) != 0)
+            return Error{"The database file \"" + path +
+                         "\" cannot be opened for reading: " + std::strerror(errno) + "."};
+        if (!readOnly && ::access(path.c_str(), R_OK | W_OK) != 0)
             return Error{"The database file \"" + path + "\" cannot be opened for reading and " +
                          "writing: " + std::strerror(errno) + "."};
     }
 
     sqlite3* raw = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    int rc = SQLITE_OK;
+    if (readOnly) {
+        // Immutable: no lock and no write-ahead log or shared-memory file beside it, which a
+        // read-only connection would otherwise create where it can (root under /usr/share) and
+        // leave behind.
+        rc = sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    } else {
+        rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
+    }
     Database db(raw, path);
     if (rc != SQLITE_OK) return db.Failure("opening it");
     sqlite3_busy_timeout(raw, 5000);
@@ -452,9 +479,9 @@ Status Database::Configure() {
                    "choosing its synchronisation");
 }
 
-Result<Database> Database::Open(const std::string& path, DatabaseKind kind,
+Result<Database> Database::Open(const std::string& path, DatabaseKind kind, DatabaseAccess access,
                                 const std::string& key) {
-    Result<Database> opened = OpenFile(path, false, key);
+    Result<Database> opened = OpenFile(path, false, access, key);
     if (!opened) return opened;
     Database& db = *opened;
     std::vector<const char*> required;
@@ -473,12 +500,14 @@ Result<Database> Database::Open(const std::string& path, DatabaseKind kind,
             return Error{"The database file \"" + path + "\" has no table " + table +
                          ", so it is not a Velmora " + what + ". The file was left unchanged."};
     }
-    if (Status s = db.Configure(); !s) return Error{s.error()};
+    if (access == DatabaseAccess::ReadWrite) {
+        if (Status s = db.Configure(); !s) return Error{s.error()};
+    }
     return opened;
 }
 
 Result<Database> Database::CreateNew(const std::string& path, const std::string& key) {
-    Result<Database> created = OpenFile(path, true, key);
+    Result<Database> created = OpenFile(path, true, DatabaseAccess::ReadWrite, key);
     if (!created) return created;
     if (Status s = created->Configure(); !s) return Error{s.error()};
     return created;

@@ -134,13 +134,22 @@ enum class DatabaseKind {
     User,     // must hold NodeTable and COMOption
 };
 
+enum class DatabaseAccess {
+    ReadWrite,
+    // Reading a file that nobody changes while it is open: the factory data installed with the
+    // program, which an ordinary user may not write. Nothing is asked of the folder and nothing
+    // is created beside the file (no journal), and every change is refused.
+    ReadOnly,
+};
+
 class Database {
   public:
-    // Opens an existing database file for reading and writing and checks that it is ours: it
-    // opens with the key and holds the tables its kind must have. A missing file, another
-    // password or a foreign file is refused with a message naming the file; the file is left
-    // as it was.
+    // Opens an existing database file, for reading and writing unless asked otherwise, and
+    // checks that it is ours: it opens with the key and holds the tables its kind must have. A
+    // missing file, another password or a foreign file is refused with a message naming the
+    // file; the file is left as it was.
     static Result<Database> Open(const std::string& path, DatabaseKind kind,
+                                 DatabaseAccess access = DatabaseAccess::ReadWrite,
                                  const std::string& key = DatabaseKey());
     // Creates a new, empty database file keyed with `key`; the file must not exist yet. Used by
     // the build tool and by tests that need a database of their own.
@@ -188,7 +197,8 @@ class Database {
     friend class Transaction;
 
     Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-    static Result<Database> OpenFile(const std::string& path, bool create, const std::string& key);
+    static Result<Database> OpenFile(const std::string& path, bool create, DatabaseAccess access,
+                                     const std::string& key);
     Status Configure();
 
     // A prepared statement from the cache; the caller resets it when done (StatementUse).

@@ -17,6 +17,7 @@
 #include "base/embedded.h"
 #include "base/files.h"
 #include "base/text.h"
+#include "data/factory_text.h"
 #include "data/ini_file.h"
 
 namespace velmora {
@@ -29,17 +30,6 @@ constexpr char kBuiltinEnglishPath[] = "Language/Multi_eng.ini";
 constexpr char kUserDatabasePath[] = "config/User Database.db";
 // Written into the stamp where no checksum of ours applies.
 constexpr char kNoSum[] = "-";
-
-// 64-bit FNV-1a: enough to tell whether a file changed since it was written, which is all the
-// stamp asks of it.
-std::string Checksum(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
-    }
-    return Format("%016" PRIx64, h);
-}
 
 struct StampEntry {
     std::string written = kNoSum;  // checksum of the content the program last wrote
@@ -102,9 +92,8 @@ Status WriteReplacing(const fs::path& target, std::string_view content) {
 
 // A file the program directory receives, and where its current copy comes from.
 struct ShippedFile {
-    std::string path;       // relative to both directories
-    bool builtin = false;   // the copy compiled into the program, else the file in shippedDir
-    bool seedOnly = false;  // copied into a new directory only, never replaced
+    std::string path;      // relative to both directories
+    bool builtin = false;  // the copy compiled into the program, else the file in shippedDir
 };
 
 bool IsBuiltinEnglish(const std::string& path) {
@@ -132,7 +121,7 @@ void AddFolder(const fs::path& shipped, const std::string& folder, bool recursiv
     }
 }
 
-// The shipped files in a fixed order: the databases, the module file, the language files and
+// The shipped files in a fixed order: the Default Database, the module file, the language files and
 // the manual from shippedDir (unless it is the program directory itself), then the built-in
 // English file.
 std::vector<ShippedFile> ShippedFiles(const fs::path& shipped, bool sameDirectory) {
@@ -141,8 +130,6 @@ std::vector<ShippedFile> ShippedFiles(const fs::path& shipped, bool sameDirector
         std::error_code ec;
         for (const char* single : {"config/Default Database.db", "KVD7700_Module.ini"})
             if (fs::is_regular_file(shipped / single, ec)) files.push_back({single});
-        if (fs::is_regular_file(shipped / kUserDatabasePath, ec))
-            files.push_back({kUserDatabasePath, false, true});
         AddFolder(shipped, "Language", false, files);
         AddFolder(shipped, "help", true, files);
     }
@@ -172,15 +159,55 @@ bool IsLanguageFile(const std::string& path) {
     return path.rfind("Language/", 0) == 0;
 }
 
+// The earlier shipped copies: "<checksum> <path>" lines, '#' starts a remark.
+std::set<std::string> ParseEarlier(std::string_view text) {
+    std::set<std::string> earlier;
+    std::istringstream lines{std::string(text)};
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string::npos && blank + 1 < line.size())
+            earlier.insert(line.substr(blank + 1) + '\n' + line.substr(0, blank));
+    }
+    return earlier;
+}
+
+// The User Database of a directory that has none: made empty rather than copied, so that no
+// stations of another directory (a build folder's bin/) come with it. It is made in a folder of
+// its own and linked into place, so that a start cut short leaves none or a whole one, and one
+// made meanwhile by another start is never replaced.
+Status SeedUserDatabase(const fs::path& program) {
+    const fs::path target = program / kUserDatabasePath;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) return Status::Ok();
+    fs::create_directories(target.parent_path(), ec);
+    std::string folder = (target.parent_path() / ".new-user-database-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        return Error{"Cannot make the User Database " + target.string() + ": " +
+                     std::strerror(errno)};
+    const fs::path made = fs::path(folder) / target.filename();
+    Status status = WriteUserDatabase(made.string());
+    // Where the file system has no links, a rename does, at the small risk of replacing one
+    // made in the same instant.
+    if (status && link(made.c_str(), target.c_str()) != 0 && errno != EEXIST &&
+        rename(made.c_str(), target.c_str()) != 0)
+        status =
+            Error{"Cannot make the User Database " + target.string() + ": " + std::strerror(errno)};
+    fs::remove_all(folder, ec);
+    return status;
+}
+
 class Refresh {
   public:
-    Refresh(const fs::path& shipped, const fs::path& program)
-        : shipped_(shipped), program_(program), stamp_(ReadStamp(StampPath())) {
-        std::error_code ec;
-        newDirectory_ = !fs::exists(StampPath(), ec) && !fs::exists(program / "config", ec);
-    }
+    Refresh(const fs::path& shipped, const fs::path& program, std::string_view earlier)
+        : shipped_(shipped),
+          program_(program),
+          stamp_(ReadStamp(StampPath())),
+          earlier_(ParseEarlier(earlier)) {}
 
     Status Run(const std::vector<ShippedFile>& files) {
+        if (Status s = SeedUserDatabase(program_); !s) return s;
         for (const ShippedFile& file : files)
             if (Status s = One(file); !s) return s;
         if (stamp_ == before_) return Status::Ok();
@@ -195,27 +222,26 @@ class Refresh {
     Status One(const ShippedFile& file) {
         const fs::path target = program_ / file.path;
         std::error_code ec;
-        const bool present = fs::exists(target, ec);
-        if (file.seedOnly) {
-            if (present || !newDirectory_) return Status::Ok();
-        }
         Result<std::string> current = CurrentCopy(shipped_, file);
         if (!current) return Status(Error{current.error()});
-        const std::string currentSum = Checksum(*current);
-        if (!present) return Write(file.path, *current, currentSum);
+        const std::string currentSum = ShippedChecksum(*current);
+        if (!fs::exists(target, ec)) return Write(file.path, *current, currentSum);
 
         Result<std::string> mine = ReadWholeFile(target.string());
         if (!mine) return Error{"Cannot read " + target.string() + ": " + mine.error()};
-        const std::string mineSum = Checksum(*mine);
+        const std::string mineSum = ShippedChecksum(*mine);
         if (mineSum == currentSum) {
             stamp_[file.path].written = currentSum;
             return Status::Ok();
         }
         auto known = stamp_.find(file.path);
-        if (known != stamp_.end() && known->second.written == mineSum)
+        const bool wroteHere = known != stamp_.end() && known->second.written != kNoSum;
+        if ((wroteHere && known->second.written == mineSum) ||
+            earlier_.count(file.path + '\n' + mineSum))
             return Write(file.path, *current, currentSum);
-        // Changed here: the operator's file stays.
-        if (IsLanguageFile(file.path)) Note(file.path, *mine, mineSum, *current, currentSum);
+        // The operator's file stays.
+        if (IsLanguageFile(file.path))
+            Note(file.path, *mine, mineSum, *current, currentSum, wroteHere);
         return Status::Ok();
     }
 
@@ -226,32 +252,44 @@ class Refresh {
     }
 
     void Note(const std::string& path, std::string_view mine, const std::string& mineSum,
-              std::string_view current, const std::string& currentSum) {
+              std::string_view current, const std::string& currentSum, bool changedHere) {
         std::vector<std::string> keys = LackingKeys(mine, current);
         if (keys.empty()) return;
-        const std::string pair = Checksum(mineSum + currentSum);
+        const std::string pair = ShippedChecksum(mineSum + currentSum);
         StampEntry& entry = stamp_[path];
         if (entry.noted == pair) return;
         entry.noted = pair;
-        lacking_.push_back({path, std::move(keys)});
+        lacking_.push_back({path, std::move(keys), changedHere});
     }
 
     fs::path shipped_, program_;
     Stamp stamp_;
     const Stamp before_ = stamp_;
-    bool newDirectory_ = false;
+    const std::set<std::string> earlier_;  // "<path>\n<checksum>" of earlier shipped copies
     std::vector<LackingTexts> lacking_;
 };
 
 }  // namespace
 
+// 64-bit FNV-1a: enough to tell whether a file changed since it was written, which is all the
+// stamp asks of it (scripts/shipped-history computes the same).
+std::string ShippedChecksum(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return Format("%016" PRIx64, h);
+}
+
 Result<std::vector<LackingTexts>> RefreshShippedFiles(const std::string& shippedDir,
-                                                      const std::string& programDir) {
+                                                      const std::string& programDir,
+                                                      std::string_view earlier) {
     std::error_code ec;
     fs::create_directories(programDir, ec);
     if (ec) return Error{"Cannot create the folder " + programDir + ": " + ec.message()};
     const bool same = fs::equivalent(shippedDir, programDir, ec);
-    Refresh refresh(shippedDir, programDir);
+    Refresh refresh(shippedDir, programDir, earlier);
     if (Status s = refresh.Run(ShippedFiles(shippedDir, same)); !s) return Error{s.error()};
     return std::move(refresh.lacking());
 }
@@ -260,7 +298,7 @@ Status RecordShippedFile(const std::string& programDir, const std::string& relat
                          std::string_view content) {
     const std::string file = (fs::path(programDir) / kShippedStampFile).string();
     Stamp stamp = ReadStamp(file);
-    stamp[relativePath] = {Checksum(content), kNoSum};
+    stamp[relativePath] = {ShippedChecksum(content), kNoSum};
     return WriteReplacing(file, StampText(stamp));
 }
 

@@ -252,6 +252,37 @@ TEST_F(StoreTest, ForeignMissingAndWronglyKeyedFilesAreRefusedAndLeftUntouched) 
     VELMORA_ASSERT_OK(ours);
 }
 
+// The factory data installed with the program is read by users who may write neither the file
+// nor its folder. A read-only open asks nothing of either: root, who could write them, shows
+// that nothing is created beside the file (no write-ahead log or shared memory, which a plain
+// open of these files makes), and changes are refused.
+TEST_F(StoreTest, AReadOnlyOpenCreatesNothingBesideTheFileAndRefusesChanges) {
+    for (const char* name : {"Default Database.db", "odd %41 #? name.db"}) {
+        SCOPED_TRACE(name);
+        const std::string path = PathOf(name);
+        ASSERT_TRUE(WriteDefaultDatabase({}, path).ok());
+        const std::string bytes = ReadBytes(path);
+        const std::string listing = Listing();
+        {
+            Result<Database> db =
+                Database::Open(path, DatabaseKind::Default, DatabaseAccess::ReadOnly);
+            VELMORA_ASSERT_OK(db);
+            VELMORA_ASSERT_OK(db->ReadTable(kInterVersionTable));
+            EXPECT_EQ(Listing(), listing);
+            EXPECT_FALSE(
+                db->InsertRow(kInterVersionTable, {{"VersionPair", Cell::Text("a")}}).ok());
+            EXPECT_FALSE(db->CreateTable("Extra", {Column::Long("A")}).ok());
+            EXPECT_EQ(Listing(), listing);
+        }
+        EXPECT_EQ(ReadBytes(path), bytes);
+        {
+            Result<Database> db = Database::Open(path, DatabaseKind::Default);
+            VELMORA_ASSERT_OK(db);
+            EXPECT_NE(Listing(), listing) << "a read-write open leaves a journal beside the file";
+        }
+    }
+}
+
 TEST(DeclaredType, ReadsTheTypesTheStoreWritesAndFindsInFiles) {
     struct Case {
         const char* declared;

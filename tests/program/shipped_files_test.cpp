@@ -2,11 +2,16 @@
 // copies, what a newer version replaces, what the operator's changes keep, and what is named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/embedded.h"
+#include "data/store.h"
 #include "program/shipped_files.h"
 #include "support/files.h"
 
@@ -42,7 +47,8 @@ class ShippedFilesTest : public ::testing::Test {
     // The shipped data of one version of the program.
     void Ship(const std::string& version, const std::vector<std::string>& germanKeys) {
         Put(S("config/Default Database.db"), "factory " + version);
-        Put(S("config/User Database.db"), "empty stations " + version);
+        // A build folder's bin/ holds the stations made while running from there.
+        Put(S("config/User Database.db"), "stations of the build folder " + version);
         Put(S("KVD7700_Module.ini"), "[single phase_0.4kW]\r\nb0.20=220 ; " + version + "\r\n");
         Put(S("Language/Multi_de.ini"), GermanFile(germanKeys));
         Put(S("help/index.html"), "<p>manual " + version + "</p>");
@@ -51,7 +57,7 @@ class ShippedFilesTest : public ::testing::Test {
 
     std::vector<LackingTexts> Refresh() {
         Result<std::vector<LackingTexts>> lacking =
-            RefreshShippedFiles(shipped_.dir(), program_.dir());
+            RefreshShippedFiles(shipped_.dir(), program_.dir(), earlier_);
         EXPECT_TRUE(lacking.ok()) << lacking.error();
         return lacking.ok() ? *lacking : std::vector<LackingTexts>{};
     }
@@ -60,8 +66,24 @@ class ShippedFilesTest : public ::testing::Test {
     fs::path P(const std::string& file) const { return program_.path() / file; }
     std::string Mine(const std::string& file) const { return ReadBytes(P(file)); }
 
+    // The program's User Database: a real one, holding no station.
+    void ExpectEmptyUserDatabase() const {
+        Result<Database> db =
+            Database::Open(P("config/User Database.db").string(), DatabaseKind::User);
+        ASSERT_TRUE(db.ok()) << db.error();
+        Result<TableData> stations = db->ReadTable(kNodeTable);
+        ASSERT_TRUE(stations.ok()) << stations.error();
+        EXPECT_TRUE(stations->rows.empty());
+    }
+
+    // Lists `content` as a copy an earlier version shipped as `file`.
+    void ShippedEarlier(const std::string& file, const std::string& content) {
+        earlier_ += ShippedChecksum(content) + " " + file + "\n";
+    }
+
     ScratchDir shipped_{"velmora-shipped"};
     ScratchDir program_{"velmora-home"};
+    std::string earlier_ = "# earlier shipped copies\n";
 };
 
 const char* const kReplacedFiles[] = {"config/Default Database.db", "KVD7700_Module.ini",
@@ -79,7 +101,7 @@ TEST_F(ShippedFilesTest, AFirstStartCopiesTheShippedDataAndTheBuiltInEnglishFile
 
     for (const char* file : kReplacedFiles)
         EXPECT_EQ(Mine(file), ReadBytes(S(file))) << file;
-    EXPECT_EQ(Mine("config/User Database.db"), "empty stations v1");
+    ExpectEmptyUserDatabase();
     EXPECT_EQ(Mine("Language/Multi_eng.ini"), embedded::BuiltinEnglishIni());
     EXPECT_FALSE(fs::exists(P("setting.ini")));
     EXPECT_FALSE(fs::exists(P("ports.ini")));
@@ -112,6 +134,7 @@ TEST_F(ShippedFilesTest, AChangedFileIsKeptAndTheTextsItLacksAreNamedOnce) {
     ASSERT_EQ(lacking.size(), 1u);
     EXPECT_EQ(lacking[0].file, "Language/Multi_de.ini");
     EXPECT_EQ(lacking[0].keys, (std::vector<std::string>{"ID_C", "ID_D"}));
+    EXPECT_TRUE(lacking[0].changedHere);
     EXPECT_EQ(Mine("Language/Multi_de.ini"), myGerman);
     EXPECT_EQ(Mine("help/index.html"), "<p>my notes</p>");
     EXPECT_EQ(Mine("config/Default Database.db"), "factory v2");
@@ -132,7 +155,7 @@ TEST_F(ShippedFilesTest, AChangedFileIsKeptAndTheTextsItLacksAreNamedOnce) {
     EXPECT_EQ(Mine("Language/Multi_de.ini"), GermanFile({"ID_A", "ID_F"}));
 }
 
-TEST_F(ShippedFilesTest, AMissingShippedFileIsAddedButALostUserDatabaseIsNot) {
+TEST_F(ShippedFilesTest, AMissingShippedFileIsAddedAndAMissingUserDatabaseMadeEmpty) {
     Refresh();
     fs::remove(P("help/index.html"));
     fs::remove(P("config/Default Database.db"));
@@ -143,8 +166,24 @@ TEST_F(ShippedFilesTest, AMissingShippedFileIsAddedButALostUserDatabaseIsNot) {
     EXPECT_EQ(Mine("help/index.html"), "<p>manual v1</p>");
     EXPECT_EQ(Mine("config/Default Database.db"), "factory v1");
     EXPECT_EQ(Mine("help/troubleshooting.html"), "<p>new page</p>");
-    // An empty User Database would hide the loss of the stations: start-up names it instead.
-    EXPECT_FALSE(fs::exists(P("config/User Database.db")));
+    ExpectEmptyUserDatabase();
+    // Made in place, with nothing left beside it.
+    std::vector<std::string> config;
+    for (const auto& e : fs::directory_iterator(P("config")))
+        config.push_back(e.path().filename().string());
+    std::sort(config.begin(), config.end());
+    EXPECT_EQ(config, (std::vector<std::string>{"Default Database.db", "User Database.db"}));
+}
+
+TEST_F(ShippedFilesTest, AFirstStartCutShortIsFinishedByTheNext) {
+    // Stopped after the first file: config/ exists, the stamp and everything else do not.
+    Put(P("config/Default Database.db"), ReadBytes(S("config/Default Database.db")));
+
+    EXPECT_TRUE(Refresh().empty());
+    ExpectEmptyUserDatabase();
+    for (const char* file : kReplacedFiles)
+        EXPECT_EQ(Mine(file), ReadBytes(S(file))) << file;
+    EXPECT_TRUE(fs::exists(P(kShippedStampFile)));
 }
 
 TEST_F(ShippedFilesTest, ABuildFoldersBinIsItsOwnShippedDataAndGetsTheCurrentEnglishFile) {
@@ -170,24 +209,59 @@ TEST_F(ShippedFilesTest, ABuildFoldersBinIsItsOwnShippedDataAndGetsTheCurrentEng
     EXPECT_EQ(ReadBytes(S("Language/Multi_eng.ini")), older);
 }
 
-TEST_F(ShippedFilesTest, ADirectoryFilledBeforeStampsKeepsWhatDiffersAndFollowsWhatDoesNot) {
-    // Filled by an older program that kept no stamp: whether a differing file was changed by
-    // the operator cannot be told, so it is kept and named.
+TEST_F(ShippedFilesTest, ADirectoryFilledBeforeStampsFollowsEveryCopyWeShippedAndKeepsTheRest) {
+    // Filled by older programs that kept no stamp: copies of two earlier versions, one file as
+    // shipped now, and a Chinese file that no version shipped, the operator's.
+    const std::string oldGerman = GermanFile({"ID_A"}, "v0");
+    const std::string olderGerman = GermanFile({"ID_A"}, "v-1");
+    ShippedEarlier("Language/Multi_de.ini", olderGerman);
+    ShippedEarlier("Language/Multi_de.ini", oldGerman);
+    ShippedEarlier("help/index.html", "<p>manual v0</p>");
+    ShippedEarlier("KVD7700_Module.ini", "[single phase_0.4kW]\r\n");
+    Put(S("Language/Multi_ch.ini"), GermanFile({"ID_A", "ID_B"}));
+    const std::string myChinese = GermanFile({"ID_A"}, "mine");
+
     Put(P("config/User Database.db"), "the operator's stations");
-    Put(P("help/index.html"), ReadBytes(S("help/index.html")));
-    Put(P("Language/Multi_de.ini"), GermanFile({"ID_A"}));
+    Put(P("Language/Multi_de.ini"), oldGerman);
+    Put(P("help/index.html"), "<p>manual v0</p>");
+    // The copy of another file does not count.
+    Put(P("KVD7700_Module.ini"), "<p>manual v0</p>");
+    Put(P("help/images/main-window.png"), ReadBytes(S("help/images/main-window.png")));
+    Put(P("Language/Multi_ch.ini"), myChinese);
 
     std::vector<LackingTexts> lacking = Refresh();
     ASSERT_EQ(lacking.size(), 1u);
+    EXPECT_EQ(lacking[0].file, "Language/Multi_ch.ini");
     EXPECT_EQ(lacking[0].keys, std::vector<std::string>{"ID_B"});
-    EXPECT_EQ(Mine("Language/Multi_de.ini"), GermanFile({"ID_A"}));
+    EXPECT_FALSE(lacking[0].changedHere);
+    EXPECT_EQ(Mine("Language/Multi_de.ini"), ReadBytes(S("Language/Multi_de.ini")));
+    EXPECT_EQ(Mine("help/index.html"), "<p>manual v1</p>");
+    EXPECT_EQ(Mine("KVD7700_Module.ini"), "<p>manual v0</p>");
+    EXPECT_EQ(Mine("Language/Multi_ch.ini"), myChinese);
     EXPECT_EQ(Mine("config/User Database.db"), "the operator's stations");
 
-    // The file equal to the shipped one is the program's from now on.
+    // From now on the stamp knows them: a newer version replaces what it wrote or found equal.
     Ship("v2", {"ID_A", "ID_B"});
     Refresh();
     EXPECT_EQ(Mine("help/index.html"), "<p>manual v2</p>");
-    EXPECT_EQ(Mine("Language/Multi_de.ini"), GermanFile({"ID_A"}));
+    EXPECT_EQ(Mine("help/images/main-window.png"), "picture v2");
+    EXPECT_EQ(Mine("Language/Multi_ch.ini"), myChinese);
+}
+
+// The list built into the program is what scripts/shipped-history writes: checksums of the
+// earlier copies of the language files, the manual and the module file.
+TEST(ShippedEarlierList, NamesEarlierCopiesOfTheShippedFiles) {
+    std::istringstream lines{std::string(embedded::ShippedEarlier())};
+    const std::regex entry("[0-9a-f]{16} (Language/[^/]+\\.ini|help/.+|KVD7700_Module\\.ini)");
+    std::set<std::string> files;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        EXPECT_TRUE(std::regex_match(line, entry)) << line;
+        files.insert(line.substr(17));
+    }
+    for (const char* file : {"Language/Multi_de.ini", "Language/Multi_ch.ini",
+                             "Language/Multi_eng.ini", "help/index.html", "KVD7700_Module.ini"})
+        EXPECT_TRUE(files.count(file)) << file;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix: the files land where a desktop and man look for
 # them, the installed programs run from there, and an installed velmora-cli keeps a new user's
-# stations in the user's data directory, never beside the programs.
+# stations in the user's data directory, never beside the programs. The prefix is made
+# read-only, as /usr is for an ordinary user; run as root, the programs also run as such a
+# user (nobody), and the prefix is compared byte for byte before and after.
 # usage: install_test.sh BUILD_DIR VERSION GUI(ON|OFF)
 set -euo pipefail
 build=$1
@@ -9,7 +11,7 @@ version=$2
 gui=$3
 
 work=$(mktemp -d /tmp/velmora-install-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
@@ -17,10 +19,10 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 
 files=(bin/velmora-cli bin/velmora-sim
-       "share/velmora/config/Default Database.db" "share/velmora/config/User Database.db"
+       "share/velmora/config/Default Database.db"
        share/velmora/Language/Multi_ch.ini share/velmora/Language/Multi_de.ini
        share/velmora/Language/Multi_eng.ini share/velmora/KVD7700_Module.ini
-       share/velmora/help/index.html share/man/man1/velmora-cli.1 share/man/man1/velmora-sim.1)
+       share/velmora/help/index.html share/man/man1/velmora-cli.1.gz share/man/man1/velmora-sim.1.gz)
 programs=(velmora-cli velmora-sim)
 if [ "$gui" = ON ]; then
     files+=(bin/velmora share/applications/velmora.desktop
@@ -42,26 +44,58 @@ if [ "$gui" = ON ]; then
     [[ $png == "PNG image data, 256 x 256,"* ]] || fail "the icon is not a 256 px PNG: $png"
 fi
 
-# A new user: no stations, then one, kept in the user's data directory.
-before=$(cd "$prefix" && find . | sort)
-export HOME=$work/home
-unset XDG_DATA_HOME VELMORA_HOME
-mkdir -p "$HOME"
-cli=$prefix/bin/velmora-cli
-list=$("$cli" station list) || fail "station list of a new user fails"
-[ -z "$list" ] || fail "a new user has stations: $list"
-"$cli" station add Pump 01V03 "three phase_4.0kW" 3 "Feed pump" || fail "station add fails"
-list=$("$cli" station list) || fail "station list fails"
-[[ $list == Pump$'\t'3$'\t'01V03* ]] || fail "station list after add: '$list'"
-data=$HOME/.local/share/velmora
-[ -f "$data/config/User Database.db" ] || fail "no User Database in $data"
-[ -f "$data/help/index.html" ] || fail "the manual is not in $data"
-after=$(cd "$prefix" && find . | sort)
-[ "$before" = "$after" ] || fail "running the installed program wrote into the prefix"
+# The build folder's User Database holds the stations made while running from there: none is
+# installed, whatever the build folder holds.
+[ ! -e "$prefix/share/velmora/config/User Database.db" ] ||
+    fail "the build folder's User Database is installed"
 
-# The installed simulator finds its factory database beside the programs.
-sim_out=$(echo quit | "$prefix/bin/velmora-sim" --quiet) || fail "the installed velmora-sim does not run"
-[[ $sim_out == ready\ /dev/pts/* ]] || fail "velmora-sim said '$sim_out'"
+snapshot() { (cd "$prefix" && find . | sort && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+chmod -R a-w "$prefix"
+before=$(snapshot)
+
+# A new user: no stations, then one, kept in the user's data directory. Run as root, also as
+# an ordinary user, for whom the prefix is read-only indeed.
+unset XDG_DATA_HOME VELMORA_HOME
+new_user() {  # new_user HOME [COMMAND...]: runs as the user owning HOME
+    local home=$1
+    shift
+    if [ "$(stat -c %u "$home")" = "$(id -u)" ]; then
+        env HOME="$home" "$@"
+    else
+        setpriv --reuid="$(stat -c %u "$home")" --regid="$(stat -c %g "$home")" --clear-groups             env HOME="$home" "$@"
+    fi
+}
+homes=("$work/home")
+mkdir -p "$work/home"
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    chmod 755 "$work"
+    mkdir -p "$work/nobody"
+    chown 65534:65534 "$work/nobody"
+    homes+=("$work/nobody")
+else
+    echo "not run as root: the programs run as $(id -un) only"
+fi
+cli=$prefix/bin/velmora-cli
+for home in "${homes[@]}"; do
+    who="the new user of $home"
+    list=$(new_user "$home" "$cli" station list) || fail "station list of $who fails"
+    [ -z "$list" ] || fail "$who has stations: $list"
+    new_user "$home" "$cli" station add Pump 01V03 "three phase_4.0kW" 3 "Feed pump" ||
+        fail "station add of $who fails"
+    list=$(new_user "$home" "$cli" station list) || fail "station list of $who fails"
+    [[ $list == Pump$'\t'3$'\t'01V03* ]] || fail "station list of $who after add: '$list'"
+    data=$home/.local/share/velmora
+    [ -f "$data/config/User Database.db" ] || fail "no User Database in $data"
+    [ -f "$data/help/index.html" ] || fail "the manual is not in $data"
+
+    # The installed simulator reads its factory database beside the programs.
+    sim_out=$(echo quit | new_user "$home" "$prefix/bin/velmora-sim" --quiet 2>&1) ||
+        fail "the installed velmora-sim does not run for $who: $sim_out"
+    [[ $sim_out == ready\ /dev/pts/* ]] || fail "velmora-sim of $who said '$sim_out'"
+done
+after=$(snapshot)
+[ "$before" = "$after" ] || fail "running the installed programs wrote into the prefix:
+$(diff <(echo "$before") <(echo "$after"))"
 
 if [ "$gui" != ON ]; then
     :  # no desktop entry and metadata without the window program
@@ -81,7 +115,7 @@ fi
 if command -v man >/dev/null; then
     for page in velmora-cli velmora-sim; do
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l \
-                   "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)
+                   "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "$page.1: $warnings"
     done
 fi

@@ -47,10 +47,12 @@ std::optional<AppPaths> UseProgramDirectory() {
         for (const std::string& key : file.keys)
             keys += (keys.empty() ? "" : ", ") + key;
         std::fprintf(stderr,
-                     "velmora-cli: %s%s was changed here and lacks texts of this version (they "
-                     "show \"Not found\"); delete it to receive the current one at the next "
-                     "start: %s\n",
-                     dir->path.c_str(), file.file.c_str(), keys.c_str());
+                     "velmora-cli: %s%s %s and lacks texts of this version (they show \"Not "
+                     "found\"); delete it to receive the current one at the next start: %s\n",
+                     dir->path.c_str(), file.file.c_str(),
+                     file.changedHere ? "was changed here"
+                                      : "differs from the copy shipped with this version",
+                     keys.c_str());
     }
     AppPaths paths = MakePaths(dir->path);
     AppState::Get().SetPaths(paths);

@@ -8,7 +8,7 @@
 namespace velmora::sim {
 
 Result<Factory> Factory::Open(const std::string& path) {
-    Result<Database> db = Database::Open(path, DatabaseKind::Default);
+    Result<Database> db = Database::Open(path, DatabaseKind::Default, DatabaseAccess::ReadOnly);
     if (!db) return Error{db.error()};
     Factory f(std::move(*db));
     Result<std::vector<std::string>> versions = LoadVersionList(*f.db_);

@@ -73,13 +73,13 @@ TEST_F(ProgramHome, ASecondStartShowsTheRunningMessageAndLeavesTheFirstAlone) {
     EXPECT_EQ(ReadBytes(home_ / "config" / "User Database.db"), userDb);
 }
 
-TEST_F(ProgramHome, AMissingDatabaseIsNamedAndNeverRecreated) {
+TEST_F(ProgramHome, AMissingUserDatabaseIsMadeEmptyAndTheProgramStarts) {
     fs::remove(home_ / "config" / "User Database.db");
-    CloseNextBox();
+    testing::BoxAnswers boxes([](QWidget* box) { box->close(); });
     Application app;
-    EXPECT_FALSE(app.Start());
-    EXPECT_NE(boxText_.find("User Database.db"), std::string::npos) << boxText_;
-    EXPECT_FALSE(fs::exists(home_ / "config" / "User Database.db"));
+    EXPECT_TRUE(app.Start());
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_TRUE(fs::exists(home_ / "config" / "User Database.db"));
 }
 
 TEST_F(ProgramHome, ADatabaseOfAnotherKindIsRefusedAndLeftAsItWas) {
