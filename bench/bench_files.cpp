@@ -125,17 +125,19 @@ int main() {
         station.comment = "bench";
         const std::string kvp = (dir / "BenchA.kvp").string();
         const std::string xlsx = (dir / "BenchA.xlsx").string();
-        Result<Timing> exportKvp = Time(20, [&](int) {
-            return ExportStation(*user, station, kvp, ExportFormat::ParameterFile);
+        Result<Timing> exportKvp = Time(20, [&](int) -> Status {
+            Checked<Done> s = ExportStation(*user, station, kvp, ExportFormat::ParameterFile);
+            if (!s) return Error{s.error()};
+            return Status::Ok();
         });
         if (!exportKvp) return Fail(exportKvp.error());
 
         StationRegistry registry(*user, *factory);
         std::size_t skipped = 0;
         Result<Timing> import = Time(10, [&](int i) -> Status {
-            Result<ImportPlan> plan = PrepareImport(*factory, kvp);
+            Checked<ImportPlan> plan = PrepareImport(*factory, kvp);
             if (!plan) return Error{plan.error()};
-            Result<ImportReport> done = ImportStation(
+            Checked<ImportReport> done = ImportStation(
                 registry, *plan, {Format("Imported%d", i), "9", "", InvalidValues::Refuse});
             if (!done) return Error{done.error()};
             skipped = done->skipped.size();
@@ -143,8 +145,10 @@ int main() {
         });
         if (!import) return Fail(import.error());
 
-        Result<Timing> exportXlsx = Time(10, [&](int) {
-            return ExportStation(*user, station, xlsx, ExportFormat::Spreadsheet);
+        Result<Timing> exportXlsx = Time(10, [&](int) -> Status {
+            Checked<Done> s = ExportStation(*user, station, xlsx, ExportFormat::Spreadsheet);
+            if (!s) return Error{s.error()};
+            return Status::Ok();
         });
         if (!exportXlsx) return Fail(exportXlsx.error());
 

@@ -15,19 +15,15 @@ using velmora::fuzz::IsStrictUtf8;
 
 namespace {
 
-bool StartsWith(const std::string& text, std::string_view start) {
-    return text.compare(0, start.size(), start) == 0;
-}
-
 void CheckLayout(const std::vector<std::string>& texts) {
-    Result<ParameterFile> file = ParameterFileFromTexts(texts);
+    Checked<ParameterFile> file = ParameterFileFromTexts(texts);
     if (!file) {
         // Refused with one of the two texts of the import and, on a second line, why.
-        const std::string& why = file.error();
-        FUZZ_REQUIRE(StartsWith(why, std::string(kParameterFileEmpty) + "\n") ||
-                         StartsWith(why, std::string(kParameterFileBroken) + "\n"),
-                     why);
-        FUZZ_REQUIRE(StartsWith(why, kParameterFileEmpty) == texts.empty(), why);
+        const std::vector<KeyedText>& why = file.refusal();
+        FUZZ_REQUIRE(why.size() == 2 && !why[1].key.empty(), file.error());
+        FUZZ_REQUIRE(why[0].key == kParameterFileEmpty || why[0].key == kParameterFileBroken,
+                     file.error());
+        FUZZ_REQUIRE((why[0].key == kParameterFileEmpty) == texts.empty(), file.error());
         return;
     }
     // Accepted: the count frames the pairs exactly, and the texts are the file's.
@@ -39,9 +35,9 @@ void CheckLayout(const std::vector<std::string>& texts) {
         FUZZ_REQUIRE(file->values[k].second == texts[7 + 2 * k], file->values[k].second);
     }
     // What was accepted is written back as a file that reads the same.
-    Result<std::vector<std::string>> again = DecodeTextList(ParameterFileBytes(*file));
+    Checked<std::vector<std::string>> again = DecodeTextList(ParameterFileBytes(*file));
     FUZZ_REQUIRE(again.ok(), again.error());
-    Result<ParameterFile> reread = ParameterFileFromTexts(*again);
+    Checked<ParameterFile> reread = ParameterFileFromTexts(*again);
     FUZZ_REQUIRE(reread.ok(), reread.error());
     FUZZ_REQUIRE(reread->values == file->values && reread->power == file->power &&
                      reread->address == file->address && reread->version == file->version,
@@ -52,9 +48,9 @@ void CheckLayout(const std::vector<std::string>& texts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Result<std::vector<std::string>> texts = DecodeTextList(bytes);
+    Checked<std::vector<std::string>> texts = DecodeTextList(bytes);
     if (!texts) {
-        FUZZ_REQUIRE(!texts.error().empty(), bytes);
+        FUZZ_REQUIRE(texts.refusal().size() == 1 && !texts.refusal()[0].key.empty(), bytes);
         return 0;
     }
     // Every text takes at least a byte, so a list never holds more texts than the file bytes.
@@ -62,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& t : *texts)
         FUZZ_REQUIRE(IsStrictUtf8(t), t);
     // Texts read are written and read back unchanged (U+FFFD included).
-    Result<std::vector<std::string>> back = DecodeTextList(EncodeTextList(*texts));
+    Checked<std::vector<std::string>> back = DecodeTextList(EncodeTextList(*texts));
     FUZZ_REQUIRE(back.ok() && *back == *texts, bytes);
     CheckLayout(*texts);
     return 0;

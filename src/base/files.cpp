@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 namespace velmora {
 
@@ -37,6 +39,31 @@ Status Flush(const std::string& file) {
     ::close(fd);
     if (synced != 0) return Error{why};
     return Status::Ok();
+}
+
+// The file a path names once its symbolic links are followed, also when the last of them names a
+// file that is not there yet; the path itself when it is no link.
+std::string LinkTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p = path;
+    std::error_code failed;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, failed)); ++hops) {
+        const fs::path to = fs::read_symlink(p, failed);
+        if (failed) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.string();
+}
+
+std::string RandomSuffix() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kLetters[pick(random)];
+    return suffix;
 }
 
 }  // namespace
@@ -76,17 +103,31 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 
 Status ReplaceFileWith(const std::string& path,
                        const std::function<Status(const std::string& temporary)>& write) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return CannotWrite(path, std::strerror(errno));
-    // mkstemp creates 0600; keep the old file's mode, a new file is readable by all.
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    // Through a symbolic link the file it names is replaced; the link stays as it is.
+    const std::string target = LinkTarget(path);
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = target + "." + RandomSuffix();
+        // Created as any new file is, with the mode the umask allows.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return CannotWrite(path, std::strerror(errno));
+    }
+    if (fd < 0) return CannotWrite(path, std::strerror(EEXIST));
+    // A replaced file keeps its mode, a new one has the mode the umask gave the temporary file.
+    // Until then the owner may write it by name, whatever the umask says.
+    struct stat made {
+    }, old{};
+    ::fstat(fd, &made);
+    const mode_t mode = (::stat(target.c_str(), &old) == 0 ? old.st_mode : made.st_mode) & 07777;
+    ::fchmod(fd, 0600);
     ::close(fd);
 
     Status written = write(temp);
     if (written) written = Flush(temp);
-    if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = Error{std::strerror(errno)};
+    if (written && ::chmod(temp.c_str(), mode) != 0) written = Error{std::strerror(errno)};
+    if (written && ::rename(temp.c_str(), target.c_str()) != 0)
+        written = Error{std::strerror(errno)};
     if (!written) {
         ::unlink(temp.c_str());
         return CannotWrite(path, written.error());

@@ -16,7 +16,8 @@ Result<std::string> ReadWholeFile(const std::string& path);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so a failure part-way
 // never leaves a cut file behind: `path` holds either its old bytes or all the new ones. The old
-// file's mode is kept; a new file is readable by all.
+// file's mode is kept; a new file gets the mode the umask allows. When `path` is a symbolic link
+// the file it names is replaced and the link stays.
 Status ReplaceFile(const std::string& path, const std::string& bytes);
 
 // The same for a writer that makes the file itself (a library that writes to a name): `write`

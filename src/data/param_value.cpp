@@ -62,24 +62,38 @@ DecimalText ReadDecimal(std::string_view text) {
     return d;
 }
 
-// Why `text` names no option of an option record, as "<the value> <reason>"; empty when it
-// names one: a whole index of a listed option (ShownOptionPosition), or for the three-digit
-// codes one of the option texts.
-std::string OptionRefusal(const ParameterRecord& record, std::string_view text,
-                          int versionPosition) {
+// Why `text` names no option of an option record; None when it names one: a whole index of a
+// listed option (ShownOptionPosition), or for the three-digit codes one of the option texts.
+ValueFault OptionFault(const ParameterRecord& record, std::string_view text, int versionPosition) {
     const std::vector<std::string> options = SplitOptions(record.optionsEN);
     if (IsThreeDigitCode(record.code))
         return std::find(options.begin(), options.end(), text) == options.end()
-                   ? "is not one of its options"
-                   : "";
+                   ? ValueFault::NotAnOptionText
+                   : ValueFault::None;
     const std::optional<long long> index =
         !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos
             ? ParseWholeNumber(text, 0, 255)
             : std::nullopt;
-    if (!index) return "is not an option number from 0 to 255";
+    if (!index) return ValueFault::NotAnOptionIndex;
     if (!ShownOptionPosition(record.code, *index, options.size(), versionPosition))
-        return Format("names no option: the parameter has %zu", options.size());
-    return "";
+        return ValueFault::NoSuchOption;
+    return ValueFault::None;
+}
+
+// The same in words, as "<the value> <reason>" goes on; empty when `text` names an option.
+std::string OptionRefusal(const ParameterRecord& record, std::string_view text,
+                          int versionPosition) {
+    switch (OptionFault(record, text, versionPosition)) {
+        case ValueFault::NotAnOptionText:
+            return "is not one of its options";
+        case ValueFault::NotAnOptionIndex:
+            return "is not an option number from 0 to 255";
+        case ValueFault::NoSuchOption:
+            return Format("names no option: the parameter has %zu",
+                          SplitOptions(record.optionsEN).size());
+        default:
+            return "";
+    }
 }
 
 bool IsZeroOffCode(std::string_view code) {
@@ -296,26 +310,45 @@ bool IsDecimalText(std::string_view text) {
     return i > fractionStart && i == text.size();
 }
 
-Status CheckValueText(const ParameterRecord& record, std::string_view text,
+ValueFault CheckValue(const ParameterRecord& record, std::string_view text,
                       const ValueLimits& limits, int versionPosition) {
-    const std::string what = Format("The value \"%.*s\" of %s", static_cast<int>(text.size()),
-                                    text.data(), record.code.c_str());
     if (record.IsOption()) {
-        if (std::string refusal = OptionRefusal(record, text, versionPosition); !refusal.empty())
-            return Error{what + " " + refusal + "."};
-        return Status::Ok();
+        return OptionFault(record, text, versionPosition);
     }
-    if (!IsDecimalText(text)) return Error{what + " is not a number."};
+    if (!IsDecimalText(text)) return ValueFault::NotANumber;
     // Compared on the decimal digits (to a millionth), not through binary fractions.
     constexpr int kExact = 1'000'000;
     const long long value = ScaleToRaw(text, kExact);
     if (IsDecimalText(limits.minimum) && value < ScaleToRaw(limits.minimum, kExact))
-        return Error{what + " is below its minimum " + limits.minimum + "."};
+        return ValueFault::BelowMinimum;
     if (IsDecimalText(limits.maximum) && value > ScaleToRaw(limits.maximum, kExact))
-        return Error{what + " is above its maximum " + limits.maximum + "."};
-    Result<std::uint16_t> sent = TextToRegister(record.code, record.coefficient, text);
-    if (!sent) return Error{sent.error()};
-    return Status::Ok();
+        return ValueFault::AboveMaximum;
+    if (!TextToRegister(record.code, record.coefficient, text))
+        return ValueFault::RegisterCannotHold;
+    return ValueFault::None;
+}
+
+Status CheckValueText(const ParameterRecord& record, std::string_view text,
+                      const ValueLimits& limits, int versionPosition) {
+    const std::string what = Format("The value \"%.*s\" of %s", static_cast<int>(text.size()),
+                                    text.data(), record.code.c_str());
+    switch (CheckValue(record, text, limits, versionPosition)) {
+        case ValueFault::None:
+            return Status::Ok();
+        case ValueFault::NotAnOptionText:
+        case ValueFault::NotAnOptionIndex:
+        case ValueFault::NoSuchOption:
+            return Error{what + " " + OptionRefusal(record, text, versionPosition) + "."};
+        case ValueFault::NotANumber:
+            return Error{what + " is not a number."};
+        case ValueFault::BelowMinimum:
+            return Error{what + " is below its minimum " + limits.minimum + "."};
+        case ValueFault::AboveMaximum:
+            return Error{what + " is above its maximum " + limits.maximum + "."};
+        case ValueFault::RegisterCannotHold:
+            break;
+    }
+    return Error{TextToRegister(record.code, record.coefficient, text).error()};
 }
 
 ListTexts MakeListTexts(const ParameterRecord& record, std::string_view options,

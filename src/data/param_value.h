@@ -107,6 +107,22 @@ struct ValueLimits {
     std::string maximum;
 };
 
+// Why a text cannot be the value of a parameter (CheckValue); None when it can.
+enum class ValueFault {
+    None,
+    NotAnOptionText,     // a three-digit code's value that is none of its option texts
+    NotAnOptionIndex,    // not a whole number from 0 to 255
+    NoSuchOption,        // an index that names no option of the list
+    NotANumber,          // a numeric parameter's value that is no decimal number
+    BelowMinimum,        // below limits.minimum
+    AboveMaximum,        // above limits.maximum
+    RegisterCannotHold,  // the register cannot carry the raw value (TextToRegister refuses)
+};
+
+// The rules of CheckValueText, with the reason as a fact for a caller that words it itself.
+ValueFault CheckValue(const ParameterRecord& record, std::string_view text,
+                      const ValueLimits& limits, int versionPosition);
+
 // Whether `text` can be the value of the parameter `record` describes, so that it may be stored
 // and sent to the converter. A numeric parameter needs a decimal number within the limits whose
 // register value can be written. An option parameter needs a whole index that names an option

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <map>
+
 #include "filetools/file_manage.h"
 #include "program/prompt.h"
 #include "widgets/ReportList.h"
@@ -128,10 +130,16 @@ void CompareDialog::FillLists() {
     second_->addItem(WindowText("ID_DEVICE_DEFAULT"));
     Result<std::vector<ParameterFileEntry>> files = ListParameterFiles(user_);
     if (files) {
+        // A name that files of several versions share says which version it is.
+        std::map<std::string, int> named;
+        for (const ParameterFileEntry& f : *files)
+            ++named[f.name];
         for (const ParameterFileEntry& f : *files) {
             sides_.push_back(CompareSide{f.table});
-            first_->addItem(Q(f.name));
-            second_->addItem(Q(f.name));
+            const QString entry =
+                named[f.name] > 1 ? QString("%1 (%2)").arg(Q(f.name), Q(f.version)) : Q(f.name);
+            first_->addItem(entry);
+            second_->addItem(entry);
         }
     } else {
         ShowError(files.error());

@@ -147,13 +147,13 @@ void ConverterCompareDialog::OnReadFinished() {
     progress_->setValue(progress_->maximum());
 
     const std::size_t read = ReadCount(results_);
-    Result<std::vector<Difference>> rows =
+    Checked<std::vector<Difference>> rows =
         ConverterDifferences(user_, upload_.table, entries_, results_, LanguageCompareColumns());
     if (rows) {
         ShowDifferences(*rows);
     } else {
         ClearDifferences();
-        ShowError(rows.error());
+        ShowError(rows.shown());
     }
     status_->setText(Counted(EndKey(results_.end, read == entries_.size()), read, entries_.size()));
     if (closing_) done(Rejected);

@@ -21,10 +21,11 @@ constexpr DialogCaptions kCaptions{ExportDialog::kDialogNumber,
                                    {ExportDialog::kParameterFileId, ExportDialog::kSpreadsheetId,
                                     ExportDialog::kExportId, ExportDialog::kCancelId}};
 
-// The operator confirmed replacing the path the save dialog returned; a typed ".xls" is written
-// as ".xlsx", which may be another file that exists too.
-bool MayWrite(const QString& chosen, const QString& target, QWidget* parent) {
-    if (target == chosen || !QFileInfo::exists(target)) return true;
+// The file to write is new, or the operator agreed to replace it. The question is the program's,
+// in its language (the save dialog does not ask); a typed ".xls" is written as ".xlsx", so the
+// file asked about is the one that will be written.
+bool MayWrite(const QString& target, QWidget* parent) {
+    if (!QFileInfo::exists(target)) return true;
     QMessageBox box(QMessageBox::Warning, kAppTitle,
                     WindowText("ID_EXPORT_REPLACE").replace("%s", target), QMessageBox::NoButton,
                     parent);
@@ -41,9 +42,9 @@ bool MayWrite(const QString& chosen, const QString& target, QWidget* parent) {
 
 bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, const std::string& node,
                                  QWidget* parent) {
-    Result<StationRow> station = FindStation(registry, node);
+    Checked<StationRow> station = FindStation(registry, node);
     if (!station) {
-        ShowError(station.error());
+        ShowError(station.shown());
         return false;
     }
     ExportFormat format;
@@ -63,11 +64,12 @@ bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, cons
     const QString chosen = FileChooser::Ask(parent, question);
     if (chosen.isEmpty()) return false;
     const QString target = QString::fromStdString(ExportPathFor(chosen.toStdString(), format));
-    if (!MayWrite(chosen, target, parent)) return false;
+    if (!MayWrite(target, parent)) return false;
 
-    if (Status written = velmora::ExportStation(user, *station, target.toStdString(), format);
+    if (Checked<Done> written =
+            velmora::ExportStation(user, *station, target.toStdString(), format);
         !written) {
-        ShowError(written.error());
+        ShowError(written.shown());
         return false;
     }
     return true;

@@ -20,6 +20,8 @@ QString FileChooser::Ask(QWidget* parent, const FileQuestion& question) {
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(question.defaultSuffix);
+    // The program asks before it replaces a file, in its own language.
+    if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!question.proposed.isEmpty()) dialog.selectFile(question.proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();

@@ -14,7 +14,7 @@ namespace velmora {
 struct FileQuestion {
     enum class Kind {
         Open,  // an existing file
-        Save,  // a new file or one to replace, after the operator confirmed that
+        Save,  // a new file or one to replace; the caller asks before replacing it
     };
     Kind kind = Kind::Open;
     QString title;

@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "filetools/FileChooser.h"
 #include "program/app_state.h"
+#include "program/language.h"
 #include "program/prompt.h"
 #include "stations/StationNameEdit.h"
 #include "widgets/WindowTexts.h"
@@ -47,6 +48,18 @@ QLabel* Label(const char* text, int id, QWidget* parent) {
     return label;
 }
 
+// Refuses a text of more characters (code points) than the limit.
+class CharacterLimit : public QValidator {
+  public:
+    CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& input, int&) const override {
+        return input.toUcs4().size() <= limit_ ? Acceptable : Invalid;
+    }
+
+  private:
+    int limit_;
+};
+
 bool AddressInRange(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     const long long address = LeadingInt(text);
@@ -57,7 +70,7 @@ bool AddressInRange(const std::string& text) {
 bool ImportWithFactoryDefaults(const ImportPlan& plan, QWidget* parent) {
     QString lines;
     for (const InvalidValue& v : plan.invalid)
-        lines += "\n" + Q(v.reason);
+        lines += "\n" + Q(InLanguage({v.reason}));
     QMessageBox box(QMessageBox::Warning, kAppTitle,
                     WindowText("ID_IMPORT_INVALID").replace("%s", lines), QMessageBox::NoButton,
                     parent);
@@ -82,15 +95,15 @@ bool ImportDialog::ImportFile(StationRegistry& registry, Database& defaultDb, QW
     const QString path = FileChooser::Ask(parent, question);
     if (path.isEmpty()) return false;
 
-    Result<ImportPlan> plan = PrepareImport(defaultDb, path.toStdString());
+    Checked<ImportPlan> plan = PrepareImport(defaultDb, path.toStdString());
     if (!plan) {
-        ShowError(plan.error());
+        ShowError(plan.shown());
         return false;
     }
     // Defaults that the file's own values put out of bounds stop the import whatever the
     // operator would choose: there is nothing to ask.
     if (!plan->conflicts.empty()) {
-        ShowError(ImportRefusal(*plan, InvalidValues::UseFactoryDefaults));
+        ShowError(InLanguage(ImportRefusal(*plan, InvalidValues::UseFactoryDefaults)));
         return false;
     }
     ImportDialog dialog(registry, *plan, parent);
@@ -101,13 +114,14 @@ bool ImportDialog::ImportFile(StationRegistry& registry, Database& defaultDb, QW
         choices.invalid = InvalidValues::UseFactoryDefaults;
     }
 
-    Result<ImportReport> report = ImportStation(registry, *plan, choices);
+    Checked<ImportReport> report = ImportStation(registry, *plan, choices);
     if (!report) {
-        ShowError(report.error());
+        ShowError(report.shown());
         return false;
     }
     if (added) added();
-    if (std::string notes = ImportNotes(*report); !notes.empty()) ShowInfo(notes);
+    if (std::vector<KeyedText> notes = ImportNotes(*report); !notes.empty())
+        ShowInfo(InLanguage(notes));
     return true;
 }
 
@@ -132,7 +146,10 @@ ImportDialog::ImportDialog(StationRegistry& registry, const ImportPlan& plan, QW
     address_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), address_));
     SetControlId(address_, kAddressId);
     address_->installEventFilter(this);
-    comment_->setMaxLength(kCommentLength);
+    // Characters, as the station keeps them, not the edit's UTF-16 units: 120 characters beyond
+    // the Basic Multilingual Plane take 240 units.
+    comment_->setMaxLength(2 * kCommentLength);
+    comment_->setValidator(new CharacterLimit(kCommentLength, comment_));
     SetControlId(comment_, kCommentId);
     SetControlId(ok_, kOkId);
     SetControlId(cancel_, kCancelId);
@@ -192,7 +209,10 @@ ImportDialog::ImportDialog(StationRegistry& registry, const ImportPlan& plan, QW
     connect(cancel_, &QPushButton::clicked, this, &ImportDialog::reject);
 
     name_->setText(Q(plan.name));
-    address_->setText(Q(plan.address).left(kAddressLength));
+    // An address the file names that is longer than the edit's three digits is shown whole,
+    // for OK to refuse as out of range: cut, "1000" would pass as 100.
+    address_->setMaxLength(std::max<int>(kAddressLength, Q(plan.address).size()));
+    address_->setText(Q(plan.address));
     comment_->setText(Q(plan.comment));
     ok_->setEnabled(!name_->text().isEmpty());
     name_->setFocus();
@@ -227,20 +247,30 @@ bool ImportDialog::eventFilter(QObject* watched, QEvent* event) {
 void ImportDialog::accept() {
     if (name_->text().isEmpty()) return;
     const ImportChoices c = choices();
-    if (Status free = CheckImportName(registry_, c.name); !free) {
-        ShowError(free.error());
+    if (Checked<Done> free = CheckImportName(registry_, c.name); !free) {
+        ShowError(free.shown());
         name_->setFocus();
         name_->selectAll();
         return;
     }
-    // What the registry would still refuse (the address, a table of the same name in another
-    // letter case) is told while the operator's entries are there to change.
-    NewStation station{c.name, plan_.file.version, plan_.file.power, c.address, c.comment, {}};
+    if (!AddressInRange(c.address)) {
+        ShowError(LoadText("ID_MESBOX_3"));
+        address_->setFocus();
+        address_->selectAll();
+        return;
+    }
+    // What the registry would still refuse (a table of the same name in another letter case) is
+    // told while the operator's entries are there to change.
+    NewStation station{c.name,
+                       plan_.file.version,
+                       plan_.file.power,
+                       ImportAddress(c.address),
+                       ImportComment(c.comment),
+                       {}};
     if (Status valid = registry_.ValidateNewStation(station); !valid) {
         ShowError(valid.error());
-        QLineEdit* entry = AddressInRange(c.address) ? name_ : address_;
-        entry->setFocus();
-        entry->selectAll();
+        name_->setFocus();
+        name_->selectAll();
         return;
     }
     QDialog::accept();

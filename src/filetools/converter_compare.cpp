@@ -39,16 +39,15 @@ std::vector<Difference> ConverterDifferences(const std::vector<ParameterRecord>&
     return rows;
 }
 
-Result<std::vector<Difference>> ConverterDifferences(Database& user, const std::string& table,
-                                                     const std::vector<TransferEntry>& entries,
-                                                     const TransferResults& read,
-                                                     const CompareColumns& columns) {
+Checked<std::vector<Difference>> ConverterDifferences(Database& user, const std::string& table,
+                                                      const std::vector<TransferEntry>& entries,
+                                                      const TransferResults& read,
+                                                      const CompareColumns& columns) {
     Result<std::vector<ParameterRecord>> rows = ReadParameterTable(user, table);
     if (!rows) return Error{rows.error()};
     for (const TransferEntry& e : entries)
         if (e.row >= rows->size() || (*rows)[e.row].code != e.code)
-            return Error{"The parameter table \"" + table +
-                         "\" changed while the converter was read; nothing was compared."};
+            return KeyedText{"ID_CONVERTER_COMPARE_CHANGED", {table}};
     return ConverterDifferences(*rows, entries, read, columns);
 }
 

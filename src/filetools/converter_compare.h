@@ -6,7 +6,7 @@
 // The comparison window:
 //     Result<std::vector<TransferEntry>> entries = BuildTransferList(user, defaults, upload);
 //     on a worker: TransferResults read = ReadConverterValues(*entries, upload, control);
-//     Result<std::vector<Difference>> rows = ConverterDifferences(user, table, *entries, read,
+//     Checked<std::vector<Difference>> rows = ConverterDifferences(user, table, *entries, read,
 //                                                                 LanguageCompareColumns());
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "data/parameter_record.h"
 #include "data/store.h"
 #include "filetools/file_compare.h"
+#include "filetools/keyed_text.h"
 #include "workflows/transfer.h"
 
 namespace velmora {
@@ -38,12 +39,13 @@ std::vector<Difference> ConverterDifferences(const std::vector<ParameterRecord>&
                                              const std::vector<TransferEntry>& entries,
                                              const TransferResults& read,
                                              const CompareColumns& columns);
-// The same with the table as the User Database holds it now; refused when the table no longer
-// has the rows the entries were made for.
-Result<std::vector<Difference>> ConverterDifferences(Database& user, const std::string& table,
-                                                     const std::vector<TransferEntry>& entries,
-                                                     const TransferResults& read,
-                                                     const CompareColumns& columns);
+// The same with the table as the User Database holds it now; refused with
+// ID_CONVERTER_COMPARE_CHANGED (the table) when the table no longer has the rows the entries
+// were made for.
+Checked<std::vector<Difference>> ConverterDifferences(Database& user, const std::string& table,
+                                                      const std::vector<TransferEntry>& entries,
+                                                      const TransferResults& read,
+                                                      const CompareColumns& columns);
 
 // How many entries were read.
 std::size_t ReadCount(const TransferResults& read);

@@ -32,18 +32,21 @@ std::string ExportPathFor(const std::string& path, ExportFormat format) {
     return path + (format == ExportFormat::ParameterFile ? ".kvp" : ".xlsx");
 }
 
-Result<StationRow> FindStation(StationRegistry& registry, const std::string& node) {
+Checked<StationRow> FindStation(StationRegistry& registry, const std::string& node) {
     Result<std::vector<StationRow>> stations = registry.Stations();
     if (!stations) return Error{stations.error()};
     for (StationRow& s : *stations)
         if (s.node == node) return std::move(s);
-    return Error{"There is no slave named \"" + node + "\"."};
+    return KeyedText{"ID_EXPORT_NO_SLAVE", {node}};
 }
 
-Status ExportStation(Database& user, const StationRow& station, const std::string& path,
-                     ExportFormat format, std::time_t when) {
+Checked<Done> ExportStation(Database& user, const StationRow& station, const std::string& path,
+                            ExportFormat format, std::time_t when) {
+    auto failed = [&station](const std::string& why) {
+        return KeyedText{"ID_EXPORT_FAILED", {station.node, why}};
+    };
     Result<std::vector<ParameterRecord>> rows = ReadParameterTable(user, station.nodeName);
-    if (!rows) return Error{"The slave " + station.node + " was not exported: " + rows.error()};
+    if (!rows) return failed(rows.error());
     Status written;
     if (format == ExportFormat::ParameterFile) {
         written =
@@ -54,9 +57,8 @@ Status ExportStation(Database& user, const StationRow& station, const std::strin
         const OffWords words{LoadText("ID_MIN"), LoadText("ID_MINS8")};
         written = WriteSpreadsheet(path, MakeSpreadsheet(station, *rows, words, position, when));
     }
-    if (!written)
-        return Error{"The slave " + station.node + " was not exported: " + written.error()};
-    return Status::Ok();
+    if (!written) return failed(written.error());
+    return Done{};
 }
 
 }  // namespace velmora

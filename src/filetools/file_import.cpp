@@ -1,6 +1,7 @@
 #include "filetools/file_import.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base/text.h"
@@ -28,11 +29,22 @@ std::string FirstCharacters(const std::string& text, std::size_t count) {
     return text;
 }
 
-Result<int> VersionPosition(Database& defaultDb, const std::string& version) {
+// The position of the version in the version list; none when the Default Database has no
+// parameter table of that name (its other tables are no versions, whatever a file says).
+Result<std::optional<int>> VersionPosition(Database& defaultDb, const std::string& version) {
     Result<std::vector<std::string>> versions = LoadVersionList(defaultDb);
     if (!versions) return Error{versions.error()};
     auto at = std::find(versions->begin(), versions->end(), version);
-    return at == versions->end() ? 0 : static_cast<int>(at - versions->begin());
+    if (at == versions->end()) return std::optional<int>();
+    return std::optional<int>(static_cast<int>(at - versions->begin()));
+}
+
+bool IsControlCharacter(const std::string& text, std::size_t i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    // U+0080..U+009F, the second set of control characters, are C2 80..C2 9F in UTF-8.
+    return c == 0xC2 && i + 1 < text.size() &&
+           (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
 }
 
 // The values of the file checked against the factory table of its version.
@@ -67,15 +79,15 @@ class ValueCheck {
     // Checks every given value until no refusal changes a limit another value was checked
     // against: a refused value stands back for its default, which may move a limit.
     std::vector<InvalidValue> Invalid() {
-        std::vector<std::string> reasons(records_.size());
+        std::vector<KeyedText> reasons(records_.size());
         for (bool changed = true; changed;) {
             changed = false;
             for (std::size_t i = 0; i < records_.size(); ++i) {
                 if (!given_[i] || invalid_[i] || records_[i].code == kAddressCode) continue;
-                Status ok = Check(i, *given_[i]);
-                if (ok) continue;
+                std::optional<KeyedText> refused = Check(i, *given_[i]);
+                if (!refused) continue;
                 invalid_[i] = true;
-                reasons[i] = ok.error();
+                reasons[i] = std::move(*refused);
                 changed = true;
             }
         }
@@ -93,8 +105,8 @@ class ValueCheck {
             const ParameterRecord& r = records_[i];
             if (TakesFileValue(i) || r.code == kAddressCode || IsPowerDependentCode(r.code))
                 continue;
-            if (Status ok = Check(i, r.defaultValue); !ok)
-                conflicts.push_back({r.code, r.defaultValue, "Factory default: " + ok.error()});
+            if (std::optional<KeyedText> refused = Check(i, r.defaultValue))
+                conflicts.push_back({r.code, r.defaultValue, std::move(*refused)});
         }
         return conflicts;
     }
@@ -132,11 +144,31 @@ class ValueCheck {
         return at == row_.end() ? std::string() : Effective(at->second);
     }
 
-    Status Check(std::size_t i, const std::string& value) const {
+    // Why the value cannot be row i's; none when it can.
+    std::optional<KeyedText> Check(std::size_t i, const std::string& value) const {
         const ParameterRecord& r = records_[i];
         const ValueLimits limits{Limit(r.minValue, (r.attribute & kAttrMinIsCode) != 0),
                                  Limit(r.maxValue, (r.attribute & kAttrMaxIsCode) != 0)};
-        return CheckValueText(r, value, limits, versionPosition_);
+        switch (CheckValue(r, value, limits, versionPosition_)) {
+            case ValueFault::None:
+                return std::nullopt;
+            case ValueFault::NotAnOptionText:
+                return KeyedText{"ID_VALUE_NOT_OPTION_TEXT", {value, r.code}};
+            case ValueFault::NotAnOptionIndex:
+                return KeyedText{"ID_VALUE_NOT_OPTION_INDEX", {value, r.code}};
+            case ValueFault::NoSuchOption:
+                return KeyedText{"ID_VALUE_NO_SUCH_OPTION",
+                                 {value, r.code, std::to_string(SplitOptions(r.optionsEN).size())}};
+            case ValueFault::NotANumber:
+                return KeyedText{"ID_VALUE_NOT_NUMBER", {value, r.code}};
+            case ValueFault::BelowMinimum:
+                return KeyedText{"ID_VALUE_BELOW_MINIMUM", {value, r.code, limits.minimum}};
+            case ValueFault::AboveMaximum:
+                return KeyedText{"ID_VALUE_ABOVE_MAXIMUM", {value, r.code, limits.maximum}};
+            case ValueFault::RegisterCannotHold:
+                break;
+        }
+        return KeyedText{"ID_VALUE_NOT_SENDABLE", {value, r.code}};
     }
 
     std::vector<ParameterRecord> records_;  // the factory rows with the phase's limits
@@ -146,11 +178,11 @@ class ValueCheck {
     int versionPosition_;
 };
 
-std::string Lines(const std::vector<InvalidValue>& values) {
-    std::string text;
+std::vector<KeyedText> Lines(KeyedText first, const std::vector<InvalidValue>& values) {
+    std::vector<KeyedText> lines{std::move(first)};
     for (const InvalidValue& v : values)
-        text += "\n" + v.reason;
-    return text;
+        lines.push_back(v.reason);
+    return lines;
 }
 
 std::string CodeList(const std::vector<std::string>& codes) {
@@ -162,38 +194,51 @@ std::string CodeList(const std::vector<std::string>& codes) {
 
 }  // namespace
 
-Result<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path) {
-    Result<ParameterFile> file = ReadParameterFile(path);
-    if (!file) return Error{file.error()};
+Checked<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path) {
+    Checked<ParameterFile> file = ReadParameterFile(path);
+    if (!file) return file.refusal();
     return PrepareImport(defaultDb, *file);
 }
 
-Result<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file) {
-    // A version name is only looked up once it could be a table name at all.
-    Result<bool> known = CheckIdentifier(file.version).ok()
-                             ? TemplateExists(defaultDb, file.version)
-                             : Result<bool>(false);
-    if (!known) return Error{known.error()};
-    if (!*known) return Error{kImportVersionTooLow};
+std::string ImportComment(const std::string& comment) {
+    std::string out;
+    for (std::size_t i = 0; i < comment.size(); ++i) {
+        if (!IsControlCharacter(comment, i)) {
+            out.push_back(comment[i]);
+        } else if (static_cast<unsigned char>(comment[i]) == 0xC2) {
+            ++i;  // both bytes of a character of the second set
+        }
+    }
+    return out;
+}
+
+std::string ImportAddress(const std::string& address) {
+    if (address.empty() || address.find_first_not_of("0123456789") != std::string::npos)
+        return address;
+    const std::size_t first = std::min(address.find_first_not_of('0'), address.size() - 1);
+    return address.substr(first);
+}
+
+Checked<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file) {
+    Result<std::optional<int>> position = VersionPosition(defaultDb, file.version);
+    if (!position) return Error{position.error()};
+    if (!*position) return KeyedText{kImportVersionTooLow, {}};
     if (std::find(kPowerCapacities.begin(), kPowerCapacities.end(), file.power) ==
         kPowerCapacities.end()) {
         std::string list;
         for (const std::string& p : kPowerCapacities)
             list += (list.empty() ? "\"" : ", \"") + p + "\"";
-        return Error{"The power capacity \"" + file.power +
-                     "\" of the parameter file is not one of " + list + "."};
+        return KeyedText{"ID_IMPORT_BAD_POWER", {file.power, list}};
     }
     Result<std::vector<ParameterRecord>> factory = ReadParameterTable(defaultDb, file.version);
     if (!factory) return Error{factory.error()};
-    Result<int> position = VersionPosition(defaultDb, file.version);
-    if (!position) return Error{position.error()};
 
     ImportPlan plan;
     plan.file = file;
     plan.name = FirstCharacters(WithoutRefusedCharacters(file.name), kNameCharacters);
-    plan.address = file.address;
-    plan.comment = FirstCharacters(file.comment, kCommentCharacters);
-    ValueCheck check(*factory, file.power, *position);
+    plan.address = ImportAddress(file.address);
+    plan.comment = FirstCharacters(ImportComment(file.comment), kCommentCharacters);
+    ValueCheck check(*factory, file.power, **position);
     plan.skipped = check.Assign(file);
     plan.invalid = check.Invalid();
     plan.conflicts = check.Conflicts();
@@ -202,53 +247,41 @@ Result<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file)
     return plan;
 }
 
-Status CheckImportName(StationRegistry& registry, const std::string& name) {
+Checked<Done> CheckImportName(StationRegistry& registry, const std::string& name) {
     Result<bool> inUse = registry.StationNameInUse(name);
     if (!inUse) return Error{inUse.error()};
-    if (*inUse) return Error{kImportNameOccupied};
-    return Status::Ok();
+    if (*inUse) return KeyedText{kImportNameOccupied, {}};
+    return Done{};
 }
 
-std::string ImportRefusal(const ImportPlan& plan, InvalidValues choice) {
-    if (!plan.conflicts.empty())
-        return "The parameter file cannot be imported: the factory defaults that would stand in "
-               "for its missing or invalid values lie outside the limits its own values set." +
-               Lines(plan.conflicts);
+std::vector<KeyedText> ImportRefusal(const ImportPlan& plan, InvalidValues choice) {
+    if (!plan.conflicts.empty()) return Lines({"ID_IMPORT_CONFLICTS", {}}, plan.conflicts);
     if (!plan.invalid.empty() && choice == InvalidValues::Refuse)
-        return Format("The parameter file holds %zu invalid value(s); nothing was imported.",
-                      plan.invalid.size()) +
-               Lines(plan.invalid);
+        return Lines({"ID_IMPORT_REFUSED", {std::to_string(plan.invalid.size())}}, plan.invalid);
     return {};
 }
 
-std::string ImportNotes(const ImportReport& report) {
-    std::string notes;
+std::vector<KeyedText> ImportNotes(const ImportReport& report) {
+    std::vector<KeyedText> notes;
     if (!report.replaced.empty())
-        notes += "These parameters took their factory defaults in place of invalid values: " +
-                 CodeList(report.replaced) + ".\n";
-    if (!report.skipped.empty())
-        notes +=
-            "These codes of the file were skipped (the firmware version lacks them, or "
-            "they came twice): " +
-            CodeList(report.skipped) + ".\n";
-    if (!report.missing.empty())
-        notes += "The file lacks these parameters; they keep their defaults: " +
-                 CodeList(report.missing) + ".\n";
+        notes.push_back({"ID_IMPORT_REPLACED", {CodeList(report.replaced)}});
+    if (!report.skipped.empty()) notes.push_back({"ID_IMPORT_SKIPPED", {CodeList(report.skipped)}});
+    if (!report.missing.empty()) notes.push_back({"ID_IMPORT_MISSING", {CodeList(report.missing)}});
     return notes;
 }
 
-Result<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan& plan,
-                                   const ImportChoices& choices) {
-    if (Status free = CheckImportName(registry, choices.name); !free) return Error{free.error()};
-    if (std::string refusal = ImportRefusal(plan, choices.invalid); !refusal.empty())
-        return Error{refusal};
+Checked<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan& plan,
+                                    const ImportChoices& choices) {
+    if (Checked<Done> free = CheckImportName(registry, choices.name); !free) return free.refusal();
+    if (std::vector<KeyedText> refusal = ImportRefusal(plan, choices.invalid); !refusal.empty())
+        return refusal;
 
     NewStation station;
     station.name = choices.name;
     station.version = plan.file.version;
     station.power = plan.file.power;
-    station.address = choices.address;
-    station.comment = choices.comment;
+    station.address = ImportAddress(choices.address);
+    station.comment = ImportComment(choices.comment);
     station.source.currentValues = plan.values;
     if (Status added = registry.AddStation(station); !added) return Error{added.error()};
 

@@ -3,13 +3,13 @@
 // station is created through the station registry in one transaction.
 //
 // The import command:
-//     Result<ImportPlan> plan = PrepareImport(DefaultDb(), path);
-//     if (!plan) { error box plan.error(); return; }
+//     Checked<ImportPlan> plan = PrepareImport(DefaultDb(), path);
+//     if (!plan) { error box plan.shown(); return; }
 //     file information dialog with plan->name, plan->address, plan->comment; on its OK:
-//         if (Status s = CheckImportName(doc, typedName); !s) { error box; keep it open; }
-//     if (!plan->conflicts.empty()) { error box ImportRefusal(*plan); return; }
+//         if (Checked<Done> s = CheckImportName(doc, typedName); !s) { error box; keep it open; }
+//     if (!plan->conflicts.empty()) { error box InLanguage(ImportRefusal(*plan)); return; }
 //     if (!plan->invalid.empty()) ask: import with the factory defaults of those rows, or stop
-//     Result<ImportReport> done = ImportStation(doc, *plan, choices);
+//     Checked<ImportReport> done = ImportStation(doc, *plan, choices);
 //     on success the registry has set StationAdded and StationListChanged; show the report's
 //     skipped and missing codes (ImportNotes) when there are any.
 #pragma once
@@ -21,27 +21,29 @@
 #include "base/result.h"
 #include "data/parameter_record.h"
 #include "data/store.h"
+#include "filetools/keyed_text.h"
 #include "filetools/parameter_file.h"
 #include "stations/station_registry.h"
 
 namespace velmora {
 
-inline constexpr char kImportVersionTooLow[] =
-    "Software version is too low, please update firstly!";
-inline constexpr char kImportNameOccupied[] = "The name is occupied! Enter a new name.";
+// "Software version is too low, please update firstly!" and "The name is occupied! Enter a new
+// name." in English.
+inline constexpr char kImportVersionTooLow[] = "ID_IMPORT_VERSION_TOO_LOW";
+inline constexpr char kImportNameOccupied[] = "ID_IMPORT_NAME_OCCUPIED";
 
 // A value of the file that the parameter value rules refuse.
 struct InvalidValue {
     std::string code;
     std::string value;
-    std::string reason;  // names the code and the value
+    KeyedText reason;  // names the value and the code
 };
 
 struct ImportPlan {
     ParameterFile file;
     // What the file information dialog proposes: the file's station name without the characters
-    // a name cannot hold and cut to 20 characters; the address as the file has it; the comment
-    // cut to 120 characters.
+    // a name cannot hold and cut to 20 characters; the address as ImportAddress gives it; the
+    // comment as ImportComment gives it, cut to 120 characters.
     std::string name;
     std::string address;
     std::string comment;
@@ -61,14 +63,24 @@ struct ImportPlan {
     std::map<std::string, std::string> values;
 };
 
+// A comment as a station keeps it: without control characters (a file may hold any), which the
+// comment edit would never let in and the station list could not show.
+std::string ImportComment(const std::string& comment);
+
+// An address as a station keeps it: a text of digits alone as its number's plain text ("010"
+// is "10", so H0.03 and NodeAddress hold what any other station would); any other text as it is,
+// for the range check to refuse.
+std::string ImportAddress(const std::string& address);
+
 // Reads and checks a file. Refused with kParameterFileEmpty or kParameterFileBroken (see
 // parameter_file.h), kImportVersionTooLow when the Default Database has no table of the file's
-// version, and a text naming the power capacity when it is not one of the nine.
-Result<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path);
-Result<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file);
+// version (or the version names another of its tables), and ID_IMPORT_BAD_POWER (the file's
+// power, the nine) when the power capacity is not one of the nine.
+Checked<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path);
+Checked<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file);
 
 // kImportNameOccupied when a table of the User Database has this name part.
-Status CheckImportName(StationRegistry& registry, const std::string& name);
+Checked<Done> CheckImportName(StationRegistry& registry, const std::string& name);
 
 enum class InvalidValues {
     Refuse,              // nothing is imported while any value is invalid
@@ -90,20 +102,22 @@ struct ImportReport {
     std::vector<std::string> replaced;  // codes that took their factory default
 };
 
-// The refusal text of a plan that cannot be imported with these choices: the conflicts, or the
-// invalid values when they are to be refused; empty when the plan can be imported.
-std::string ImportRefusal(const ImportPlan& plan, InvalidValues choice);
+// The refusal of a plan that cannot be imported with these choices: the conflicts, or the
+// invalid values when they are to be refused, one a line after the first; empty when the plan
+// can be imported.
+std::vector<KeyedText> ImportRefusal(const ImportPlan& plan, InvalidValues choice);
 
-// The lines that tell the operator which codes were skipped and which kept their defaults;
-// empty when none.
-std::string ImportNotes(const ImportReport& report);
+// The lines that tell the operator which codes took their factory defaults, which were skipped
+// and which kept their defaults; empty when none.
+std::vector<KeyedText> ImportNotes(const ImportReport& report);
 
 // Creates the station: the NodeTable row (address and comment as chosen, the file's version and
 // power) and its table from the factory table of the version, each value assigned by code; the
 // fourteen power-dependent rows take their limits and defaults for the file's power; H0.03
-// takes the address. One transaction: a refusal (the name in use, a name the identifier helper
+// takes the address. The address and the comment are kept as ImportAddress and ImportComment
+// give them. One transaction: a refusal (the name in use, a name the identifier helper
 // refuses, an address outside 1..247, invalid values to be refused, ...) creates nothing.
-Result<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan& plan,
-                                   const ImportChoices& choices);
+Checked<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan& plan,
+                                    const ImportChoices& choices);
 
 }  // namespace velmora

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "base/text.h"
 #include "data/text_codec.h"
 
 namespace velmora {
@@ -97,6 +96,10 @@ bool ReadLength(Reader& in, bool& unicode, std::uint64_t& length) {
     return true;
 }
 
+std::string Number(std::uint64_t n) {
+    return std::to_string(n);
+}
+
 }  // namespace
 
 std::string EncodeTextList(const std::vector<std::string>& texts) {
@@ -117,25 +120,20 @@ std::string EncodeTextList(const std::vector<std::string>& texts) {
     return out;
 }
 
-Result<std::vector<std::string>> DecodeTextList(std::string_view bytes) {
+Checked<std::vector<std::string>> DecodeTextList(std::string_view bytes) {
     Reader in(bytes);
     unsigned shortCount = 0;
-    if (!in.Word(shortCount))
-        return Error{
-            Format("The file holds %zu byte(s), too few for the number of texts.", bytes.size())};
+    if (!in.Word(shortCount)) return KeyedText{"ID_KVP_NO_COUNT", {Number(bytes.size())}};
     std::uint64_t count = shortCount;
     if (shortCount == kWideMark) {
         std::uint32_t wide = 0;
-        if (!in.Long(wide)) return Error{"The file ends inside the number of texts."};
+        if (!in.Long(wide)) return KeyedText{"ID_KVP_ENDS_IN_COUNT", {}};
         count = wide;
     }
     // Every text takes at least one byte, so a count above the bytes left is a lie; checking it
     // first keeps a forged count from reserving memory the file cannot fill.
     if (count > in.left())
-        return Error{
-            Format("The file says it holds %llu texts but has only %zu byte(s) left "
-                   "for them.",
-                   static_cast<unsigned long long>(count), in.left())};
+        return KeyedText{"ID_KVP_COUNT_TOO_LARGE", {Number(count), Number(in.left())}};
 
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(count));
@@ -143,22 +141,15 @@ Result<std::vector<std::string>> DecodeTextList(std::string_view bytes) {
         bool unicode = false;
         std::uint64_t length = 0;
         if (!ReadLength(in, unicode, length))
-            return Error{
-                Format("The file ends or breaks off inside the length of text %llu of "
-                       "%llu.",
-                       static_cast<unsigned long long>(k), static_cast<unsigned long long>(count))};
+            return KeyedText{"ID_KVP_ENDS_IN_LENGTH", {Number(k), Number(count)}};
         const std::uint64_t size = unicode ? 2 * length : length;
         if (size > in.left())
-            return Error{
-                Format("Text %llu of %llu says it has %llu character(s), more than the "
-                       "%zu byte(s) left in the file hold.",
-                       static_cast<unsigned long long>(k), static_cast<unsigned long long>(count),
-                       static_cast<unsigned long long>(length), in.left())};
+            return KeyedText{"ID_KVP_TEXT_TOO_LONG",
+                             {Number(k), Number(count), Number(length), Number(in.left())}};
         const std::string_view raw = in.Take(static_cast<std::size_t>(size));
         texts.push_back(unicode ? Utf16LeToUtf8(raw) : Gb18030ToUtf8(raw));
     }
-    if (in.left() != 0)
-        return Error{Format("The file goes on for %zu byte(s) after its last text.", in.left())};
+    if (in.left() != 0) return KeyedText{"ID_KVP_TRAILING", {Number(in.left())}};
     return texts;
 }
 

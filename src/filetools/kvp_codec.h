@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/result.h"
+#include "filetools/keyed_text.h"
 
 namespace velmora {
 
@@ -22,8 +22,8 @@ namespace velmora {
 std::string EncodeTextList(const std::vector<std::string>& texts);
 
 // The texts of the bytes, as UTF-8. Anything that is not exactly one such list (a count or a
-// length that runs past the end, bytes left after the last text) is refused with a text that
+// length that runs past the end, bytes left after the last text) is refused with a line that
 // says where the bytes stop making sense. Nothing larger than the bytes can fill is allocated.
-Result<std::vector<std::string>> DecodeTextList(std::string_view bytes);
+Checked<std::vector<std::string>> DecodeTextList(std::string_view bytes);
 
 }  // namespace velmora

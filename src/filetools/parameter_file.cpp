@@ -1,5 +1,6 @@
 #include "filetools/parameter_file.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "base/files.h"
@@ -14,8 +15,12 @@ namespace {
 constexpr std::size_t kHeadTexts = 6;
 constexpr std::size_t kFrameTexts = kHeadTexts + 1;
 
-Error Refused(const char* what, const std::string& why) {
-    return Error{std::string(what) + "\n" + why};
+std::vector<KeyedText> Refused(const char* first, KeyedText why) {
+    return {KeyedText{first, {}}, std::move(why)};
+}
+
+std::string Number(std::size_t n) {
+    return std::to_string(n);
 }
 
 }  // namespace
@@ -48,29 +53,22 @@ std::string ParameterFileBytes(const ParameterFile& file) {
     return EncodeTextList(ParameterFileTexts(file));
 }
 
-Result<ParameterFile> ParameterFileFromTexts(const std::vector<std::string>& texts) {
-    if (texts.empty()) return Refused(kParameterFileEmpty, "The file holds no texts.");
+Checked<ParameterFile> ParameterFileFromTexts(const std::vector<std::string>& texts) {
+    if (texts.empty()) return Refused(kParameterFileEmpty, {"ID_KVP_NO_TEXTS", {}});
     if (texts.size() < kFrameTexts)
         return Refused(kParameterFileBroken,
-                       Format("The file holds %zu text(s); a parameter file has at least %zu.",
-                              texts.size(), kFrameTexts));
+                       {"ID_KVP_FEW_TEXTS", {Number(texts.size()), Number(kFrameTexts)}});
     if (texts.front() != texts.back())
-        return Refused(kParameterFileBroken,
-                       "The first text (\"" + texts.front() + "\") and the last (\"" +
-                           texts.back() + "\") should both be the number of code and value texts.");
+        return Refused(kParameterFileBroken, {"ID_KVP_ENDS_DIFFER", {texts.front(), texts.back()}});
     const std::size_t pairsTexts = texts.size() - kFrameTexts;
     const bool decimal = texts.front().find_first_not_of("0123456789") == std::string::npos;
     std::optional<long long> n =
         decimal ? ParseWholeNumber(texts.front(), 0, 0x7FFFFFFF) : std::nullopt;
     if (!n || static_cast<std::size_t>(*n) != pairsTexts)
         return Refused(kParameterFileBroken,
-                       Format("The file says it holds \"%s\" code and value texts but holds %zu.",
-                              texts.front().c_str(), pairsTexts));
+                       {"ID_KVP_COUNT_WRONG", {texts.front(), Number(pairsTexts)}});
     if (pairsTexts % 2 != 0)
-        return Refused(kParameterFileBroken,
-                       Format("The file holds %zu code and value texts, which is not a whole "
-                              "number of pairs.",
-                              pairsTexts));
+        return Refused(kParameterFileBroken, {"ID_KVP_ODD_COUNT", {Number(pairsTexts)}});
 
     ParameterFile file{texts[1], texts[2], texts[3], texts[4], texts[5], {}};
     file.values.reserve(pairsTexts / 2);
@@ -79,19 +77,30 @@ Result<ParameterFile> ParameterFileFromTexts(const std::vector<std::string>& tex
     return file;
 }
 
-Result<ParameterFile> ReadParameterFile(const std::string& path) {
-    Result<std::string> bytes = ReadWholeFile(path);
-    if (!bytes) return Refused(kParameterFileEmpty, path + ": " + bytes.error() + ".");
-    if (bytes->empty()) return Refused(kParameterFileEmpty, path + ": the file is empty.");
-    Result<std::vector<std::string>> texts = DecodeTextList(*bytes);
-    if (!texts) return Refused(kParameterFileBroken, path + ": " + texts.error());
-    Result<ParameterFile> file = ParameterFileFromTexts(*texts);
-    if (!file) {
-        // Keep the first line and name the file on the second.
-        const std::string& why = file.error();
-        const std::size_t cut = why.find('\n');
-        return Error{why.substr(0, cut) + "\n" + path + ": " + why.substr(cut + 1)};
+Checked<ParameterFile> ReadParameterFile(const std::string& path) {
+    // The first line says what is wrong, the file is named on the second, why on the third.
+    auto refused = [&path](const char* first, KeyedText why) {
+        return std::vector<KeyedText>{{first, {}}, Verbatim(path), std::move(why)};
+    };
+    // Told before anything is read: a file picked by mistake may be as large as a disk.
+    auto tooLarge = [&](std::uintmax_t size) {
+        return refused(
+            kParameterFileBroken,
+            {"ID_KVP_TOO_LARGE", {std::to_string(size), std::to_string(kMaxParameterFileBytes)}});
+    };
+    std::error_code failed;
+    if (std::filesystem::is_regular_file(path, failed)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, failed);
+        if (!failed && size > kMaxParameterFileBytes) return tooLarge(size);
     }
+    Result<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) return refused(kParameterFileEmpty, Verbatim(bytes.error() + "."));
+    if (bytes->size() > kMaxParameterFileBytes) return tooLarge(bytes->size());  // it grew
+    if (bytes->empty()) return refused(kParameterFileEmpty, {"ID_KVP_FILE_EMPTY", {}});
+    Checked<std::vector<std::string>> texts = DecodeTextList(*bytes);
+    if (!texts) return refused(kParameterFileBroken, texts.refusal().front());
+    Checked<ParameterFile> file = ParameterFileFromTexts(*texts);
+    if (!file) return refused(file.refusal().front().key.c_str(), file.refusal().back());
     return file;
 }
 

@@ -7,18 +7,20 @@
 //   N + 6    N again
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/result.h"
 #include "data/parameter_record.h"
+#include "filetools/keyed_text.h"
 
 namespace velmora {
 
-// The texts the import shows when it refuses a file.
-inline constexpr char kParameterFileEmpty[] = "The parameter file is empty!";
-inline constexpr char kParameterFileBroken[] = "The parameter file is broke!";
+// The first line of the import's refusal of a file: "The parameter file is empty!" and "The
+// parameter file is broke!" in English.
+inline constexpr char kParameterFileEmpty[] = "ID_KVP_EMPTY";
+inline constexpr char kParameterFileBroken[] = "ID_KVP_BROKEN";
 
 struct ParameterFile {
     std::string name;
@@ -43,12 +45,17 @@ std::string ParameterFileBytes(const ParameterFile& file);
 // that is not laid out as above (fewer than seven texts, first and last text differing, N not
 // the count of texts minus seven, N odd) with kParameterFileBroken and, on a second line, what
 // is wrong.
-Result<ParameterFile> ParameterFileFromTexts(const std::vector<std::string>& texts);
+Checked<ParameterFile> ParameterFileFromTexts(const std::vector<std::string>& texts);
 
-// The file a path holds. A file that cannot be read, or holds no texts, is refused with
-// kParameterFileEmpty; one whose bytes are no list of texts, or whose list is not laid out as
-// above, with kParameterFileBroken; the second line of the text says why.
-Result<ParameterFile> ReadParameterFile(const std::string& path);
+// A parameter file of a few hundred parameters takes a few kilobytes; a larger file than this is
+// none and is not read at all.
+inline constexpr std::uintmax_t kMaxParameterFileBytes = 4 << 20;
+
+// The file a path holds. A file that cannot be read (anything but a regular file included), or
+// holds no texts, is refused with kParameterFileEmpty; one larger than kMaxParameterFileBytes,
+// one whose bytes are no list of texts, or whose list is not laid out as above, with
+// kParameterFileBroken; the second line names the file, the third says why.
+Checked<ParameterFile> ReadParameterFile(const std::string& path);
 
 // Writes the file beside `path` and renames it into place, so that a failure never leaves a
 // half-written file at `path`.

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/files.h"
@@ -49,6 +50,69 @@ TEST(ReadWholeFile, RefusesWhatIsNoRegularFile) {
         ASSERT_FALSE(read.ok()) << c.what;
         EXPECT_EQ(read.error(), c.reason) << c.what;
     }
+}
+
+TEST(ReplaceFile, ANewFileHasTheModeTheUmaskAllowsAndAReplacedOneKeepsItsMode) {
+    test::ScratchDir dir("velmora-files");
+    struct Case {
+        const char* what;
+        mode_t umask;
+        mode_t existing;  // 0: no file there yet
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"new, umask 022", 022, 0, 0644},         {"new, umask 077", 077, 0, 0600},
+        {"new, umask 002", 002, 0, 0664},         {"replaced, umask 077", 077, 0640, 0640},
+        {"replaced, umask 022", 022, 0600, 0600},
+    };
+    const mode_t before = ::umask(022);
+    for (const Case& c : cases) {
+        const std::string path = (dir.path() / "out.kvp").string();
+        std::filesystem::remove(path);
+        if (c.existing) {
+            test::WriteBytes(path, "old");
+            ASSERT_EQ(::chmod(path.c_str(), c.existing), 0);
+        }
+        ::umask(c.umask);
+        Status written = ReplaceFile(path, "new");
+        ::umask(022);
+        ASSERT_TRUE(written.ok()) << c.what << ": " << written.error();
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+        EXPECT_EQ(test::ReadBytes(path), "new");
+    }
+    ::umask(before);
+}
+
+TEST(ReplaceFile, ThroughASymbolicLinkReplacesTheFileItNames) {
+    test::ScratchDir dir("velmora-files");
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.path() / "keep");
+    test::WriteBytes(dir.path() / "keep" / "real.kvp", "old");
+    struct Case {
+        const char* what;
+        fs::path link, to, file;  // the link, what it says, the file written
+    };
+    const Case cases[] = {
+        {"to an existing file", dir.path() / "link.kvp", "keep/real.kvp",
+         dir.path() / "keep" / "real.kvp"},
+        {"to a file not there yet", dir.path() / "ahead.kvp", "keep/new.kvp",
+         dir.path() / "keep" / "new.kvp"},
+        {"to a link", dir.path() / "chain.kvp", "link.kvp", dir.path() / "keep" / "real.kvp"},
+    };
+    for (const Case& c : cases) {
+        fs::create_symlink(c.to, c.link);
+        Status written = ReplaceFile(c.link.string(), c.what);
+        ASSERT_TRUE(written.ok()) << c.what << ": " << written.error();
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.what;
+        EXPECT_EQ(test::ReadBytes(c.file), c.what);
+    }
+    // Nothing but the links and the files they name is left.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::recursive_directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 6u);  // keep, real.kvp, new.kvp and the three links
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ TEST_F(FileCommandsTest, ExportImportCompareAndTheFileList) {
         EXPECT_TRUE(fs::is_regular_file(path)) << path;
     }
     EXPECT_EQ(test::ReadBytes(xlsx).substr(0, 2), "PK");  // a zip container
+    // An existing PATH is replaced without a question; through a link, the file it names.
+    const std::string link = PathOf("link.kvp");
+    test::WriteBytes(PathOf("old.kvp"), "old");
+    fs::create_symlink("old.kvp", link);
+    Outcome replaced = Cli({"station", "export", "Pump", link});
+    EXPECT_EQ(replaced.exit, 0) << replaced.err;
+    EXPECT_EQ(replaced.err, "");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::ReadBytes(PathOf("old.kvp")), test::ReadBytes(kvp));
 
     Outcome taken = Cli({"station", "import", kvp});
     EXPECT_EQ(taken.exit, 1);
@@ -162,12 +171,17 @@ TEST_F(FileCommandsTest, FilesThatCannotBeImportedSayWhy) {
     ASSERT_TRUE(WriteParameterFile(foreignVersion, ParameterFileOf("Fan", "09V99", "6",
                                                                    "three phase_4.0kW", "", {}))
                     .ok());
+    const std::string huge = PathOf("huge.kvp");
+    test::WriteBytes(huge, "");
+    fs::resize_file(huge, std::uintmax_t{64} << 20);  // sparse
     struct Case {
         std::vector<std::string> args;
         const char* says;
     };
     const Case cases[] = {
         {{"station", "import", PathOf("none.kvp")}, "velmora-cli: The parameter file is empty!\n"},
+        {{"station", "import", "/dev/zero"}, "The parameter file is empty!\n"},
+        {{"station", "import", huge}, "a parameter file holds at most 4194304."},
         {{"station", "import", broken}, "velmora-cli: The parameter file is broke!\n"},
         {{"station", "import", foreignVersion},
          "velmora-cli: Software version is too low, please update firstly!\n"},

@@ -96,7 +96,7 @@ class ConverterCompareTest : public test::TransferFixture {
         entries_ = *list;
         std::thread worker([&] { read_ = ReadConverterValues(entries_, Upload()); });
         worker.join();
-        Result<std::vector<Difference>> rows =
+        Checked<std::vector<Difference>> rows =
             ConverterDifferences(*user_, kTable, entries_, read_, CompareColumns{});
         EXPECT_TRUE(rows.ok()) << rows.error();
         return rows.ok() ? *rows : std::vector<Difference>{};

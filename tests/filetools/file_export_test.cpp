@@ -209,11 +209,11 @@ class WorkbookTest : public test::StationDbTest {};
 TEST_F(WorkbookTest, ASpreadsheetReaderSeesTheSheetsCellsAndFormats) {
     ASSERT_NO_FATAL_FAILURE(Add(Station("Pump:1/2", "02V01", "three phase_4.0kW", "5")));
     ASSERT_TRUE(SetCurrentValue(*user_, "Pump:1/2_02V01", "b1.05", "60.00").ok());
-    Result<StationRow> station = FindStation(*registry_, "Pump:1/2");
+    Checked<StationRow> station = FindStation(*registry_, "Pump:1/2");
     ASSERT_TRUE(station.ok()) << station.error();
     const std::string path = (dir_ / "Pump.xlsx").string();
     const std::time_t when = 1136171045;
-    Status written = ExportStation(*user_, *station, path, ExportFormat::Spreadsheet, when);
+    Checked<Done> written = ExportStation(*user_, *station, path, ExportFormat::Spreadsheet, when);
     ASSERT_TRUE(written.ok()) << written.error();
 
     const Workbook book = ReadBack(path);
@@ -295,7 +295,7 @@ class FileExportTest : public test::StationDbTest {};
 
 TEST_F(FileExportTest, AFailedExportLeavesTheTargetAsItWas) {
     ASSERT_NO_FATAL_FAILURE(Add(Station("Pump", "01V03")));
-    Result<StationRow> station = FindStation(*registry_, "Pump");
+    Checked<StationRow> station = FindStation(*registry_, "Pump");
     ASSERT_TRUE(station.ok());
     const fs::path folder = dir_ / "out";
     fs::create_directory(folder);
@@ -311,7 +311,7 @@ TEST_F(FileExportTest, AFailedExportLeavesTheTargetAsItWas) {
     // The station's table is gone.
     StationRow noTable = *station;
     noTable.nodeName = "Gone_01V03";
-    Status s = ExportStation(*user_, noTable, target.string(), ExportFormat::ParameterFile);
+    Checked<Done> s = ExportStation(*user_, noTable, target.string(), ExportFormat::ParameterFile);
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.error().find("was not exported"), std::string::npos) << s.error();
     // The workbook cannot be written (a text longer than a cell holds).
@@ -320,9 +320,9 @@ TEST_F(FileExportTest, AFailedExportLeavesTheTargetAsItWas) {
     tooLong.parameters.push_back({std::string(40000, 'x'), "", "", "", "", ""});
     const fs::path workbook = folder / "Pump.xlsx";
     test::WriteBytes(workbook, "a good workbook");
-    s = WriteSpreadsheet(workbook.string(), tooLong);
-    ASSERT_FALSE(s.ok());
-    EXPECT_NE(s.error().find("row 2"), std::string::npos) << s.error();
+    Status cut = WriteSpreadsheet(workbook.string(), tooLong);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().find("row 2"), std::string::npos) << cut.error();
     // The target is a folder: the rename fails.
     fs::create_directory(folder / "Dir.xlsx");
     s = ExportStation(*user_, *station, (folder / "Dir.xlsx").string(), ExportFormat::Spreadsheet);
@@ -336,7 +336,7 @@ TEST_F(FileExportTest, AFailedExportLeavesTheTargetAsItWas) {
 
     // And a working export replaces the file whole.
     ASSERT_TRUE(ExportStation(*user_, *station, target.string(), ExportFormat::ParameterFile).ok());
-    Result<ParameterFile> back = ReadParameterFile(target.string());
+    Checked<ParameterFile> back = ReadParameterFile(target.string());
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(back->values.size(), test::TableRows(*user_, "Pump_01V03").size());
     EXPECT_EQ(listing().size(), 3u);

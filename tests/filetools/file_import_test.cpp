@@ -70,7 +70,7 @@ class FileImportTest : public test::StationDbTest {
     ImportPlan Plan(const ParameterFile& file) {
         const std::string path = (dir_ / "in.kvp").string();
         EXPECT_TRUE(WriteParameterFile(path, file).ok());
-        Result<ImportPlan> plan = PrepareImport(*default_, path);
+        Checked<ImportPlan> plan = PrepareImport(*default_, path);
         EXPECT_TRUE(plan.ok()) << plan.error();
         return plan.ok() ? *plan : ImportPlan{};
     }
@@ -82,7 +82,7 @@ class FileImportTest : public test::StationDbTest {
 
     // Imports and fails the test when the import is refused.
     ImportReport Import(const ImportPlan& plan, const ImportChoices& choices) {
-        Result<ImportReport> report = ImportStation(*registry_, plan, choices);
+        Checked<ImportReport> report = ImportStation(*registry_, plan, choices);
         EXPECT_TRUE(report.ok()) << report.error();
         return report.ok() ? *report : ImportReport{};
     }
@@ -179,9 +179,10 @@ TEST_F(FileImportTest, EveryValueIsCheckedByTheValueRules) {
             Set(file, code, value);
         const ImportPlan plan = Plan(file);
         EXPECT_EQ(CodesOf(plan.invalid), c.invalid) << c.what;
-        EXPECT_TRUE(plan.conflicts.empty()) << c.what << ": " << ImportRefusal(plan, {});
+        EXPECT_TRUE(plan.conflicts.empty()) << c.what << ": " << InEnglish(ImportRefusal(plan, {}));
         for (const InvalidValue& v : plan.invalid)
-            EXPECT_NE(v.reason.find(v.code), std::string::npos) << c.what << ": " << v.reason;
+            EXPECT_NE(InEnglish({v.reason}).find(v.code), std::string::npos)
+                << c.what << ": " << InEnglish({v.reason});
     }
 }
 
@@ -193,10 +194,10 @@ TEST_F(FileImportTest, InvalidValuesAreRefusedOrTakeTheirFactoryDefaults) {
     ASSERT_EQ(CodesOf(plan.invalid), (std::vector<std::string>{"b0.03", "b0.05"}));
 
     const std::vector<std::string> before = Tables();
-    Result<ImportReport> refused = ImportStation(*registry_, plan, Choices("Refused"));
+    Checked<ImportReport> refused = ImportStation(*registry_, plan, Choices("Refused"));
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().find("2 invalid value(s)"), std::string::npos) << refused.error();
-    EXPECT_NE(refused.error().find(plan.invalid[1].reason), std::string::npos);
+    EXPECT_NE(refused.error().find(InEnglish({plan.invalid[1].reason})), std::string::npos);
     EXPECT_EQ(Tables(), before);
     EXPECT_FALSE(registry_->StationAdded);
 
@@ -206,7 +207,8 @@ TEST_F(FileImportTest, InvalidValuesAreRefusedOrTakeTheirFactoryDefaults) {
     const auto rows = RowsOf("Defaults_01V03");
     EXPECT_EQ(rows.at("b0.05").currentValue, "1.00");
     EXPECT_EQ(rows.at("b0.03").currentValue, "1");
-    EXPECT_NE(ImportNotes(report).find("b0.03, b0.05"), std::string::npos) << ImportNotes(report);
+    EXPECT_NE(InEnglish(ImportNotes(report)).find("b0.03, b0.05"), std::string::npos)
+        << InEnglish(ImportNotes(report));
 }
 
 TEST_F(FileImportTest, DefaultsOutsideTheFilesOwnLimitsCannotBeImported) {
@@ -221,10 +223,13 @@ TEST_F(FileImportTest, DefaultsOutsideTheFilesOwnLimitsCannotBeImported) {
     EXPECT_EQ(CodesOf(plan.conflicts), above);
     const std::vector<std::string> before = Tables();
     for (InvalidValues choice : {InvalidValues::Refuse, InvalidValues::UseFactoryDefaults}) {
-        Result<ImportReport> refused = ImportStation(*registry_, plan, Choices("Low", "9", choice));
+        Checked<ImportReport> refused =
+            ImportStation(*registry_, plan, Choices("Low", "9", choice));
         ASSERT_FALSE(refused.ok());
-        EXPECT_NE(refused.error().find("Factory default: The value \"50.00\" of E3.09"),
-                  std::string::npos)
+        EXPECT_NE(refused.error().find("cannot be imported"), std::string::npos) << refused.error();
+        EXPECT_NE(
+            refused.error().find("\nThe value \"50.00\" of E3.09 is above its maximum 40.00."),
+            std::string::npos)
             << refused.error();
     }
     EXPECT_EQ(Tables(), before);
@@ -247,7 +252,7 @@ TEST_F(FileImportTest, SkippedAndMissingCodesAreListed) {
     EXPECT_EQ(rows.at("b0.05").currentValue, "2.00");
     EXPECT_EQ(rows.at("b0.03").currentValue, rows.at("b0.03").defaultValue);
     EXPECT_EQ(rows.at("b0.04").currentValue, "0");
-    const std::string notes = ImportNotes(report);
+    const std::string notes = InEnglish(ImportNotes(report));
     EXPECT_NE(notes.find("skipped"), std::string::npos) << notes;
     EXPECT_NE(notes.find("Z9.99, b0.05"), std::string::npos) << notes;
     EXPECT_NE(notes.find("keep their defaults: b0.03"), std::string::npos) << notes;
@@ -259,28 +264,35 @@ TEST_F(FileImportTest, RefusedFilesCreateNothing) {
         const char* what;
         std::string version;
         std::string power;
+        const char* key;
         const char* refusal;
     };
     const Case cases[] = {
-        {"unknown version", "09V99", kPower, kImportVersionTooLow},
-        {"version that is no table name", "0[1]V", kPower, kImportVersionTooLow},
-        {"unknown power", "01V03", "three phase_5.5kW", "\"three phase_5.5kW\" of the parameter"},
+        {"unknown version", "09V99", kPower, kImportVersionTooLow, "Software version is too low"},
+        {"version that is no table name", "0[1]V", kPower, kImportVersionTooLow,
+         "Software version is too low"},
+        {"a table of the Default Database that is no version", "InterVersion", kPower,
+         kImportVersionTooLow, "Software version is too low"},
+        {"unknown power", "01V03", "three phase_5.5kW", "ID_IMPORT_BAD_POWER",
+         "\"three phase_5.5kW\" of the parameter"},
     };
     for (const Case& c : cases) {
         ParameterFile file = FactoryFile(kPower, "01V03");
         file.version = c.version;
         file.power = c.power;
-        Result<ImportPlan> plan = PrepareImport(*default_, file);
+        Checked<ImportPlan> plan = PrepareImport(*default_, file);
         ASSERT_FALSE(plan.ok()) << c.what;
+        EXPECT_EQ(plan.refusal().front().key, c.key) << plan.error();
         EXPECT_NE(plan.error().find(c.refusal), std::string::npos) << plan.error();
     }
     const std::string path = (dir_ / "broken.kvp").string();
     std::vector<std::string> texts = ParameterFileTexts(FactoryFile());
     texts.back() = std::to_string(std::stoi(texts.back()) + 1);  // as 600 changed to 601
     test::WriteBytes(path, EncodeTextList(texts));
-    Result<ImportPlan> broken = PrepareImport(*default_, path);
+    Checked<ImportPlan> broken = PrepareImport(*default_, path);
     ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.error().substr(0, broken.error().find('\n')), kParameterFileBroken);
+    EXPECT_EQ(broken.refusal().front().key, kParameterFileBroken);
+    EXPECT_EQ(broken.error().substr(0, broken.error().find('\n')), "The parameter file is broke!");
     EXPECT_EQ(Tables(), before);
 }
 
@@ -297,7 +309,8 @@ TEST_F(FileImportTest, NameAndAddressAreCheckedBeforeAnythingIsCreated) {
 
     ASSERT_NO_FATAL_FAILURE(Add(Station("Taken", "02V01")));
     const ImportPlan plan = Plan(FactoryFile());
-    EXPECT_EQ(CheckImportName(*registry_, "Taken").error(), kImportNameOccupied);
+    EXPECT_EQ(CheckImportName(*registry_, "Taken").error(),
+              "The name is occupied! Enter a new name.");
     EXPECT_TRUE(CheckImportName(*registry_, "Free").ok());
 
     const std::vector<std::string> before = Tables();
@@ -306,7 +319,7 @@ TEST_F(FileImportTest, NameAndAddressAreCheckedBeforeAnythingIsCreated) {
         const char* refusal;
     };
     const Case cases[] = {
-        {"Taken", "9", kImportNameOccupied},
+        {"Taken", "9", "The name is occupied! Enter a new name."},
         {"Free", "0", "not a number from 1 to 247"},
         {"Free", "248", "not a number from 1 to 247"},
         {"Free", "999", "not a number from 1 to 247"},
@@ -317,13 +330,51 @@ TEST_F(FileImportTest, NameAndAddressAreCheckedBeforeAnythingIsCreated) {
         {"", "9", "Enter a name"},
     };
     for (const Case& c : cases) {
-        Result<ImportReport> refused = ImportStation(*registry_, plan, Choices(c.name, c.address));
+        Checked<ImportReport> refused = ImportStation(*registry_, plan, Choices(c.name, c.address));
         ASSERT_FALSE(refused.ok()) << c.name << " " << c.address;
         EXPECT_NE(refused.error().find(c.refusal), std::string::npos) << refused.error();
     }
     EXPECT_EQ(Tables(), before);
     Import(plan, Choices("Free", "247"));
     EXPECT_EQ(RowsOf("Free_01V03").at("H0.03").currentValue, "247");
+}
+
+TEST_F(FileImportTest, AddressAndCommentAreKeptAsAStationKeepsThem) {
+    struct Case {
+        std::string address, proposed;
+    };
+    const Case addresses[] = {
+        {"5", "5"},           {"010", "10"},
+        {"0012", "12"},       {"1000", "1000"},  // whole, for the range check to refuse, never cut
+        {"0", "0"},           {"000", "0"},
+        {" 12abc", " 12abc"}, {"+5", "+5"},
+    };
+    for (const Case& c : addresses) {
+        ParameterFile file = FactoryFile();
+        file.address = c.address;
+        EXPECT_EQ(Plan(file).address, c.proposed) << c.address;
+    }
+    // Control characters of either set are dropped, from the file's comment and a typed one.
+    const std::string withControls = std::string("c\0d", 3) + "\te\x7F\u0085f\u00A0g";
+    const std::string clean = "cdef\u00A0g";
+    ParameterFile file = FactoryFile();
+    file.comment = withControls;
+    const ImportPlan plan = Plan(file);
+    EXPECT_EQ(plan.comment, clean);
+
+    ImportChoices typed = Choices("Typed", "010");
+    typed.comment = withControls;
+    Import(plan, typed);
+    Checked<StationRow> station = FindStation(*registry_, "Typed");
+    ASSERT_TRUE(station.ok()) << station.error();
+    EXPECT_EQ(station->address, "10");
+    EXPECT_EQ(station->comment, clean);
+    EXPECT_EQ(RowsOf("Typed_01V03").at("H0.03").currentValue, "10");
+    // The range check still sees the number: leading zeros do not make 248 a valid address.
+    Checked<ImportReport> refused = ImportStation(*registry_, plan, Choices("High", "0248"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("not a number from 1 to 247"), std::string::npos)
+        << refused.error();
 }
 
 TEST_F(FileImportTest, AnExportedStationImportsAsAnEqualStation) {
@@ -335,16 +386,16 @@ TEST_F(FileImportTest, AnExportedStationImportsAsAnEqualStation) {
     for (const auto& [code, value] : std::map<std::string, std::string>{
              {"b0.05", "2.50"}, {"S2.02", "400"}, {"b0.03", "0"}, {"E2.35", "011"}})
         ASSERT_TRUE(SetCurrentValue(*user_, "Pump_02V01", code, value).ok());
-    Result<StationRow> pump = FindStation(*registry_, "Pump");
+    Checked<StationRow> pump = FindStation(*registry_, "Pump");
     ASSERT_TRUE(pump.ok()) << pump.error();
     const std::string path = (dir_ / "Pump.kvp").string();
     ASSERT_TRUE(ExportStation(*user_, *pump, path, ExportFormat::ParameterFile).ok());
 
-    Result<ImportPlan> plan = PrepareImport(*default_, path);
+    Checked<ImportPlan> plan = PrepareImport(*default_, path);
     ASSERT_TRUE(plan.ok()) << plan.error();
     EXPECT_EQ(plan->name, "Pump");
     EXPECT_EQ(plan->address, "5");
-    EXPECT_TRUE(plan->invalid.empty()) << ImportRefusal(*plan, {});
+    EXPECT_TRUE(plan->invalid.empty()) << InEnglish(ImportRefusal(*plan, {}));
     Import(*plan, Choices("Copy", "12"));
 
     const std::vector<ParameterRecord> source = test::TableRows(*user_, "Pump_02V01");

@@ -54,7 +54,7 @@ TEST(KvpCodec, LengthTakesTheFormItsSizeNeeds) {
         const std::string head = Bytes({0x01, 0x00, 0xFF, 0xFE, 0xFF}) + c.lengthBytes;
         ASSERT_EQ(bytes.size(), head.size() + 2 * c.characters) << c.characters;
         EXPECT_EQ(bytes.substr(0, head.size()), head) << c.characters;
-        Result<std::vector<std::string>> back = DecodeTextList(bytes);
+        Checked<std::vector<std::string>> back = DecodeTextList(bytes);
         ASSERT_TRUE(back.ok()) << c.characters << ": " << back.error();
         EXPECT_EQ(*back, std::vector<std::string>{text}) << c.characters;
     }
@@ -64,7 +64,7 @@ TEST(KvpCodec, CountOfFFFFOrMoreTakesTheWideForm) {
     const std::vector<std::string> many(0xFFFF, "x");
     const std::string bytes = EncodeTextList(many);
     EXPECT_EQ(bytes.substr(0, 6), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}));
-    Result<std::vector<std::string>> back = DecodeTextList(bytes);
+    Checked<std::vector<std::string>> back = DecodeTextList(bytes);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, many);
     EXPECT_EQ(EncodeTextList(std::vector<std::string>(0xFFFE, "")).substr(0, 2),
@@ -75,7 +75,7 @@ TEST(KvpCodec, ReadsTextsWithoutTheTagAsEightBitText) {
     // "abc" without the tag, then the GB18030 bytes of "中", then a tagged "A".
     const std::string bytes = Bytes(
         {0x03, 0x00, 0x03, 'a', 'b', 'c', 0x02, 0xD6, 0xD0, 0xFF, 0xFE, 0xFF, 0x01, 0x41, 0x00});
-    Result<std::vector<std::string>> texts = DecodeTextList(bytes);
+    Checked<std::vector<std::string>> texts = DecodeTextList(bytes);
     ASSERT_TRUE(texts.ok()) << texts.error();
     EXPECT_EQ(*texts, (std::vector<std::string>{"abc", "中", "A"}));
     // A 300-byte text without the tag, in the long length form.
@@ -86,7 +86,7 @@ TEST(KvpCodec, ReadsTextsWithoutTheTagAsEightBitText) {
 }
 
 TEST(KvpCodec, LoneSurrogatesAndBadUtf8BecomeTheReplacementCharacter) {
-    Result<std::vector<std::string>> texts =
+    Checked<std::vector<std::string>> texts =
         DecodeTextList(Bytes({0x01, 0x00, 0xFF, 0xFE, 0xFF, 0x02, 0x00, 0xD8, 0x41, 0x00}));
     ASSERT_TRUE(texts.ok()) << texts.error();
     EXPECT_EQ(*texts, std::vector<std::string>{"\xEF\xBF\xBD"
@@ -122,7 +122,7 @@ TEST(KvpCodec, RefusesBytesThatAreNotExactlyOneList) {
          "goes on for 2 byte(s) after its last text"},
     };
     for (const Case& c : cases) {
-        Result<std::vector<std::string>> texts = DecodeTextList(c.bytes);
+        Checked<std::vector<std::string>> texts = DecodeTextList(c.bytes);
         ASSERT_FALSE(texts.ok()) << c.what;
         EXPECT_NE(texts.error().find(c.says), std::string::npos) << c.what << ": " << texts.error();
     }

@@ -34,7 +34,7 @@ TEST(ParameterFile, ThreeHundredRowsMakeSixHundredAndSevenTexts) {
     EXPECT_EQ(texts[604], "b2.99");
     EXPECT_EQ(texts[605], "299");
 
-    Result<ParameterFile> back = ParameterFileFromTexts(texts);
+    Checked<ParameterFile> back = ParameterFileFromTexts(texts);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(back->name, "Pump");
     EXPECT_EQ(back->comment, "north hall");
@@ -70,13 +70,13 @@ TEST(ParameterFile, RefusesListsNotLaidOutAsAParameterFile) {
         {"odd count", {"1", "n", "v", "a", "p", "c", "b0.00", "1"}, kParameterFileBroken},
     };
     for (const Case& c : cases) {
-        Result<ParameterFile> file = ParameterFileFromTexts(c.texts);
+        Checked<ParameterFile> file = ParameterFileFromTexts(c.texts);
         ASSERT_FALSE(file.ok()) << c.what;
-        EXPECT_EQ(file.error().substr(0, file.error().find('\n')), c.first) << c.what;
-        EXPECT_NE(file.error().find('\n'), std::string::npos) << c.what << ": says why";
+        EXPECT_EQ(file.refusal().front().key, c.first) << c.what;
+        EXPECT_EQ(file.refusal().size(), 2u) << c.what << ": says why";
     }
     // "odd count" again with the count matching: seven texts frame one text, not a pair.
-    Result<ParameterFile> odd =
+    Checked<ParameterFile> odd =
         ParameterFileFromTexts({"1", "n", "v", "a", "p", "c", "b0.00", "1"});
     ASSERT_FALSE(odd.ok());
     EXPECT_NE(odd.error().find("not a whole number of pairs"), std::string::npos) << odd.error();
@@ -89,7 +89,7 @@ TEST(ParameterFile, ReadsBackWhatItWroteAndRefusesWhatItCannotRead) {
         ParameterFileOf("Pumpe Süd", "01V03", "17", "single phase_0.4kW", "注释", Rows(3));
     ASSERT_TRUE(WriteParameterFile(path, file).ok());
     EXPECT_EQ(test::ReadBytes(path), ParameterFileBytes(file));
-    Result<ParameterFile> back = ReadParameterFile(path);
+    Checked<ParameterFile> back = ReadParameterFile(path);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(back->name, "Pumpe Süd");
     EXPECT_EQ(back->comment, "注释");
@@ -117,11 +117,27 @@ TEST(ParameterFile, ReadsBackWhatItWroteAndRefusesWhatItCannotRead) {
         const std::string p = (dir.path() / "case.kvp").string();
         std::filesystem::remove(p);
         if (c.exists) test::WriteBytes(p, c.bytes);
-        Result<ParameterFile> read = ReadParameterFile(p);
+        Checked<ParameterFile> read = ReadParameterFile(p);
         ASSERT_FALSE(read.ok()) << c.what;
-        EXPECT_EQ(read.error().substr(0, read.error().find('\n')), c.first) << c.what;
+        EXPECT_EQ(read.refusal().front().key, c.first) << c.what;
         EXPECT_NE(read.error().find(p), std::string::npos) << c.what << ": " << read.error();
     }
+
+    // Nothing is read of a file larger than a parameter file can be (a sparse one here), nor of
+    // anything but a regular file.
+    const std::string large = (dir.path() / "large.kvp").string();
+    test::WriteBytes(large, bytes);
+    std::filesystem::resize_file(large, std::uintmax_t{64} << 20);
+    Checked<ParameterFile> refused = ReadParameterFile(large);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.refusal().front().key, kParameterFileBroken);
+    EXPECT_EQ(refused.refusal().back().key, "ID_KVP_TOO_LARGE");
+    EXPECT_NE(refused.error().find("holds 67108864 bytes; a parameter file holds at most 4194304."),
+              std::string::npos)
+        << refused.error();
+    Checked<ParameterFile> device = ReadParameterFile("/dev/zero");
+    ASSERT_FALSE(device.ok());
+    EXPECT_EQ(device.refusal().front().key, kParameterFileEmpty) << device.error();
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ int Export(const Args& args) {
     ProgramDatabases databases;
     if (!databases.ok()) return kExitFailed;
     StationRegistry registry(UserDb(), DefaultDb());
-    Result<StationRow> station = FindStation(registry, name);
+    Checked<StationRow> station = FindStation(registry, name);
     if (!station) return Failure("station export: " + station.error());
-    if (Status s = ExportStation(UserDb(), *station, path, *format); !s) return Failure(s.error());
+    if (Checked<Done> s = ExportStation(UserDb(), *station, path, *format); !s)
+        return Failure(s.error());
     return kExitOk;
 }
 
@@ -67,16 +68,17 @@ int Import(const Args& args) {
     if (std::string problem = ParseImport(args, a); !problem.empty()) return UsageError(problem);
     ProgramDatabases databases;
     if (!databases.ok()) return kExitFailed;
-    Result<ImportPlan> plan = PrepareImport(DefaultDb(), a.path);
+    Checked<ImportPlan> plan = PrepareImport(DefaultDb(), a.path);
     if (!plan) return Failure(plan.error());
     const ImportChoices choices{
         a.name.value_or(plan->name), a.address.value_or(plan->address),
         a.comment.value_or(plan->comment),
         a.useDefaults ? InvalidValues::UseFactoryDefaults : InvalidValues::Refuse};
     StationRegistry registry(UserDb(), DefaultDb());
-    Result<ImportReport> report = ImportStation(registry, *plan, choices);
+    Checked<ImportReport> report = ImportStation(registry, *plan, choices);
     if (!report) return Failure(report.error());
-    std::fputs(ImportNotes(*report).c_str(), stderr);
+    for (const KeyedText& note : ImportNotes(*report))
+        std::fprintf(stderr, "%s\n", InEnglish({note}).c_str());
     std::printf("%s\n", choices.name.c_str());
     return kExitOk;
 }

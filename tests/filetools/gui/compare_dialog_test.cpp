@@ -44,6 +44,13 @@ class CompareDialogTest : public FileToolsWindowTest {
     }
 };
 
+TEST_F(CompareDialogTest, FilesOfOneNameAndSeveralVersionsShowTheirVersion) {
+    AddUnusedFile("Spare_02V01", "02V01");
+    CompareDialog dialog(UserDb());
+    EXPECT_EQ(Entries(dialog.firstList()),
+              (QStringList{"Factory default", "Pump", "Spare (01V03)", "Spare (02V01)"}));
+}
+
 TEST_F(CompareDialogTest, OffersTheFactoryDefaultsAndEveryFileWithNothingChosen) {
     CompareDialog dialog(UserDb());
     const QStringList expected = {"Factory default", "Pump", "Spare"};

@@ -62,7 +62,7 @@ TEST_F(ExportDialogTest, TheParameterFileIsProposedAndWrittenUnderTheStationsNam
     EXPECT_EQ(questions_[0].proposed, "Pump");
     EXPECT_TRUE(boxes_.empty());
 
-    Result<ParameterFile> file = ReadParameterFile(path);
+    Checked<ParameterFile> file = ReadParameterFile(path);
     ASSERT_TRUE(file.ok()) << file.error();
     EXPECT_EQ(file->name, "Pump");
     EXPECT_EQ(file->address, "5");
@@ -70,6 +70,14 @@ TEST_F(ExportDialogTest, TheParameterFileIsProposedAndWrittenUnderTheStationsNam
     ASSERT_EQ(file->values.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(file->values[i], std::make_pair(rows[i].code, rows[i].currentValue));
+
+    // The file exists now: the program asks before replacing it, and No leaves it as it was.
+    test::WriteBytes(path, "kept");
+    answers_.push_back(QString::fromStdString(path));
+    EXPECT_FALSE(Export(&ExportDialog::parameterFileButton, "No"));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("Pump.kvp already exists."), std::string::npos) << boxes_[0];
+    EXPECT_EQ(test::ReadBytes(path), "kept");
 }
 
 TEST_F(ExportDialogTest, TheSpreadsheetIsWrittenAsXlsxAndATypedXlsReplacesNothingUnasked) {

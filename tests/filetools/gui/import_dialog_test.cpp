@@ -10,6 +10,7 @@
 #include "filetools/ImportDialog.h"
 #include "filetools/gui/file_tools_fixture.h"
 #include "filetools/parameter_file.h"
+#include "program/language.h"
 #include "stations/StationNameEdit.h"
 
 namespace velmora::testing {
@@ -31,7 +32,7 @@ class ImportDialogTest : public FileToolsWindowTest {
         return path;
     }
     ImportPlan Plan(const std::string& path) {
-        Result<ImportPlan> plan = PrepareImport(DefaultDb(), path);
+        Checked<ImportPlan> plan = PrepareImport(DefaultDb(), path);
         EXPECT_TRUE(plan.ok()) << plan.error();
         return plan.ok() ? *plan : ImportPlan{};
     }
@@ -134,7 +135,9 @@ TEST_F(ImportDialogTest, AnAddressOutsideOneTo247IsNamedAndTheSpinStepsIntoTheRa
         Qt::Key step;
         const char* stepped;
     };
-    const Case cases[] = {{"0", Qt::Key_Up, "1"}, {"300", Qt::Key_Down, "247"}};
+    // "1000" is shown whole: cut to the edit's three digits it would pass as 100.
+    const Case cases[] = {
+        {"0", Qt::Key_Up, "1"}, {"300", Qt::Key_Down, "247"}, {"1000", Qt::Key_Down, "247"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileAddress);
         ImportPlan plan = Plan(WriteFile("Pump", c.fileAddress));
@@ -146,7 +149,7 @@ TEST_F(ImportDialogTest, AnAddressOutsideOneTo247IsNamedAndTheSpinStepsIntoTheRa
         OkBoxes boxes;
         dialog.okButton()->click();
         ASSERT_EQ(boxes.texts().size(), 1u);
-        EXPECT_NE(boxes.texts()[0].find("is not a number from 1 to 247"), std::string::npos)
+        EXPECT_NE(boxes.texts()[0].find("Input a number from 1~247."), std::string::npos)
             << boxes.texts()[0];
         EXPECT_TRUE(dialog.isVisible());
         // The edit that has the focus once the dialog is active again.
@@ -163,6 +166,23 @@ TEST_F(ImportDialogTest, AnAddressOutsideOneTo247IsNamedAndTheSpinStepsIntoTheRa
     dialog.addressEdit()->clear();
     QTest::keyClicks(dialog.addressEdit(), "1234");
     EXPECT_EQ(dialog.addressEdit()->text(), "123");
+}
+
+TEST_F(ImportDialogTest, TheCommentHoldsOneHundredTwentyCharactersOfAnyPlane) {
+    std::string faces;
+    for (int i = 0; i < 130; ++i)
+        faces += "\U0001F600";
+    ImportPlan plan = Plan(WriteFile("Pump", "5"));
+    plan.comment = faces.substr(0, 120 * 4);
+    ImportDialog dialog(*registry_, plan);
+    QLineEdit* comment = dialog.commentEdit();
+    EXPECT_EQ(comment->text().toUcs4().size(), 120);
+    comment->end(false);
+    QTest::keyClicks(comment, "x");
+    EXPECT_EQ(comment->text().toUcs4().size(), 120);
+    comment->clear();
+    QTest::keyClicks(comment, QString(121, 'x'));
+    EXPECT_EQ(comment->text(), QString(120, 'x'));
 }
 
 TEST_F(ImportDialogTest,
@@ -206,6 +226,59 @@ TEST_F(ImportDialogTest,
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_NE(texts[1].find("b1.02, b1.08"), std::string::npos) << texts[1];
     }
+}
+
+TEST_F(ImportDialogTest, WhatTheImportTellsIsInTheLanguageInUse) {
+    struct Case {
+        const char* file;
+        const char* broken;   // the refusal of a cut file
+        const char* invalid;  // the reason of a value that is no number
+        const char* skipped;  // the note on a code the version lacks
+    };
+    const Case cases[] = {
+        {"Multi_de.ini", "Die Parameterdatei ist beschädigt!", "von b0.05 ist keine Zahl",
+         "wurden übersprungen"},
+        {"Multi_ch.ini", "参数文件已损坏！", "（b0.05）不是数字", "被跳过"},
+    };
+    Result<std::vector<ParameterRecord>> rows = ReadParameterTable(DefaultDb(), "01V03");
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    ParameterFile file = ParameterFileOf("Pump", "01V03", "5", "three phase_4.0kW", "", *rows);
+    for (auto& [code, value] : file.values)
+        if (code == "b0.05") value = "abc";
+    file.values.emplace_back("Z9.99", "1");
+    const std::string path = Path("Pump.kvp");
+    const std::string cut = Path("Cut.kvp");
+    ASSERT_TRUE(WriteParameterFile(path, file).ok());
+    const std::string bytes = test::ReadBytes(path);
+    test::WriteBytes(cut, bytes.substr(0, bytes.size() / 2));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) + "/data/language/" +
+                                        c.file);
+        std::vector<std::string> texts;
+        BoxAnswers boxes([&](QWidget* box) {
+            if (auto* dialog = qobject_cast<ImportDialog*>(box)) {
+                dialog->nameEdit()->setText(QString("Pump%1").arg(&c - cases));
+                QTimer::singleShot(0, dialog->okButton(), &QPushButton::click);
+                return;
+            }
+            texts.push_back(WindowText(box));
+            // The question's first button imports with the factory defaults; OK closes the rest.
+            if (!PressButton(box, QString::fromStdString(LoadText("ID_IMPORT_USE_DEFAULTS"))))
+                PressButton(box, "OK");
+        });
+        answers_.push_back(QString::fromStdString(cut));
+        EXPECT_FALSE(ImportDialog::ImportFile(*registry_, DefaultDb(), nullptr, {}));
+        answers_.push_back(QString::fromStdString(path));
+        EXPECT_TRUE(ImportDialog::ImportFile(*registry_, DefaultDb(), nullptr, {}));
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_NE(texts[0].find(c.broken), std::string::npos) << texts[0];
+        EXPECT_NE(texts[1].find(c.invalid), std::string::npos) << texts[1];
+        EXPECT_NE(texts[2].find(c.skipped), std::string::npos) << texts[2];
+        EXPECT_EQ(texts[2].find("skipped"), std::string::npos) << texts[2];
+    }
+    AppState::Get().SetLanguageFile("");
 }
 
 }  // namespace
