@@ -23,6 +23,7 @@
 #include "workflows/GroupUploadDialog.h"
 #include "workflows/NewGroupDialog.h"
 #include "workflows/TransferDialog.h"
+#include "workflows/customer_groups.h"
 
 namespace velmora {
 
@@ -134,15 +135,21 @@ QPushButton* ParameterPage::button(int controlId) const {
 void ParameterPage::BuildTabs() {
     page_.SetStation(Station());
     ShowProblem(page_.BuildTabs());
-    const int previous = tabs_->currentIndex();
+    // The group is kept by its name: a deleted group before it moves the others one tab on.
+    const std::string previous =
+        tabs_->currentIndex() >= 0
+            ? GroupNameOfItem(tabs_->tabText(tabs_->currentIndex()).toStdString())
+            : std::string();
     {
         QSignalBlocker block(tabs_);
         while (tabs_->count() > 0)
             tabs_->removeTab(0);
-        for (const std::string& label : page_.tabLabels())
+        int chosen = 0;
+        for (const std::string& label : page_.tabLabels()) {
+            if (!previous.empty() && GroupNameOfItem(label) == previous) chosen = tabs_->count();
             tabs_->addTab(ToQ(label));
-        // The same group stays chosen while it exists (another station, a new group).
-        tabs_->setCurrentIndex(previous >= 0 && previous < tabs_->count() ? previous : 0);
+        }
+        tabs_->setCurrentIndex(chosen);
     }
 }
 
