@@ -79,6 +79,14 @@ std::string VersionPart(const std::string& tableName) {
     return tableName.substr(OffsetOfLast(tableName, kVersionSuffixCharacters - 1));
 }
 
+Result<bool> StationNameFreeInAnyVersion(Database& userDb, const std::string& name) {
+    Result<std::vector<std::string>> tables = userDb.TableNames();
+    if (!tables) return Error{tables.error()};
+    for (const std::string& t : *tables)
+        if (HasStationParts(t) && EqualsIgnoreCase(NamePart(t), name)) return false;
+    return true;
+}
+
 bool IsSinglePhase(const std::string& power) {
     return power.compare(0, 6, "single") == 0;
 }

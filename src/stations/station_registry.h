@@ -33,6 +33,11 @@ inline constexpr int kMaxStations = 31;
 std::string NamePart(const std::string& tableName);
 std::string VersionPart(const std::string& tableName);
 
+// True when no table of the User Database has this name part in any letter case, so that a
+// station of this name can be added whatever its version turns out to be (AddStation refuses a
+// name part in use and a table name that differs from the new one only in letter case).
+Result<bool> StationNameFreeInAnyVersion(Database& userDb, const std::string& name);
+
 // A power text starting with "single" is a single-phase unit, every other a three-phase unit.
 bool IsSinglePhase(const std::string& power);
 
