@@ -161,7 +161,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
     ASSERT_TRUE(OpenFoundLine().ok());
     EXPECT_EQ(PortOpen.load(), 1);
     EXPECT_FALSE(NetworkConnected.load());
-    ResponseDelayMs = 100;
+    ResponseDelayMs = test::kAnswerWaitMs;
     TransferRunning = true;
     TransferSettings upload = ConnectedUploadSettings(*table, converter);
     Result<std::vector<TransferEntry>> list = BuildTransferList(*user_, *default_, upload);
