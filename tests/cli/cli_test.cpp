@@ -244,6 +244,8 @@ TEST_F(CliTest, RefusedStationsExitOneAndSayWhy) {
         {{"Fan", "01V03", "three phase_4.0kW", "x"}, "not a number from 1 to 247"},
         {{"Fan.2", "01V03", "three phase_4.0kW", "6"}, "holds the character \".\""},
         {{"Fan", "01V03", "three phase_4.0kW", "6", std::string(121, 'c')}, "longer than 120"},
+        {{"   ", "01V03", "three phase_4.0kW", "6"}, "Enter a name"},
+        {{"Pump ", "01V05", "three phase_4.0kW", "6"}, "The name of this slave has been occupied."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"station", "add"};
@@ -253,6 +255,11 @@ TEST_F(CliTest, RefusedStationsExitOneAndSayWhy) {
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     }
     EXPECT_EQ(Cli({"station", "list"}).out, "Pump\t5\t01V03\tthree phase_4.0kW\t\n");
+
+    // Blanks around a name are dropped as it is entered.
+    ASSERT_EQ(Cli({"station", "add", " Fan\t", "01V03", "three phase_4.0kW", "6"}).exit, 0);
+    EXPECT_EQ(Cli({"station", "list"}).out,
+              "Pump\t5\t01V03\tthree phase_4.0kW\t\nFan\t6\t01V03\tthree phase_4.0kW\t\n");
 }
 
 TEST_F(CliTest, UploadAndDownloadAStationWithProgressAndReadBack) {
