@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/embedded.h"
+#include "base/files.h"
 #include "base/text.h"
 #include "data/ini_file.h"
 #include "program/shared_flags.h"
@@ -117,6 +118,42 @@ Status WriteBuiltinEnglish(const AppPaths& paths, const std::string& path) {
                              content);
 }
 
+// The language named in setting.ini, and the encoding the name was read in. Editors on Linux
+// save the file in UTF-8, the program writes GB18030: a name is taken in either form, GB18030
+// first, whichever names a present language file. A file that starts with the UTF-8
+// byte-order mark is UTF-8.
+struct StoredLanguage {
+    std::string name;
+    IniEncoding encoding = IniEncoding::Gb18030;
+};
+
+std::vector<StoredLanguage> StoredLanguageCandidates(const std::string& settingsFile) {
+    Result<std::string> bytes = ReadWholeFile(settingsFile);
+    const std::string content = bytes ? *bytes : std::string();
+    auto named = [&](IniEncoding encoding) {
+        return StoredLanguage{IniFile::Parse(content, encoding)
+                                  .Get("Setting", "Language", "English", kTextBufferSize),
+                              encoding};
+    };
+    if (content.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+        return {named(IniEncoding::Utf8)};
+    std::vector<StoredLanguage> candidates{named(IniEncoding::Gb18030)};
+    if (IsValidUtf8(content)) {
+        StoredLanguage utf8 = named(IniEncoding::Utf8);
+        if (utf8.name != candidates.front().name) candidates.push_back(std::move(utf8));
+    }
+    return candidates;
+}
+
+// The first language file whose [Setting] Language is the name; empty when none.
+std::string LanguageFileFor(const std::string& name, const AppPaths& paths) {
+    for (const std::string& file : LanguageFiles(paths.languageDir)) {
+        std::string path = paths.languageDir + file;
+        if (IniRead(path, "Setting", "Language", "", kTextBufferSize) == name) return path;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 int LanguageIndexOf(std::string_view name) {
@@ -127,17 +164,18 @@ int LanguageIndexOf(std::string_view name) {
 }
 
 Status SetLanguage(const std::string& requested, const AppPaths& paths) {
-    std::string name = requested;
-    if (name.empty())
-        name = IniRead(paths.settingsFile, "Setting", "Language", "English", kTextBufferSize);
+    std::vector<StoredLanguage> candidates = StoredLanguageCandidates(paths.settingsFile);
+    // The name is written back in the encoding the file was read in.
+    IniEncoding encoding = candidates.back().encoding;
+    if (!requested.empty()) candidates = {{requested, encoding}};
 
-    std::string chosen;
-    for (const std::string& file : LanguageFiles(paths.languageDir)) {
-        std::string path = paths.languageDir + file;
-        if (IniRead(path, "Setting", "Language", "", kTextBufferSize) == name) {
-            chosen = path;
-            break;
-        }
+    std::string name, chosen;
+    for (const StoredLanguage& candidate : candidates) {
+        chosen = LanguageFileFor(candidate.name, paths);
+        if (chosen.empty()) continue;
+        name = candidate.name;
+        encoding = candidate.encoding;
+        break;
     }
 
     Status result = Status::Ok();
@@ -149,7 +187,7 @@ Status SetLanguage(const std::string& requested, const AppPaths& paths) {
     AppState::Get().SetLanguageFile(chosen);
     if (int index = LanguageIndexOf(name); index >= 0) LanguageIndex = index;
 
-    Status stored = IniWrite(paths.settingsFile, "Setting", "Language", name);
+    Status stored = IniWrite(paths.settingsFile, "Setting", "Language", name, encoding);
     if (result && !stored) result = stored;
     return result;
 }

@@ -33,8 +33,10 @@ inline constexpr std::size_t kCaptionBufferSize = 500;
 int LanguageIndexOf(std::string_view name);
 
 // Chooses the language file for a language name (empty: the name stored in setting.ini,
-// "English" when none is stored): the first file of Language/*.ini, in the order the names sort
-// without regard to case, whose [Setting] Language equals the name exactly. Without one, the
+// "English" when none is stored; the file may be GB18030 or UTF-8, with or without a byte-order
+// mark, and the name is written back in the encoding it was read in): the first file of
+// Language/*.ini, in the order the names sort without regard to case, whose [Setting] Language
+// equals the name exactly. Without one, the
 // built-in English file is written as Language/Multi_eng.ini and English is used. Records the
 // file (AppState::SetLanguageFile), the index (LanguageIndex; an unknown name leaves it as it
 // is) and the name in setting.ini.
