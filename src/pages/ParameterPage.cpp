@@ -86,22 +86,8 @@ ParameterPage::ParameterPage(QWidget* parent)
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(true);
 
-    // The designed layout, recorded for resizing.
-    list_->setGeometry(8, 8, 524, 190);
-    tabs_->setGeometry(8, 198, 524, 24);
-    faultRecord_->setGeometry(185, 228, 170, 24);
-    groupFrame_->setGeometry(8, 256, 524, 70);
-    addGroup_->setGeometry(8, 18, 250, 22);
-    deleteGroup_->setGeometry(266, 18, 250, 22);
-    downloadGroup_->setGeometry(8, 43, 250, 22);
-    uploadGroup_->setGeometry(266, 43, 250, 22);
-    formSize_ = kFormSize;
-    for (QWidget* child : {static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_),
-                           static_cast<QWidget*>(faultRecord_), static_cast<QWidget*>(groupFrame_)})
-        layout_[child] = child->geometry();
-    resize(kFormSize);
-
     Relabel(this, kCaptions.dialog);
+    LayOutForm();
 
     connect(tabs_, &QTabBar::currentChanged, this, [this] { LoadRows(); });
     connect(list_, &QTableWidget::cellDoubleClicked, this, [this] { EditSelected(); });
@@ -280,6 +266,36 @@ void ParameterPage::OnTimer4() {
 }
 
 // ---- layout ------------------------------------------------------------------------------------
+
+void ParameterPage::LayOutForm() {
+    // The form as designed, its buttons widened for their longest caption in any language so
+    // that the page looks the same in each; the group frame holds two buttons a row.
+    const int dialog = kCaptions.dialog;
+    const int faultWidth = std::max(170, CaptionWidthInEveryLanguage(faultRecord_, dialog));
+    int groupWidth = 250;
+    for (QPushButton* b : {addGroup_, deleteGroup_, downloadGroup_, uploadGroup_})
+        groupWidth = std::max(groupWidth, CaptionWidthInEveryLanguage(b, dialog));
+    const int frameWidth = std::max({kFormSize.width() - 16, 2 * groupWidth + 24,
+                                     CaptionWidthInEveryLanguage(groupFrame_, dialog)});
+    const int formWidth = frameWidth + 16;
+
+    list_->setGeometry(8, 8, formWidth - 16, 190);
+    tabs_->setGeometry(8, 198, formWidth - 16, 24);
+    faultRecord_->setGeometry((formWidth - faultWidth) / 2, 228, faultWidth, 24);
+    groupFrame_->setGeometry(8, 256, frameWidth, 70);
+    const int left = (frameWidth - 2 * groupWidth - 8) / 2;
+    addGroup_->setGeometry(left, 18, groupWidth, 22);
+    deleteGroup_->setGeometry(left + groupWidth + 8, 18, groupWidth, 22);
+    downloadGroup_->setGeometry(left, 43, groupWidth, 22);
+    uploadGroup_->setGeometry(left + groupWidth + 8, 43, groupWidth, 22);
+    formSize_ = QSize(formWidth, kFormSize.height());
+    // Recorded for resizing.
+    for (QWidget* child : {static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_),
+                           static_cast<QWidget*>(faultRecord_), static_cast<QWidget*>(groupFrame_)})
+        layout_[child] = child->geometry();
+    setMinimumWidth(formWidth);
+    resize(formSize_);
+}
 
 void ParameterPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -57,6 +57,7 @@ class ParameterPage : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void LayOutForm();
     void OnTimer4();
     void AddGroup();
     void DeleteGroup();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,20 +46,24 @@ struct CachedFile {
 std::mutex g_cacheMutex;
 CachedFile g_cache;
 
-std::shared_ptr<const IniFile> CurrentFile() {
-    std::string path = AppState::Get().LanguageFile();
+// The parsed file at path, parsed again only when it changed on disk; nullptr when it is not
+// a readable file.
+std::shared_ptr<const IniFile> ParsedFile(const std::string& path, CachedFile& cache) {
     if (path.empty()) return nullptr;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     std::lock_guard lock(g_cacheMutex);
-    if (g_cache.ini && g_cache.path == path && g_cache.device == st.st_dev &&
-        g_cache.inode == st.st_ino && g_cache.size == st.st_size &&
-        g_cache.modified.tv_sec == st.st_mtim.tv_sec &&
-        g_cache.modified.tv_nsec == st.st_mtim.tv_nsec)
-        return g_cache.ini;
-    g_cache = {path,       st.st_dev,  st.st_ino,
-               st.st_size, st.st_mtim, std::make_shared<const IniFile>(IniFile::Load(path))};
-    return g_cache.ini;
+    if (cache.ini && cache.path == path && cache.device == st.st_dev && cache.inode == st.st_ino &&
+        cache.size == st.st_size && cache.modified.tv_sec == st.st_mtim.tv_sec &&
+        cache.modified.tv_nsec == st.st_mtim.tv_nsec)
+        return cache.ini;
+    cache = {path,       st.st_dev,  st.st_ino,
+             st.st_size, st.st_mtim, std::make_shared<const IniFile>(IniFile::Load(path))};
+    return cache.ini;
+}
+
+std::shared_ptr<const IniFile> CurrentFile() {
+    return ParsedFile(AppState::Get().LanguageFile(), g_cache);
 }
 
 // Reads a key from the file in use, or from the built-in English file when there is none.
@@ -206,6 +211,42 @@ std::string LoadDialogTitle(int dialog) {
 
 std::string LoadControlCaption(int dialog, int control) {
     return Read(Format("IDD%d_%d", dialog, control), "", kCaptionBufferSize);
+}
+
+namespace {
+
+// A key of section "String" in the built-in English file and in each language file of the
+// folder of the file in use.
+std::vector<std::string> EveryLanguage(const std::string& key, std::size_t bufferSize) {
+    std::vector<std::string> texts;
+    auto add = [&](const IniFile& ini) {
+        if (ini.Has(kStringSection, key))
+            texts.push_back(ini.Get(kStringSection, key, "", bufferSize));
+    };
+    add(BuiltinEnglish());
+    const std::string inUse = AppState::Get().LanguageFile();
+    if (inUse.empty()) return texts;
+    const std::string folder = fs::path(inUse).parent_path().string() + "/";
+    static std::map<std::string, CachedFile> caches;
+    for (const std::string& file : LanguageFiles(folder)) {
+        CachedFile* cache;
+        {
+            std::lock_guard lock(g_cacheMutex);
+            cache = &caches[folder + file];
+        }
+        if (std::shared_ptr<const IniFile> ini = ParsedFile(folder + file, *cache)) add(*ini);
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> DialogTitleInEveryLanguage(int dialog) {
+    return EveryLanguage(Format("IDD%d_Title", dialog), kCaptionBufferSize);
+}
+
+std::vector<std::string> ControlCaptionInEveryLanguage(int dialog, int control) {
+    return EveryLanguage(Format("IDD%d_%d", dialog, control), kCaptionBufferSize);
 }
 
 std::string BuiltinEnglishText(std::string_view key) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "program/app_state.h"
@@ -57,6 +58,12 @@ std::string LoadText(std::string_view key);
 // characters.
 std::string LoadDialogTitle(int dialog);
 std::string LoadControlCaption(int dialog, int control);
+
+// The texts of a key in every language: each language file beside the one in use and the
+// built-in English file, for windows that keep one size whatever the language (a file that
+// lacks the key adds nothing). Captions as LoadDialogTitle and LoadControlCaption read them.
+std::vector<std::string> DialogTitleInEveryLanguage(int dialog);
+std::vector<std::string> ControlCaptionInEveryLanguage(int dialog, int control);
 
 // The text of a key in the built-in English file alone ("Not found" when it lacks the key),
 // for reports that must not depend on a language file.

@@ -208,10 +208,23 @@ TEST_F(ValueDialogsTest, NumericDialogLimitsFromCodesAndEnablement) {
         dialog.initialValue = "20.00";
         dialog.coefficient = 100;
         dialog.attribute = 0x0C;
+        dialog.unit = "Hz";
         DialogRun run = TypeAndEnter(dialog, "2");
         EXPECT_EQ(dialog.minimum(), 7.5);
         EXPECT_EQ(dialog.maximum(), 60);
         EXPECT_EQ(run.result, "7.50");
+        // The range the dialog takes is shown with the parameter's decimals and unit.
+        EXPECT_EQ(dialog.limitsLabel()->text(), "7.50 \u2026 60.00 Hz");
+    }
+    {
+        ValueDialog dialog(
+            StationContext{});  // no station: a limit given as a code is shown as it was given
+        dialog.minText = "0";
+        dialog.maxText = "b1.06";
+        dialog.coefficient = 1;
+        dialog.attribute = 0x08;
+        TypeAndEnter(dialog, "9");
+        EXPECT_EQ(dialog.limitsLabel()->text(), "0 \u2026 b1.06");
     }
 
     // Read-only, or locked while the converter runs: input and OK disabled, Cancel closes.
