@@ -1,12 +1,15 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -32,6 +35,7 @@
 #include "program/databases.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
+#include "program/window_placement.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationTree.h"
 #include "stations/station_registry.h"
@@ -137,6 +141,9 @@ class MenuStyle : public QProxyStyle {
     }
 };
 
+// The station tree's width before it is fitted to the names it holds.
+constexpr int kTreeWidth = 140;
+
 // Widths of panes 1 to 6.
 constexpr int kPaneWidths[MainWindow::kPaneCount] = {0, 90, 80, 90, 80, 90, 80};
 
@@ -155,7 +162,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
-    splitter_->setSizes({140, 100});
+    splitter_->setSizes({kTreeWidth, 100});
     setCentralWidget(splitter_);
 
     CreateActions();
@@ -184,7 +191,56 @@ void MainWindow::SetRegistry(StationRegistry* doc) {
     registry_ = doc;
     stationView_->SetRegistry(doc);
     stationTree_->SetRegistry(doc);
+    FitTreeToNames();
     RefreshCommandStates();
+}
+
+// ---- placement -------------------------------------------------------------------------------
+
+void MainWindow::FitTreeToNames() {
+    const int tree = std::max(kTreeWidth, stationTree_->NameWidth());
+    splitter_->setSizes({tree, std::max(1, splitter_->width() - tree)});
+}
+
+void MainWindow::ShowAtStart() {
+    const std::optional<WindowPlacement> placement =
+        ReadWindowPlacement(AppState::Get().Paths().settingsFile);
+    const QRect frame =
+        placement ? QRect(placement->left, placement->top, placement->width, placement->height)
+                  : QRect();
+    // A place on a screen that is gone (another monitor, a smaller resolution) is not used.
+    QScreen* onScreen = placement ? QGuiApplication::screenAt(frame.center()) : nullptr;
+    if (!onScreen) {
+        // Without a window manager (a bare X or VNC screen) nothing maximises the window: give
+        // it the whole screen first.
+        if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+        showMaximized();
+        return;
+    }
+    setGeometry(frame.intersected(onScreen->availableGeometry()));
+    splitter_->setSizes({placement->treeWidth, std::max(1, frame.width() - placement->treeWidth)});
+    if (placement->maximised)
+        showMaximized();
+    else
+        show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    const std::string settings = AppState::Get().Paths().settingsFile;
+    if (!settings.empty()) {
+        const QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
+        WindowPlacement placement;
+        placement.left = frame.x();
+        placement.top = frame.y();
+        placement.width = frame.width();
+        placement.height = frame.height();
+        placement.maximised = isMaximized();
+        placement.treeWidth = splitter_->sizes().value(0, kTreeWidth);
+        // The program ends all the same; the next start then opens as at the first.
+        if (Status stored = WriteWindowPlacement(settings, placement); !stored)
+            ShowError(stored.error());
+    }
+    QMainWindow::closeEvent(event);
 }
 
 // ---- commands --------------------------------------------------------------------------------
