@@ -2,15 +2,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -141,6 +142,9 @@ class MenuStyle : public QProxyStyle {
     }
 };
 
+// What opens a file with the desktop's default program (the browser for the manual).
+constexpr char kDesktopOpener[] = "xdg-open";
+
 // The station tree's width before it is fitted to the names it holds.
 constexpr int kTreeWidth = 140;
 
@@ -181,6 +185,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // An opener still waiting for its browser is let go: the manual stays open after the
+    // program has ended.
+    for (QProcess* opener : findChildren<QProcess*>()) {
+        opener->disconnect();
+        opener->setParent(nullptr);
+    }
     // The views go after this object's own members: they must not call back into it.
     stationTree_->disconnect(this);
     timer5_->stop();
@@ -463,8 +473,33 @@ void MainWindow::OnHelpContents() {
         ShowError("The help file \"" + path.toStdString() + "\" is missing.");
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowError("No program was found to show the help file \"" + path.toStdString() + "\".");
+    const auto noBrowser = [path] {
+        ShowError(WindowText("ID_HELP_NO_BROWSER").arg(path).toStdString());
+    };
+    // The desktop's opener starts the browser and tells by its exit status when none could be
+    // started; the desktop services start it detached and never hear of that.
+    const QString opener = QStandardPaths::findExecutable(kDesktopOpener);
+    if (opener.isEmpty()) {
+        noBrowser();
+        return;
+    }
+    auto* process = new QProcess(this);
+    process->setProgram(opener);
+    process->setArguments({QUrl::fromLocalFile(path).toString()});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this,
+            [process, noBrowser](int code, QProcess::ExitStatus status) {
+                if (status != QProcess::NormalExit || code != 0) noBrowser();
+                process->deleteLater();
+            });
+    connect(process, &QProcess::errorOccurred, this,
+            [process, noBrowser](QProcess::ProcessError e) {
+                if (e != QProcess::FailedToStart) return;
+                noBrowser();
+                process->deleteLater();
+            });
+    process->start();
 }
 
 void MainWindow::OnAbout() {

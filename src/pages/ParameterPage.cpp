@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -83,6 +84,7 @@ ParameterPage::ParameterPage(QWidget* parent)
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
     // The column widths follow the width the rows have (without the scroll bar).
     SetUpReportList(list_, this);
+    list_->installEventFilter(this);
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(true);
 
@@ -315,6 +317,14 @@ void ParameterPage::resizeEvent(QResizeEvent* event) {
 
 bool ParameterPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::Resize) SetColumnWidths();
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        // Enter edits the selected row, as a double-click does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditSelected();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

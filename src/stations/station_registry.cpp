@@ -345,7 +345,10 @@ Status StationRegistry::CreateParameterTable(const std::string& table, const Sta
 
 Result<bool> StationRegistry::DeleteSelectedStation() {
     if (deletionRunning_) return false;
-    if (!AskQuestion(kAskDeleteSlave)) return false;
+    // The question names the station it deletes: question 38's text, the name on its own line.
+    AppState::Get().SetSharedMessageText(YesNoMessageText(kAskDeleteSlave) + "\n" +
+                                         AppState::Get().Selected().node);
+    if (!AskQuestion(kAskSharedText)) return false;
     RunningMark running(deletionRunning_);
     if (Status deleted = DeleteStation(AppState::Get().Selected().table); !deleted)
         return Error{deleted.error()};

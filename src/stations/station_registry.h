@@ -129,7 +129,8 @@ class StationRegistry {
                                 const std::string& power, const std::string& address,
                                 ModuleValues module = ModuleValues::CurrentAndDefault);
 
-    // Asks question 38 and, on Yes, deletes the current station's row and table as one
+    // Asks question 38 with the station's name below its text (the shared message text) and,
+    // on Yes, deletes the current station's row and table as one
     // transaction, sets StationDeleted and StationListChanged and selects the root.
     // Returns true when the station was deleted.
     Result<bool> DeleteSelectedStation();

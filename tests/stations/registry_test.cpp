@@ -307,9 +307,14 @@ TEST_F(RegistryTest, NamesAndVersionsOfTables) {
 
 TEST(StationNames, BlanksAtTheEndsAreTrimmed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Pump", "Pump"}, {"  Pump \t", "Pump"},        {"Pump  2", "Pump  2"},  // blanks inside
-                                                                                 // stay
-        {"   ", ""},      {"\u00A0泵站\u3000", "泵站"}, {"\r\nFan\n", "Fan"},   {"", ""},
+        {"Pump", "Pump"},
+        {"  Pump \t", "Pump"},
+        {"Pump  2", "Pump  2"},  // blanks inside
+                                 // stay
+        {"   ", ""},
+        {"\u00A0泵站\u3000", "泵站"},
+        {"\r\nFan\n", "Fan"},
+        {"", ""},
     };
     for (const auto& [entered, kept] : cases)
         EXPECT_EQ(TrimStationName(entered), kept) << "'" << entered << "'";
@@ -356,7 +361,10 @@ TEST_F(RegistryTest, DeleteRemovesRowAndTableAndSelectsTheRoot) {
     Result<bool> kept = registry_->DeleteSelectedStation();
     VELMORA_ASSERT_OK(kept);
     EXPECT_FALSE(*kept);
-    EXPECT_EQ(prompt_.questions, (std::vector<int>{kAskDeleteSlave}));
+    // Question 38's text, and below it the station it would delete.
+    EXPECT_EQ(prompt_.questions, (std::vector<int>{kAskSharedText}));
+    EXPECT_EQ(AppState::Get().SharedMessageText(),
+              "Are you sure you want to delete the slave?\nPump");
     EXPECT_EQ(StationCount(), 2u);
     EXPECT_FALSE(registry_->StationDeleted);
 

@@ -99,6 +99,12 @@ TEST_F(TextsFit, EveryShippedTextFitsInEveryLanguage) {
             yesNo.Prepare(number);
             fits(yesNo.textLabel(), number);
         }
+        // The delete question with the longest name a station can have below it.
+        AppState::Get().SetSharedMessageText(YesNoMessageText(kAskDeleteSlave) + "\n" +
+                                             std::string(20, 'W'));
+        yesNo.Prepare(kAskSharedText);
+        fits(yesNo.textLabel(), kAskDeleteSlave);
+        AppState::Get().SetSharedMessageText("");
 
         // The parameter page's buttons: each caption whole, and the same place in every language.
         {

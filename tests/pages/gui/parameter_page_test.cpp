@@ -186,6 +186,23 @@ TEST_F(ParameterPageTest, OffLineEditRunsTheCascadeInTheList) {
     EXPECT_EQ(Value("b1.06"), "40.00");
 }
 
+TEST_F(ParameterPageTest, EnterEditsTheSelectedRow) {
+    page_->tabs()->setCurrentIndex(1);
+    QTableWidget* list = page_->list();
+    const int row = RowOf("b1.06");
+    ASSERT_GE(row, 0);
+    list->setFocus();
+    list->selectRow(row);
+    QString title;
+    WhenModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        TypeAndEnter(dialog, "33");
+    });
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(title, "b1.06: Upper frequency limit");
+    EXPECT_EQ(Value("b1.06"), "33.00");
+}
+
 TEST_F(ParameterPageTest, OnLineEditWritesTheConverter) {
     GoOnLine();
     Sim("set b1.07 1000");
