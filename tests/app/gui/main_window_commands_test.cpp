@@ -15,6 +15,7 @@
 #include "app/AboutDialog.h"
 #include "app/StationView.h"
 #include "app/gui/main_window_fixture.h"
+#include "program/build_info.h"
 #include "program/commands.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationNameEdit.h"
@@ -390,6 +391,10 @@ TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) 
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(boxes.seen()[0].find("Über Velmora KVD7700|"), std::string::npos);
     EXPECT_NE(boxes.seen()[0].find("|Velmora KVD7700 Inbetriebnahme-Software|"), std::string::npos)
+        << boxes.seen()[0];
+    // The version the build was made as, CMake's project version.
+    EXPECT_NE(boxes.seen()[0].find(std::string("|Version ") + ProgramVersion() + "|"),
+              std::string::npos)
         << boxes.seen()[0];
 }
 
