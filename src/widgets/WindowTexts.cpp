@@ -1,6 +1,7 @@
 #include "widgets/WindowTexts.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,13 +65,17 @@ int NeededWidth(const QWidget* widget, const std::vector<std::string>& captions)
         return button->sizeHint().width() - metrics.horizontalAdvance(button->text()) + widest;
     if (auto* label = qobject_cast<const QLabel*>(widget)) {
         if (label->wordWrap()) return 0;  // a wrapped text takes the width it is given
-        return widest + label->margin() * 2 + std::max(0, label->indent()) * 2;
+        // The label's own room around its text (frame, margins, indent), as it measures it.
+        return label->sizeHint().width() - metrics.horizontalAdvance(label->text()) + widest;
     }
     if (qobject_cast<const QGroupBox*>(widget)) return widest + kGroupTitleMargin;
     return 0;
 }
 
 void FitCaption(QWidget* widget, const std::vector<std::string>& captions) {
+    // A minimum width of its own would stand in for what a group box's layout needs for its
+    // contents and squeeze them; laid out, the box is as wide as its title already.
+    if (qobject_cast<const QGroupBox*>(widget) && widget->layout()) return;
     const int needed = NeededWidth(widget, captions);
     if (needed > widget->minimumWidth()) widget->setMinimumWidth(needed);
 }
@@ -102,7 +107,9 @@ void Relabel(QWidget* window, int dialog) {
     if (!window) return;
     std::string title = LoadDialogTitle(dialog);
     if (!title.empty()) window->setWindowTitle(QString::fromStdString(title));
-    const bool laidOut = window->isWindow() && window->layout();
+    // Only a dialog has a title bar of its own: a page is created without a parent too, but
+    // takes its place in a window that lays it out.
+    const bool laidOut = qobject_cast<QDialog*>(window) && window->layout();
     WalkControls(window, [dialog, laidOut](QWidget* widget) {
         int id = ControlId(widget);
         if (id < 0) return false;

@@ -9,10 +9,11 @@
 // caption the window was built with; "\n" is not turned into a line break here. Widgets that
 // are windows of their own (dialogs opened from this one) are not entered.
 //
-// A window laid out by a layout keeps one size whatever the language: Relabel makes it wide
+// A dialog laid out by a layout keeps one size whatever the language: Relabel makes it wide
 // enough for the longest of its titles in every language file beside the one in use, and each
-// captioned control wide enough for its longest caption (a window placed by hand, such as the
-// message boxes, keeps its own geometry).
+// captioned button and one-line label wide enough for its longest caption (a group box laid out
+// by its own layout fits its title in the language in use; a window placed by hand, such as the
+// message boxes, keeps its own geometry; a page is laid out by the window it is placed in).
 //
 // Declaring the keys: a window that calls Relabel declares in its source file which controls
 // take their caption from the language files, and passes the declared number to Relabel:

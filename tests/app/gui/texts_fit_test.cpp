@@ -1,8 +1,10 @@
 // Every shipped text has room in all three languages: the messages in their boxes, the buttons of
-// the parameter page (which keep one size whatever the language), and the titles and buttons of
-// the dialogs, each dialog shown as the operator sees it.
+// the parameter page (which keep one size whatever the language), the titles and captions of the
+// dialogs, each dialog shown as the operator sees it, and the captions of the status page.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +18,7 @@
 
 #include "app/AboutDialog.h"
 #include "comm/com_settings.h"
+#include "firmware/FirmwareDialog.h"
 #include "pages/OptionDialog.h"
 #include "pages/ParameterPage.h"
 #include "pages/ValueDialog.h"
@@ -26,6 +29,7 @@
 #include "program/shared_flags.h"
 #include "stations/AddStationDialog.h"
 #include "stations/station_registry.h"
+#include "status/StatusPage.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/QuestionDialog.h"
 #include "workflows/DeleteGroupDialog.h"
@@ -33,6 +37,8 @@
 #include "workflows/GroupUploadDialog.h"
 #include "workflows/LineSettingsDialog.h"
 #include "workflows/NewGroupDialog.h"
+#include "workflows/SearchDialog.h"
+#include "workflows/TransferDialog.h"
 
 namespace velmora {
 namespace {
@@ -59,18 +65,36 @@ class TextsFit : public test::StationFixture {
                                         kLanguageFiles[language]);
         LanguageIndex = language;
     }
-    // The dialog shown: its title whole and every button's caption whole.
+    // The dialog shown: its title whole and every caption whole.
     void ExpectFits(QWidget* dialog, const std::string& what) {
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << what;
         EXPECT_GE(dialog->width(), TitleNeeds(dialog))
             << what << ": " << dialog->windowTitle().toStdString();
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->isVisible()) {
+        ExpectCaptionsWhole(dialog, what);
+        dialog->hide();
+    }
+    // Every visible button, check box, radio button, label on one line and group box title of a
+    // shown window as wide as its text needs.
+    static void ExpectCaptionsWhole(QWidget* window, const std::string& what) {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            if (button->isVisible() && !button->text().isEmpty()) {
                 EXPECT_GE(button->width(), button->sizeHint().width())
                     << what << ": " << button->text().toStdString();
             }
-        dialog->hide();
+        for (QLabel* label : window->findChildren<QLabel*>())
+            // A wrapped text takes the width it is given; a label that lets its text be cut
+            // (and shows it whole elsewhere) has said so by its size policy.
+            if (label->isVisible() && !label->text().isEmpty() && !label->wordWrap() &&
+                label->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored) {
+                EXPECT_GE(label->width(), label->sizeHint().width())
+                    << what << ": " << label->text().toStdString();
+            }
+        for (QGroupBox* box : window->findChildren<QGroupBox*>())
+            if (box->isVisible() && !box->title().isEmpty()) {
+                EXPECT_GE(box->width(), box->minimumSizeHint().width())
+                    << what << ": " << box->title().toStdString();
+            }
     }
 };
 
@@ -137,6 +161,18 @@ TEST_F(TextsFit, EveryShippedTextFitsInEveryLanguage) {
                              std::make_unique<GroupDownloadDialog>(station_, &main));
         dialogs.emplace_back("group upload", std::make_unique<GroupUploadDialog>(station_, &main));
         dialogs.emplace_back("About", std::make_unique<AboutDialog>(&main));
+        for (bool upload : {true, false})
+            for (bool group : {false, true}) {
+                TransferSettings transfer;
+                transfer.upload = upload;
+                transfer.groupScope = group;
+                dialogs.emplace_back(
+                    TransferTitle(upload, group),
+                    std::make_unique<TransferDialog>(*user_, *factory_, transfer, &main));
+            }
+        dialogs.emplace_back("device search", std::make_unique<SearchDialog>(
+                                                  *user_, std::vector<std::string>{"COM1"}, &main));
+        dialogs.emplace_back("Flash Update", std::make_unique<FirmwareDialog>(&main));
         for (auto& [what, dialog] : dialogs)
             ExpectFits(dialog.get(), what);
 
@@ -158,6 +194,16 @@ TEST_F(TextsFit, EveryShippedTextFitsInEveryLanguage) {
         option.caption = caption;
         option.options = "a;b";
         ExpectFits(&option, "option dialog");
+
+        // The status page, at the size of the station sheet in a window that fills the screen.
+        {
+            StatusPage status;
+            status.SetStationSource([this] { return station_; });
+            status.resize(1000, 700);
+            status.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+            ExpectCaptionsWhole(&status, "status page");
+        }
     }
 }
 
