@@ -18,6 +18,11 @@
 
 #include "app/AboutDialog.h"
 #include "comm/com_settings.h"
+#include "filetools/CompareDialog.h"
+#include "filetools/ConverterCompareDialog.h"
+#include "filetools/ExportDialog.h"
+#include "filetools/FileManagementDialog.h"
+#include "filetools/ImportDialog.h"
 #include "firmware/FirmwareDialog.h"
 #include "pages/OptionDialog.h"
 #include "pages/ParameterPage.h"
@@ -149,6 +154,7 @@ TEST_F(TextsFit, EveryShippedTextFitsInEveryLanguage) {
 
         // The dialogs.
         StationRegistry registry(*user_, *factory_);
+        const ImportPlan plan;  // outlives the dialog that shows it
         std::vector<std::pair<std::string, std::unique_ptr<QWidget>>> dialogs;
         dialogs.emplace_back("Add Slave", std::make_unique<AddStationDialog>(registry, &main));
         dialogs.emplace_back("line settings",
@@ -173,6 +179,15 @@ TEST_F(TextsFit, EveryShippedTextFitsInEveryLanguage) {
         dialogs.emplace_back("device search", std::make_unique<SearchDialog>(
                                                   *user_, std::vector<std::string>{"COM1"}, &main));
         dialogs.emplace_back("Flash Update", std::make_unique<FirmwareDialog>(&main));
+        dialogs.emplace_back("File Comparer", std::make_unique<CompareDialog>(*user_, &main));
+        dialogs.emplace_back(
+            "Compare with converter",
+            std::make_unique<ConverterCompareDialog>(*user_, *factory_, TransferSettings{}, &main));
+        dialogs.emplace_back("file management",
+                             std::make_unique<FileManagementDialog>(*user_, &main));
+        dialogs.emplace_back("export format", std::make_unique<ExportDialog>(&main));
+        dialogs.emplace_back("File Information",
+                             std::make_unique<ImportDialog>(registry, plan, &main));
         for (auto& [what, dialog] : dialogs)
             ExpectFits(dialog.get(), what);
 
