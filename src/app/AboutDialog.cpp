@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "program/build_info.h"
 #include "widgets/Icons.h"
 #include "widgets/WindowTexts.h"
 
@@ -23,6 +24,7 @@ constexpr DialogCaptions kCaptions{
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent),
       titleLine_(new QLabel(kAppTitle, this)),
+      versionLine_(new QLabel(WindowText("ID_ABOUT_VERSION").arg(ProgramVersion()), this)),
       infoLine_(new QLabel(this)),
       ok_(new QPushButton("OK", this)) {
     setWindowTitle("About Velmora KVD7700");
@@ -41,12 +43,15 @@ AboutDialog::AboutDialog(QWidget* parent)
 
     SetControlId(titleLine_, kTitleLineId);
     SetControlId(infoLine_, kInfoLineId);
+    SetControlId(versionLine_, kVersionLineId);
+    versionLine_->setTextFormat(Qt::PlainText);
     SetControlId(ok_, kOkId);
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(titleLine_);
+    texts->addWidget(versionLine_);
     texts->addWidget(infoLine_);
     texts->addStretch(1);
     auto* top = new QHBoxLayout;

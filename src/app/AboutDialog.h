@@ -1,4 +1,5 @@
-// The about box (dialog 100): the program's title and what it is for, from the language file.
+// The about box (dialog 100): the program's title, its version (the project version of the
+// build) and what it is for, from the language file.
 #pragma once
 
 #include <QDialog>
@@ -15,15 +16,18 @@ class AboutDialog : public QDialog {
     static constexpr int kTitleLineId = 1107;
     static constexpr int kInfoLineId = 1108;
     static constexpr int kOkId = 1;
+    static constexpr int kVersionLineId = 1109;  // "ID_ABOUT_VERSION" with the version
 
     explicit AboutDialog(QWidget* parent = nullptr);
 
     QLabel* titleLine() const { return titleLine_; }
+    QLabel* versionLine() const { return versionLine_; }
     QLabel* infoLine() const { return infoLine_; }
     QPushButton* okButton() const { return ok_; }
 
   private:
     QLabel* titleLine_;
+    QLabel* versionLine_;
     QLabel* infoLine_;
     QPushButton* ok_;
 };

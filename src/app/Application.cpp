@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include "app/MainWindow.h"
 #include "program/app_state.h"
@@ -85,11 +84,7 @@ bool Application::Start() {
     registry_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
     mainWindow_->SetRegistry(registry_.get());
 
-    // Without a window manager (a bare X or VNC screen) nothing maximises the window: give it
-    // the whole screen first.
-    if (QScreen* screen = mainWindow_->screen())
-        mainWindow_->setGeometry(screen->availableGeometry());
-    mainWindow_->showMaximized();
+    mainWindow_->ShowAtStart();
     return true;
 }
 

@@ -1,13 +1,17 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -32,6 +36,7 @@
 #include "program/databases.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
+#include "program/window_placement.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationTree.h"
 #include "stations/station_registry.h"
@@ -137,6 +142,12 @@ class MenuStyle : public QProxyStyle {
     }
 };
 
+// What opens a file with the desktop's default program (the browser for the manual).
+constexpr char kDesktopOpener[] = "xdg-open";
+
+// The station tree's width before it is fitted to the names it holds.
+constexpr int kTreeWidth = 140;
+
 // Widths of panes 1 to 6.
 constexpr int kPaneWidths[MainWindow::kPaneCount] = {0, 90, 80, 90, 80, 90, 80};
 
@@ -155,7 +166,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
-    splitter_->setSizes({140, 100});
+    splitter_->setSizes({kTreeWidth, 100});
     setCentralWidget(splitter_);
 
     CreateActions();
@@ -174,6 +185,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // An opener still waiting for its browser is let go: the manual stays open after the
+    // program has ended.
+    for (QProcess* opener : findChildren<QProcess*>()) {
+        opener->disconnect();
+        opener->setParent(nullptr);
+    }
     // The views go after this object's own members: they must not call back into it.
     stationTree_->disconnect(this);
     timer5_->stop();
@@ -184,7 +201,56 @@ void MainWindow::SetRegistry(StationRegistry* doc) {
     registry_ = doc;
     stationView_->SetRegistry(doc);
     stationTree_->SetRegistry(doc);
+    FitTreeToNames();
     RefreshCommandStates();
+}
+
+// ---- placement -------------------------------------------------------------------------------
+
+void MainWindow::FitTreeToNames() {
+    const int tree = std::max(kTreeWidth, stationTree_->NameWidth());
+    splitter_->setSizes({tree, std::max(1, splitter_->width() - tree)});
+}
+
+void MainWindow::ShowAtStart() {
+    const std::optional<WindowPlacement> placement =
+        ReadWindowPlacement(AppState::Get().Paths().settingsFile);
+    const QRect frame =
+        placement ? QRect(placement->left, placement->top, placement->width, placement->height)
+                  : QRect();
+    // A place on a screen that is gone (another monitor, a smaller resolution) is not used.
+    QScreen* onScreen = placement ? QGuiApplication::screenAt(frame.center()) : nullptr;
+    if (!onScreen) {
+        // Without a window manager (a bare X or VNC screen) nothing maximises the window: give
+        // it the whole screen first.
+        if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+        showMaximized();
+        return;
+    }
+    setGeometry(frame.intersected(onScreen->availableGeometry()));
+    splitter_->setSizes({placement->treeWidth, std::max(1, frame.width() - placement->treeWidth)});
+    if (placement->maximised)
+        showMaximized();
+    else
+        show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    const std::string settings = AppState::Get().Paths().settingsFile;
+    if (!settings.empty()) {
+        const QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
+        WindowPlacement placement;
+        placement.left = frame.x();
+        placement.top = frame.y();
+        placement.width = frame.width();
+        placement.height = frame.height();
+        placement.maximised = isMaximized();
+        placement.treeWidth = splitter_->sizes().value(0, kTreeWidth);
+        // The program ends all the same; the next start then opens as at the first.
+        if (Status stored = WriteWindowPlacement(settings, placement); !stored)
+            ShowError(stored.error());
+    }
+    QMainWindow::closeEvent(event);
 }
 
 // ---- commands --------------------------------------------------------------------------------
@@ -407,8 +473,33 @@ void MainWindow::OnHelpContents() {
         ShowError("The help file \"" + path.toStdString() + "\" is missing.");
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowError("No program was found to show the help file \"" + path.toStdString() + "\".");
+    const auto noBrowser = [path] {
+        ShowError(WindowText("ID_HELP_NO_BROWSER").arg(path).toStdString());
+    };
+    // The desktop's opener starts the browser and tells by its exit status when none could be
+    // started; the desktop services start it detached and never hear of that.
+    const QString opener = QStandardPaths::findExecutable(kDesktopOpener);
+    if (opener.isEmpty()) {
+        noBrowser();
+        return;
+    }
+    auto* process = new QProcess(this);
+    process->setProgram(opener);
+    process->setArguments({QUrl::fromLocalFile(path).toString()});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this,
+            [process, noBrowser](int code, QProcess::ExitStatus status) {
+                if (status != QProcess::NormalExit || code != 0) noBrowser();
+                process->deleteLater();
+            });
+    connect(process, &QProcess::errorOccurred, this,
+            [process, noBrowser](QProcess::ProcessError e) {
+                if (e != QProcess::FailedToStart) return;
+                noBrowser();
+                process->deleteLater();
+            });
+    process->start();
 }
 
 void MainWindow::OnAbout() {

@@ -58,13 +58,24 @@ class MainWindow : public QMainWindow {
     QAction* action(int command) const;
     QMenu* menu(int index) const;  // 0 System ... 4 Help
     QToolBar* toolBar() const { return toolBar_; }
+    QSplitter* splitter() const { return splitter_; }
     StationTree* stationTree() const { return stationTree_; }
     StationView* stationView() const { return stationView_; }
+
+    // Shows the window where the operator left it (setting.ini, section Window); at the first
+    // start, or when that place is on no screen now, maximised on the whole screen.
+    void ShowAtStart();
     // The text a status bar pane shows (pane 0: the prompt in view, or the idle text).
     QString PaneText(int pane) const;
     void SetPaneText(int pane, const QString& text);
 
+  protected:
+    // Remembers the window's place in setting.ini.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    // The station tree wide enough for its longest name.
+    void FitTreeToNames();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();

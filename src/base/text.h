@@ -42,6 +42,15 @@ double LeadingDouble(std::string_view text);
 // anything else (the strict reading of numbers typed on a command line or control line).
 std::optional<long long> ParseWholeNumber(std::string_view text, long long lo, long long hi);
 
+// The UTF-8 byte-order mark some editors put at the start of a text file.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points
+// beyond U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+// The bytes as UTF-8 text: every byte that does not start a well-formed sequence becomes U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
+
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

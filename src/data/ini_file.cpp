@@ -50,9 +50,24 @@ struct ParsedLine {
     std::string value;  // value of a key line, trimmed and unquoted
 };
 
-ParsedLine ParseLine(std::string_view rawLine) {
+std::string Decoded(std::string_view bytes, IniEncoding encoding) {
+    return encoding == IniEncoding::Utf8 ? ValidUtf8(bytes) : Gb18030ToUtf8(bytes);
+}
+
+std::string Encoded(std::string_view text, IniEncoding encoding) {
+    return encoding == IniEncoding::Utf8 ? std::string(text) : Utf8ToGb18030(text);
+}
+
+// The first line without the byte-order mark some editors write; other lines as they are.
+std::string_view WithoutMark(std::string_view line, std::size_t index) {
+    if (index == 0 && line.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+        line.remove_prefix(kUtf8ByteOrderMark.size());
+    return line;
+}
+
+ParsedLine ParseLine(std::string_view rawLine, IniEncoding encoding) {
     ParsedLine parsed;
-    std::string line = Trim(Gb18030ToUtf8(rawLine));
+    std::string line = Trim(Decoded(rawLine, encoding));
     if (line.empty() || line[0] == ';') return parsed;
     if (line[0] == '[') {
         std::size_t close = line.find(']');
@@ -95,12 +110,13 @@ bool HasLineBreak(std::string_view text) {
 
 }  // namespace
 
-IniFile IniFile::Parse(std::string_view bytes) {
+IniFile IniFile::Parse(std::string_view bytes, IniEncoding encoding) {
     IniFile ini;
     std::string section;
     bool inSection = false;
-    for (std::string_view raw : SplitKeepingEnds(bytes)) {
-        ParsedLine line = ParseLine(WithoutEnd(raw));
+    const std::vector<std::string_view> lines = SplitKeepingEnds(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ParsedLine line = ParseLine(WithoutMark(WithoutEnd(lines[i]), i), encoding);
         if (line.kind == ParsedLine::Section) {
             section = line.name;
             inSection = true;
@@ -154,7 +170,7 @@ std::string IniRead(const std::string& path, std::string_view section, std::stri
 }
 
 Status IniWrite(const std::string& path, std::string_view section, std::string_view key,
-                std::string_view value) {
+                std::string_view value, IniEncoding encoding) {
     if (Trim(section).empty() || section.find(']') != std::string_view::npos ||
         HasLineBreak(section))
         return Error{"Invalid ini section name \"" + std::string(section) + "\"."};
@@ -175,14 +191,14 @@ Status IniWrite(const std::string& path, std::string_view section, std::string_v
     std::string nl = bytes.find("\r\n") != std::string::npos ? "\r\n"
                      : bytes.find('\n') != std::string::npos ? "\n"
                                                              : "\r\n";
-    std::string newEntry = Utf8ToGb18030(Trim(key)) + "=" + Utf8ToGb18030(value);
+    std::string newEntry = Encoded(Trim(key), encoding) + "=" + Encoded(value, encoding);
 
     std::vector<std::string_view> lines = SplitKeepingEnds(bytes);
     bool inTarget = false, sectionSeen = false;
     std::size_t insertAfter = 0;  // last header or key line of the target section
     std::size_t replaceAt = lines.size();
     for (std::size_t i = 0; i < lines.size() && replaceAt == lines.size(); ++i) {
-        ParsedLine line = ParseLine(WithoutEnd(lines[i]));
+        ParsedLine line = ParseLine(WithoutMark(WithoutEnd(lines[i]), i), encoding);
         if (line.kind == ParsedLine::Section) {
             if (inTarget) break;  // only the first matching section counts
             inTarget = EqualsIgnoreCase(line.name, Trim(section));
@@ -219,7 +235,7 @@ Status IniWrite(const std::string& path, std::string_view section, std::string_v
             }
             out.append(keyPart);
             out += '=';
-            out.append(Utf8ToGb18030(value));
+            out.append(Encoded(value, encoding));
             out.append(end);
         }
     } else if (sectionSeen) {
@@ -234,7 +250,7 @@ Status IniWrite(const std::string& path, std::string_view section, std::string_v
     } else {
         out = bytes;
         if (!out.empty() && out.back() != '\n') out.append(nl);
-        out.append("[").append(Utf8ToGb18030(Trim(section))).append("]").append(nl);
+        out.append("[").append(Encoded(Trim(section), encoding)).append("]").append(nl);
         out.append(newEntry).append(nl);
     }
     return ReplaceFile(path, out);

@@ -1,7 +1,9 @@
 // Private-profile (ini) files as the program uses them: setting.ini, the language files,
-// KVD7700_Module.ini and ports.ini. Files are bytes in GB18030 (a superset of GB2312/GBK);
-// texts come back as UTF-8. Sections and keys compare without regard to ASCII letter case,
-// the first match wins, values are trimmed, and a write keeps every other line of the file.
+// KVD7700_Module.ini and ports.ini. Files are bytes in GB18030 (a superset of GB2312/GBK), or
+// in UTF-8 where the caller says so; texts come back as UTF-8. A UTF-8 byte-order mark at the
+// start of a file is no part of its first line. Sections and keys compare without regard to
+// ASCII letter case, the first match wins, values are trimmed, and a write keeps every other
+// line of the file.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +17,15 @@
 
 namespace velmora {
 
+// The encoding of an ini file's bytes.
+enum class IniEncoding { Gb18030, Utf8 };
+
 // A parsed ini file held in memory.
 class IniFile {
   public:
-    // Parses GB18030 bytes. Never fails: invalid bytes become U+FFFD, lines without '=' are
-    // skipped.
-    static IniFile Parse(std::string_view bytes);
+    // Parses GB18030 (or UTF-8) bytes. Never fails: invalid bytes become U+FFFD, lines without
+    // '=' are skipped.
+    static IniFile Parse(std::string_view bytes, IniEncoding encoding = IniEncoding::Gb18030);
     // Reads and parses a file; an unreadable or missing file gives an empty IniFile.
     static IniFile Load(const std::string& path);
 
@@ -61,8 +66,9 @@ std::string IniRead(const std::string& path, std::string_view section, std::stri
                     std::string_view def = "", std::size_t bufferSize = 1000);
 
 // Writes one key, creating the file, the section or the key when missing; every other line of
-// the file stays byte for byte. The value is encoded in GB18030.
+// the file (a byte-order mark included) stays byte for byte. The key, and the value, are
+// encoded in GB18030 or, for a file read as UTF-8, in UTF-8.
 Status IniWrite(const std::string& path, std::string_view section, std::string_view key,
-                std::string_view value);
+                std::string_view value, IniEncoding encoding = IniEncoding::Gb18030);
 
 }  // namespace velmora

@@ -49,7 +49,8 @@ std::string DeclaredTypeOf(const Column& column) {
         case ColumnType::Other:
             break;
     }
-    return column.declared;
+    // A type of the file's own is never written back: the SQL holds only the store's types.
+    return std::string();
 }
 
 std::pair<ColumnType, int> ParseDeclaredType(std::string_view declared) {
@@ -663,6 +664,15 @@ Result<Cell> Database::ReadCell(std::string_view table, long long rowid, std::st
 
 // ---- schema changes ---------------------------------------------------------------------------
 
+// The declared type of a column read from a file, written from its parsed form: one of the
+// store's own types, or no type at all. A type the store does not know is refused.
+static Result<std::string> StoreTypeOf(const Column& c) {
+    if (Trim(c.declared).empty()) return std::string();
+    if (c.type == ColumnType::Other)
+        return Error{"has the type \"" + c.declared + "\", which this program does not use."};
+    return DeclaredTypeOf(Column::Of(c.name, c.type, c.size));
+}
+
 // Two names that differ only in letter case are one column to the store.
 static Status CheckColumnNames(const std::string& in, std::string_view table,
                                const std::vector<Column>& existing, const Column& added) {
@@ -756,18 +766,27 @@ Status Database::DropColumn(std::string_view table, std::string_view column) {
         if (!taken) return Error{taken.error()};
         if (!*taken) break;
     }
+    // The file's catalogue is outside input like any other: its names go through the
+    // identifier helper, and its declared types are rewritten from their parsed form, so that a
+    // crafted type can never reach the rebuilt table's SQL.
     std::string definition, list;
     for (std::size_t i = 0; i < columns->size(); ++i) {
         if (static_cast<int>(i) == index) continue;
         const Column& c = (*columns)[i];
-        std::string qc = *QuoteIdentifier(c.name);  // names from the catalogue itself
+        Result<std::string> qc = QuoteIdentifier(c.name);
+        if (!qc)
+            return Error{In() + "the table " + Quoted(table) + " cannot be rebuilt without " +
+                         Quoted(column) + ": " + qc.error()};
+        Result<std::string> type = StoreTypeOf(c);
+        if (!type)
+            return Error{In() + "the table " + Quoted(table) + " cannot be rebuilt without " +
+                         Quoted(column) + ": the column " + Quoted(c.name) + " " + type.error()};
         if (!list.empty()) {
             list += ", ";
             definition += ", ";
         }
-        list += qc;
-        // The declared type as the catalogue holds it, so the column keeps exactly its type.
-        definition += qc + (c.declared.empty() ? "" : " " + c.declared);
+        list += *qc;
+        definition += *qc + (type->empty() ? "" : " " + *type);
     }
 
     ForgetStatements();

@@ -65,7 +65,8 @@ struct Column {
     static Column Memo(std::string name) { return Of(std::move(name), ColumnType::Memo); }
 };
 
-// The declared type written into CREATE TABLE / ALTER TABLE for a column.
+// The declared type written into CREATE TABLE / ALTER TABLE for a column; empty (no type) for
+// ColumnType::Other, whatever `declared` holds.
 std::string DeclaredTypeOf(const Column& column);
 // The column type and text size a declared type stands for ("VARCHAR(50)" -> Text, 50).
 std::pair<ColumnType, int> ParseDeclaredType(std::string_view declared);
@@ -185,7 +186,10 @@ class Database {
     // A customer group column: ALTER TABLE [t] ADD [c] Long.
     Status AddLongColumn(std::string_view table, std::string_view column);
     // Rebuilds the table without the column; rows keep their order and their rowids. The
-    // rebuilt table moves to the end of the creation order.
+    // rebuilt table moves to the end of the creation order. The other columns keep their
+    // names and their types written from the store's own set; a column whose name the
+    // identifier helper refuses or whose type is none of the store's is reported, and the
+    // table is left as it was.
     Status DropColumn(std::string_view table, std::string_view column);
 
     // Appends a row; columns not named stay empty (NULL). Returns its rowid.

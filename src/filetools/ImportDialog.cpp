@@ -202,7 +202,7 @@ ImportDialog::ImportDialog(StationRegistry& registry, const ImportPlan& plan, QW
     // The edit's own clean-up may have changed the text since the change was signalled, so the
     // name as it stands decides.
     connect(name_, &QLineEdit::textChanged, this,
-            [this] { ok_->setEnabled(!name_->text().isEmpty()); });
+            [this] { ok_->setEnabled(!EnteredName().empty()); });
     connect(up_, &QToolButton::clicked, this, [this] { StepAddress(1); });
     connect(down_, &QToolButton::clicked, this, [this] { StepAddress(-1); });
     connect(ok_, &QPushButton::clicked, this, &ImportDialog::accept);
@@ -214,14 +214,18 @@ ImportDialog::ImportDialog(StationRegistry& registry, const ImportPlan& plan, QW
     address_->setMaxLength(std::max<int>(kAddressLength, Q(plan.address).size()));
     address_->setText(Q(plan.address));
     comment_->setText(Q(plan.comment));
-    ok_->setEnabled(!name_->text().isEmpty());
+    ok_->setEnabled(!EnteredName().empty());
     name_->setFocus();
     name_->selectAll();
 }
 
+std::string ImportDialog::EnteredName() const {
+    return TrimStationName(name_->text().toStdString());
+}
+
 ImportChoices ImportDialog::choices() const {
     ImportChoices c;
-    c.name = name_->text().toStdString();
+    c.name = EnteredName();
     c.address = address_->text().toStdString();
     c.comment = comment_->text().toStdString();
     return c;
@@ -245,7 +249,8 @@ bool ImportDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ImportDialog::accept() {
-    if (name_->text().isEmpty()) return;
+    // Blanks alone are no name; around a name they are dropped, as in Add Slave.
+    if (EnteredName().empty()) return;
     const ImportChoices c = choices();
     if (Checked<Done> free = CheckImportName(registry_, c.name); !free) {
         ShowError(free.shown());

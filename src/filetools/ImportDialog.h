@@ -62,6 +62,8 @@ class ImportDialog : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The name as typed without the blanks at its ends.
+    std::string EnteredName() const;
     void StepAddress(int delta);
 
     StationRegistry& registry_;

@@ -235,7 +235,9 @@ Checked<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file
 
     ImportPlan plan;
     plan.file = file;
-    plan.name = FirstCharacters(WithoutRefusedCharacters(file.name), kNameCharacters);
+    // Blanks at the ends are no part of a name, also where the cut leaves one.
+    plan.name = TrimStationName(
+        FirstCharacters(WithoutRefusedCharacters(TrimStationName(file.name)), kNameCharacters));
     plan.address = ImportAddress(file.address);
     plan.comment = FirstCharacters(ImportComment(file.comment), kCommentCharacters);
     ValueCheck check(*factory, file.power, **position);
@@ -277,7 +279,7 @@ Checked<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan&
         return refusal;
 
     NewStation station;
-    station.name = choices.name;
+    station.name = TrimStationName(choices.name);
     station.version = plan.file.version;
     station.power = plan.file.power;
     station.address = ImportAddress(choices.address);
@@ -286,6 +288,7 @@ Checked<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan&
     if (Status added = registry.AddStation(station); !added) return Error{added.error()};
 
     ImportReport report;
+    report.name = station.name;
     report.skipped = plan.skipped;
     report.missing = plan.missing;
     for (const InvalidValue& v : plan.invalid)

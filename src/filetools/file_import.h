@@ -42,8 +42,8 @@ struct InvalidValue {
 struct ImportPlan {
     ParameterFile file;
     // What the file information dialog proposes: the file's station name without the characters
-    // a name cannot hold and cut to 20 characters; the address as ImportAddress gives it; the
-    // comment as ImportComment gives it, cut to 120 characters.
+    // a name cannot hold and blanks at its ends, cut to 20 characters; the address as
+    // ImportAddress gives it; the comment as ImportComment gives it, cut to 120 characters.
     std::string name;
     std::string address;
     std::string comment;
@@ -79,7 +79,8 @@ std::string ImportAddress(const std::string& address);
 Checked<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path);
 Checked<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file);
 
-// kImportNameOccupied when a table of the User Database has this name part.
+// kImportNameOccupied when a table of the User Database has this name part (blanks at the ends
+// of either do not count).
 Checked<Done> CheckImportName(StationRegistry& registry, const std::string& name);
 
 enum class InvalidValues {
@@ -89,7 +90,7 @@ enum class InvalidValues {
 
 // What the operator confirmed or typed.
 struct ImportChoices {
-    std::string name;
+    std::string name;  // blanks at its ends are dropped (TrimStationName)
     std::string address;
     std::string comment;
     InvalidValues invalid = InvalidValues::Refuse;
@@ -97,6 +98,7 @@ struct ImportChoices {
 
 // What the operator is told after an import.
 struct ImportReport {
+    std::string name;  // the station's name as created (the chosen one without blanks at its ends)
     std::vector<std::string> skipped;
     std::vector<std::string> missing;
     std::vector<std::string> replaced;  // codes that took their factory default

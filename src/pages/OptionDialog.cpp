@@ -53,6 +53,7 @@ void OptionDialog::showEvent(QShowEvent* event) {
 void OptionDialog::Initialise() {
     Relabel(this, kCaptions.dialog);
     setWindowTitle(QString::fromStdString(caption));
+    FitTitle(this, windowTitle());  // the code and the parameter's name, whole
 
     const std::string code = Code();
     std::string offered = options;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -23,6 +24,7 @@
 #include "workflows/GroupUploadDialog.h"
 #include "workflows/NewGroupDialog.h"
 #include "workflows/TransferDialog.h"
+#include "workflows/customer_groups.h"
 
 namespace velmora {
 
@@ -82,25 +84,12 @@ ParameterPage::ParameterPage(QWidget* parent)
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
     // The column widths follow the width the rows have (without the scroll bar).
     SetUpReportList(list_, this);
+    list_->installEventFilter(this);
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(true);
 
-    // The designed layout, recorded for resizing.
-    list_->setGeometry(8, 8, 524, 190);
-    tabs_->setGeometry(8, 198, 524, 24);
-    faultRecord_->setGeometry(185, 228, 170, 24);
-    groupFrame_->setGeometry(8, 256, 524, 70);
-    addGroup_->setGeometry(8, 18, 250, 22);
-    deleteGroup_->setGeometry(266, 18, 250, 22);
-    downloadGroup_->setGeometry(8, 43, 250, 22);
-    uploadGroup_->setGeometry(266, 43, 250, 22);
-    formSize_ = kFormSize;
-    for (QWidget* child : {static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_),
-                           static_cast<QWidget*>(faultRecord_), static_cast<QWidget*>(groupFrame_)})
-        layout_[child] = child->geometry();
-    resize(kFormSize);
-
     Relabel(this, kCaptions.dialog);
+    LayOutForm();
 
     connect(tabs_, &QTabBar::currentChanged, this, [this] { LoadRows(); });
     connect(list_, &QTableWidget::cellDoubleClicked, this, [this] { EditSelected(); });
@@ -134,15 +123,21 @@ QPushButton* ParameterPage::button(int controlId) const {
 void ParameterPage::BuildTabs() {
     page_.SetStation(Station());
     ShowProblem(page_.BuildTabs());
-    const int previous = tabs_->currentIndex();
+    // The group is kept by its name: a deleted group before it moves the others one tab on.
+    const std::string previous =
+        tabs_->currentIndex() >= 0
+            ? GroupNameOfItem(tabs_->tabText(tabs_->currentIndex()).toStdString())
+            : std::string();
     {
         QSignalBlocker block(tabs_);
         while (tabs_->count() > 0)
             tabs_->removeTab(0);
-        for (const std::string& label : page_.tabLabels())
+        int chosen = 0;
+        for (const std::string& label : page_.tabLabels()) {
+            if (!previous.empty() && GroupNameOfItem(label) == previous) chosen = tabs_->count();
             tabs_->addTab(ToQ(label));
-        // The same group stays chosen while it exists (another station, a new group).
-        tabs_->setCurrentIndex(previous >= 0 && previous < tabs_->count() ? previous : 0);
+        }
+        tabs_->setCurrentIndex(chosen);
     }
 }
 
@@ -274,6 +269,36 @@ void ParameterPage::OnTimer4() {
 
 // ---- layout ------------------------------------------------------------------------------------
 
+void ParameterPage::LayOutForm() {
+    // The form as designed, its buttons widened for their longest caption in any language so
+    // that the page looks the same in each; the group frame holds two buttons a row.
+    const int dialog = kCaptions.dialog;
+    const int faultWidth = std::max(170, CaptionWidthInEveryLanguage(faultRecord_, dialog));
+    int groupWidth = 250;
+    for (QPushButton* b : {addGroup_, deleteGroup_, downloadGroup_, uploadGroup_})
+        groupWidth = std::max(groupWidth, CaptionWidthInEveryLanguage(b, dialog));
+    const int frameWidth = std::max({kFormSize.width() - 16, 2 * groupWidth + 24,
+                                     CaptionWidthInEveryLanguage(groupFrame_, dialog)});
+    const int formWidth = frameWidth + 16;
+
+    list_->setGeometry(8, 8, formWidth - 16, 190);
+    tabs_->setGeometry(8, 198, formWidth - 16, 24);
+    faultRecord_->setGeometry((formWidth - faultWidth) / 2, 228, faultWidth, 24);
+    groupFrame_->setGeometry(8, 256, frameWidth, 70);
+    const int left = (frameWidth - 2 * groupWidth - 8) / 2;
+    addGroup_->setGeometry(left, 18, groupWidth, 22);
+    deleteGroup_->setGeometry(left + groupWidth + 8, 18, groupWidth, 22);
+    downloadGroup_->setGeometry(left, 43, groupWidth, 22);
+    uploadGroup_->setGeometry(left + groupWidth + 8, 43, groupWidth, 22);
+    formSize_ = QSize(formWidth, kFormSize.height());
+    // Recorded for resizing.
+    for (QWidget* child : {static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_),
+                           static_cast<QWidget*>(faultRecord_), static_cast<QWidget*>(groupFrame_)})
+        layout_[child] = child->geometry();
+    setMinimumWidth(formWidth);
+    resize(formSize_);
+}
+
 void ParameterPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int dw = width() - formSize_.width();
@@ -292,6 +317,14 @@ void ParameterPage::resizeEvent(QResizeEvent* event) {
 
 bool ParameterPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::Resize) SetColumnWidths();
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        // Enter edits the selected row, as a double-click does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditSelected();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

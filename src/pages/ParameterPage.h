@@ -1,6 +1,6 @@
 // The parameter list page of the station sheet (template 130): one tab per parameter group and
-// per customer function group, the rows of the chosen tab, editing a value by double-click (on
-// line with the converter, off line in the table only), the fault-record refresh and the
+// per customer function group, the rows of the chosen tab, editing a value by double-click or
+// Enter (on line with the converter, off line in the table only), the fault-record refresh and the
 // customer function group buttons. Timer 4 reacts to the notification flags and keeps the
 // buttons' enablement.
 #pragma once
@@ -43,7 +43,7 @@ class ParameterPage : public QWidget {
     // Build tabs / Load rows, as the notifications trigger them.
     void BuildTabs();
     void LoadRows();
-    // Edits the parameter of the selected row (what a double-click does).
+    // Edits the parameter of the selected row (what a double-click or Enter does).
     void EditSelected();
     void RefreshFaultRecord();
 
@@ -57,6 +57,7 @@ class ParameterPage : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void LayOutForm();
     void OnTimer4();
     void AddGroup();
     void DeleteGroup();

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/text.h"
+#include "data/param_value.h"
 #include "data/parameter_record.h"
 #include "pages/ValueEdit.h"
 #include "program/prompt.h"
@@ -28,11 +29,14 @@ ValueDialog::ValueDialog(StationContext station, QWidget* parent)
       station_(std::move(station)),
       edit_(new ValueEdit(this)),
       unit_(new QLabel(this)),
+      limits_(new QLabel(this)),
       ok_(new QPushButton("OK", this)),
       cancel_(new QPushButton("Cancel", this)) {
     setModal(true);
     SetControlId(edit_, kEditId);
     SetControlId(unit_, kUnitId);
+    SetControlId(limits_, kLimitsId);
+    limits_->setTextFormat(Qt::PlainText);
     SetControlId(ok_, kOkId);
     SetControlId(cancel_, kCancelId);
     ok_->setDefault(true);
@@ -48,6 +52,7 @@ ValueDialog::ValueDialog(StationContext station, QWidget* parent)
     buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(value);
+    layout->addWidget(limits_);
     layout->addLayout(buttons);
 
     connect(ok_, &QPushButton::clicked, this, &ValueDialog::accept);
@@ -87,9 +92,23 @@ void ValueDialog::Initialise() {
         if (!(attribute & kAttrMaxIsCode)) maximum_ = LeadingDouble(maxText);
     }
     edit_->SetLimits(minimum_, maximum_, coefficient);
+    limits_->setText(QString::fromStdString(LimitsText()));
+    FitTitle(this, windowTitle());
 
     edit_->setFocus(Qt::OtherFocusReason);
     edit_->selectAll();
+}
+
+std::string ValueDialog::LimitsText() const {
+    // A limit that could not be resolved is shown as it was given.
+    auto shown = [&](double value, const std::string& given) {
+        const bool known = value != std::numeric_limits<double>::lowest() &&
+                           value != std::numeric_limits<double>::max();
+        return known ? FormatWithDecimals(value, coefficient) : Trim(given);
+    };
+    std::string text = shown(minimum_, minText) + " \u2026 " + shown(maximum_, maxText);
+    if (!Trim(unit).empty()) text += " " + Trim(unit);
+    return text;
 }
 
 void ValueDialog::accept() {

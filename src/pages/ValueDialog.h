@@ -1,5 +1,7 @@
-// The dialog for a numeric parameter (dialog 106): one edit with the parameter's unit beside it.
-// The caller fills the inputs, runs the dialog and, after OK, takes the result text.
+// The dialog for a numeric parameter (dialog 106): one edit with the parameter's unit beside it
+// and the range it takes below ("0.00 … 50.00 Hz"), wide enough for its title (the code and the
+// parameter's name). The caller fills the inputs, runs the dialog and, after OK, takes the
+// result text.
 #pragma once
 
 #include <QDialog>
@@ -21,6 +23,7 @@ class ValueDialog : public QDialog {
     static constexpr int kDialogNumber = 106;
     static constexpr int kEditId = 1025;
     static constexpr int kUnitId = 1171;
+    static constexpr int kLimitsId = 1172;  // the range, made of numbers and the unit only
     static constexpr int kOkId = 1;
     static constexpr int kCancelId = 2;
 
@@ -44,6 +47,7 @@ class ValueDialog : public QDialog {
     double maximum() const { return maximum_; }
 
     ValueEdit* edit() const { return edit_; }
+    QLabel* limitsLabel() const { return limits_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -54,10 +58,13 @@ class ValueDialog : public QDialog {
 
   private:
     void Initialise();
+    // "<min> … <max> <unit>" with the parameter's decimals.
+    std::string LimitsText() const;
 
     StationContext station_;
     ValueEdit* edit_;
     QLabel* unit_;
+    QLabel* limits_;
     QPushButton* ok_;
     QPushButton* cancel_;
     double minimum_ = 0;

@@ -26,6 +26,7 @@ class NumericCharacters : public QValidator {
   public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
+        input.replace(u',', u'.');  // the decimal comma
         return IsNumericEditText(input.toStdString()) ? Acceptable : Invalid;
     }
 };
@@ -138,9 +139,16 @@ void ValueEdit::keyPressEvent(QKeyEvent* event) {
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (typed.size() == 1 && !shortcut && (typed[0].isPrint() || typed[0] == QChar('\b'))) {
         const char16_t c = typed[0].unicode();
+        const char key = c < 0x80 ? DecimalKey(static_cast<char>(c)) : '\0';
         const bool accepted =
-            c < 0x80 && AcceptKey(text().toStdString(), SelectionOf(this), static_cast<char>(c));
+            key != '\0' && AcceptKey(text().toStdString(), SelectionOf(this), key);
         if (!accepted) {
+            event->accept();
+            return;
+        }
+        if (key != static_cast<char>(c)) {
+            // A comma goes in as the decimal point it stands for.
+            insert(QString(QChar(key)));
             event->accept();
             return;
         }

@@ -212,25 +212,27 @@ Result<ParameterEdit> ParameterList::BeginEdit(int row) {
         const int index = answer->Register(0);
         const std::string text = OptionValueText(edit.code, index);
         edit.value = text;
-        if (text == *stored) return edit;
-        std::string display;
+        std::optional<std::string> display;
         if (IsThreeDigitCode(edit.code)) {
             // The value is the option's own number, shown as it is stored.
             display = text;
         } else {
             const std::vector<std::string> names = SplitOptions(edit.options);
-            std::optional<std::size_t> position =
-                ShownOptionPosition(edit.code, index, names.size(), station_.versionPosition);
-            if (!position) {
-                // An index the list does not know is shown, never stored.
-                ShowCurrent(edit.code, "---");
-                return edit;
-            }
-            display = names[*position];
+            if (std::optional<std::size_t> position =
+                    ShownOptionPosition(edit.code, index, names.size(), station_.versionPosition))
+                display = names[*position];
+        }
+        // The converter's value is the one in force: the operator's choice is compared with it.
+        edit.shown = display.value_or("---");
+        if (text == *stored) return edit;
+        if (!display) {
+            // An index the list does not know is shown, never stored.
+            ShowCurrent(edit.code, edit.shown);
+            return edit;
         }
         if (Status s = Stored(SetCurrentValue(db, station_.table, edit.code, text)); !s)
             return Error{s.error()};
-        ShowCurrent(edit.code, display);
+        ShowCurrent(edit.code, *display);
         return edit;
     }
 
@@ -258,11 +260,11 @@ Result<ParameterEdit> ParameterList::BeginEdit(int row) {
     const std::string text = RegisterToText(edit.code, edit.coefficient, edit.attribute,
                                             static_cast<std::uint16_t>(answer->Register(0)));
     edit.value = opening(text);
+    edit.shown = CurrentText(edit.code, edit.unit, edit.coefficient, edit.attribute, text);
     if (text != *stored) {
         if (Status s = Stored(SetCurrentValue(db, station_.table, edit.code, text)); !s)
             return Error{s.error()};
-        ShowCurrent(edit.code,
-                    CurrentText(edit.code, edit.unit, edit.coefficient, edit.attribute, text));
+        ShowCurrent(edit.code, edit.shown);
     }
     return edit;
 }

@@ -82,7 +82,9 @@ struct ParameterEdit {
     int row = -1;
     std::string code;
     std::string caption;  // "<code>: <name>"
-    std::string shown;    // the row's current text when the edit began
+    // The row's current text when the dialog opens: on line, the converter's value just read;
+    // the dialog's result is compared with it.
+    std::string shown;
     bool online = false;
     int attribute = 0;
     std::string options;  // option parameters

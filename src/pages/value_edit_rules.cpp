@@ -49,7 +49,33 @@ bool AcceptKey(std::string_view text, EditSelection selection, char typed) {
            after.find(typed) == std::string_view::npos;
 }
 
-EditResult InsertFiltered(std::string_view text, EditSelection selection, std::string_view input) {
+char DecimalKey(char typed) {
+    return typed == ',' ? '.' : typed;
+}
+
+std::string WithDecimalPoint(std::string_view input) {
+    const std::size_t commas =
+        static_cast<std::size_t>(std::count(input.begin(), input.end(), ','));
+    if (commas == 0) return std::string(input);
+    const std::size_t points =
+        static_cast<std::size_t>(std::count(input.begin(), input.end(), '.'));
+    const std::size_t decimal = input.find_last_of(",.");
+    const bool grouping = points == 0 && commas > 1;
+    std::string out;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const char c = input[i];
+        if (c != ',' && c != '.') {
+            out.push_back(c);
+        } else if (i == decimal && !grouping) {
+            out.push_back('.');
+        }
+        // Any other mark groups thousands and is no part of the number.
+    }
+    return out;
+}
+
+EditResult InsertFiltered(std::string_view text, EditSelection selection, std::string_view pasted) {
+    const std::string input = WithDecimalPoint(pasted);
     selection = Bounded(text, selection);
     std::string head(text.substr(0, selection.start));
     const std::string_view tail = text.substr(selection.start + selection.length);

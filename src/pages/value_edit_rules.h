@@ -27,9 +27,20 @@ struct EditSelection {
 // Backspace always, anything else never. "-" is let in at any caret position.
 bool AcceptKey(std::string_view text, EditSelection selection, char typed);
 
+// The decimal comma, as German and many other operators type it: the key that stands for the
+// decimal point ("," gives ".", every other key is itself).
+char DecimalKey(char typed);
+
+// Pasted or dropped text with its decimal separator written as a point. A lone comma is the
+// decimal point ("12,5"); where both marks occur the last one is the decimal point and the
+// others group thousands ("1.234,5" and "1,234.5" both give "1234.5"); several commas and no
+// point group thousands ("1,234,567").
+std::string WithDecimalPoint(std::string_view input);
+
 // The edit after text has been pasted or dropped over the selection: each character is let in
 // or dropped as if it had been typed, so a paste can never bring letters, a second point or a
-// second minus into a number. When nothing of it gets in, the text stays as it was.
+// second minus into a number; the decimal comma is read first (WithDecimalPoint). When nothing
+// of it gets in, the text stays as it was.
 struct EditResult {
     std::string text;
     std::size_t caret = 0;  // after the last character inserted

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "base/embedded.h"
+#include "base/files.h"
 #include "base/text.h"
 #include "data/ini_file.h"
 #include "program/shared_flags.h"
@@ -44,20 +46,24 @@ struct CachedFile {
 std::mutex g_cacheMutex;
 CachedFile g_cache;
 
-std::shared_ptr<const IniFile> CurrentFile() {
-    std::string path = AppState::Get().LanguageFile();
+// The parsed file at path, parsed again only when it changed on disk; nullptr when it is not
+// a readable file.
+std::shared_ptr<const IniFile> ParsedFile(const std::string& path, CachedFile& cache) {
     if (path.empty()) return nullptr;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     std::lock_guard lock(g_cacheMutex);
-    if (g_cache.ini && g_cache.path == path && g_cache.device == st.st_dev &&
-        g_cache.inode == st.st_ino && g_cache.size == st.st_size &&
-        g_cache.modified.tv_sec == st.st_mtim.tv_sec &&
-        g_cache.modified.tv_nsec == st.st_mtim.tv_nsec)
-        return g_cache.ini;
-    g_cache = {path,       st.st_dev,  st.st_ino,
-               st.st_size, st.st_mtim, std::make_shared<const IniFile>(IniFile::Load(path))};
-    return g_cache.ini;
+    if (cache.ini && cache.path == path && cache.device == st.st_dev && cache.inode == st.st_ino &&
+        cache.size == st.st_size && cache.modified.tv_sec == st.st_mtim.tv_sec &&
+        cache.modified.tv_nsec == st.st_mtim.tv_nsec)
+        return cache.ini;
+    cache = {path,       st.st_dev,  st.st_ino,
+             st.st_size, st.st_mtim, std::make_shared<const IniFile>(IniFile::Load(path))};
+    return cache.ini;
+}
+
+std::shared_ptr<const IniFile> CurrentFile() {
+    return ParsedFile(AppState::Get().LanguageFile(), g_cache);
 }
 
 // Reads a key from the file in use, or from the built-in English file when there is none.
@@ -117,6 +123,42 @@ Status WriteBuiltinEnglish(const AppPaths& paths, const std::string& path) {
                              content);
 }
 
+// The language named in setting.ini, and the encoding the name was read in. Editors on Linux
+// save the file in UTF-8, the program writes GB18030: a name is taken in either form, GB18030
+// first, whichever names a present language file. A file that starts with the UTF-8
+// byte-order mark is UTF-8.
+struct StoredLanguage {
+    std::string name;
+    IniEncoding encoding = IniEncoding::Gb18030;
+};
+
+std::vector<StoredLanguage> StoredLanguageCandidates(const std::string& settingsFile) {
+    Result<std::string> bytes = ReadWholeFile(settingsFile);
+    const std::string content = bytes ? *bytes : std::string();
+    auto named = [&](IniEncoding encoding) {
+        return StoredLanguage{IniFile::Parse(content, encoding)
+                                  .Get("Setting", "Language", "English", kTextBufferSize),
+                              encoding};
+    };
+    if (content.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+        return {named(IniEncoding::Utf8)};
+    std::vector<StoredLanguage> candidates{named(IniEncoding::Gb18030)};
+    if (IsValidUtf8(content)) {
+        StoredLanguage utf8 = named(IniEncoding::Utf8);
+        if (utf8.name != candidates.front().name) candidates.push_back(std::move(utf8));
+    }
+    return candidates;
+}
+
+// The first language file whose [Setting] Language is the name; empty when none.
+std::string LanguageFileFor(const std::string& name, const AppPaths& paths) {
+    for (const std::string& file : LanguageFiles(paths.languageDir)) {
+        std::string path = paths.languageDir + file;
+        if (IniRead(path, "Setting", "Language", "", kTextBufferSize) == name) return path;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 int LanguageIndexOf(std::string_view name) {
@@ -127,17 +169,18 @@ int LanguageIndexOf(std::string_view name) {
 }
 
 Status SetLanguage(const std::string& requested, const AppPaths& paths) {
-    std::string name = requested;
-    if (name.empty())
-        name = IniRead(paths.settingsFile, "Setting", "Language", "English", kTextBufferSize);
+    std::vector<StoredLanguage> candidates = StoredLanguageCandidates(paths.settingsFile);
+    // The name is written back in the encoding the file was read in.
+    IniEncoding encoding = candidates.back().encoding;
+    if (!requested.empty()) candidates = {{requested, encoding}};
 
-    std::string chosen;
-    for (const std::string& file : LanguageFiles(paths.languageDir)) {
-        std::string path = paths.languageDir + file;
-        if (IniRead(path, "Setting", "Language", "", kTextBufferSize) == name) {
-            chosen = path;
-            break;
-        }
+    std::string name, chosen;
+    for (const StoredLanguage& candidate : candidates) {
+        chosen = LanguageFileFor(candidate.name, paths);
+        if (chosen.empty()) continue;
+        name = candidate.name;
+        encoding = candidate.encoding;
+        break;
     }
 
     Status result = Status::Ok();
@@ -149,7 +192,7 @@ Status SetLanguage(const std::string& requested, const AppPaths& paths) {
     AppState::Get().SetLanguageFile(chosen);
     if (int index = LanguageIndexOf(name); index >= 0) LanguageIndex = index;
 
-    Status stored = IniWrite(paths.settingsFile, "Setting", "Language", name);
+    Status stored = IniWrite(paths.settingsFile, "Setting", "Language", name, encoding);
     if (result && !stored) result = stored;
     return result;
 }
@@ -168,6 +211,42 @@ std::string LoadDialogTitle(int dialog) {
 
 std::string LoadControlCaption(int dialog, int control) {
     return Read(Format("IDD%d_%d", dialog, control), "", kCaptionBufferSize);
+}
+
+namespace {
+
+// A key of section "String" in the built-in English file and in each language file of the
+// folder of the file in use.
+std::vector<std::string> EveryLanguage(const std::string& key, std::size_t bufferSize) {
+    std::vector<std::string> texts;
+    auto add = [&](const IniFile& ini) {
+        if (ini.Has(kStringSection, key))
+            texts.push_back(ini.Get(kStringSection, key, "", bufferSize));
+    };
+    add(BuiltinEnglish());
+    const std::string inUse = AppState::Get().LanguageFile();
+    if (inUse.empty()) return texts;
+    const std::string folder = fs::path(inUse).parent_path().string() + "/";
+    static std::map<std::string, CachedFile> caches;
+    for (const std::string& file : LanguageFiles(folder)) {
+        CachedFile* cache;
+        {
+            std::lock_guard lock(g_cacheMutex);
+            cache = &caches[folder + file];
+        }
+        if (std::shared_ptr<const IniFile> ini = ParsedFile(folder + file, *cache)) add(*ini);
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> DialogTitleInEveryLanguage(int dialog) {
+    return EveryLanguage(Format("IDD%d_Title", dialog), kCaptionBufferSize);
+}
+
+std::vector<std::string> ControlCaptionInEveryLanguage(int dialog, int control) {
+    return EveryLanguage(Format("IDD%d_%d", dialog, control), kCaptionBufferSize);
 }
 
 std::string BuiltinEnglishText(std::string_view key) {

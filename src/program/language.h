@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "program/app_state.h"
@@ -33,8 +34,10 @@ inline constexpr std::size_t kCaptionBufferSize = 500;
 int LanguageIndexOf(std::string_view name);
 
 // Chooses the language file for a language name (empty: the name stored in setting.ini,
-// "English" when none is stored): the first file of Language/*.ini, in the order the names sort
-// without regard to case, whose [Setting] Language equals the name exactly. Without one, the
+// "English" when none is stored; the file may be GB18030 or UTF-8, with or without a byte-order
+// mark, and the name is written back in the encoding it was read in): the first file of
+// Language/*.ini, in the order the names sort without regard to case, whose [Setting] Language
+// equals the name exactly. Without one, the
 // built-in English file is written as Language/Multi_eng.ini and English is used. Records the
 // file (AppState::SetLanguageFile), the index (LanguageIndex; an unknown name leaves it as it
 // is) and the name in setting.ini.
@@ -55,6 +58,12 @@ std::string LoadText(std::string_view key);
 // characters.
 std::string LoadDialogTitle(int dialog);
 std::string LoadControlCaption(int dialog, int control);
+
+// The texts of a key in every language: each language file beside the one in use and the
+// built-in English file, for windows that keep one size whatever the language (a file that
+// lacks the key adds nothing). Captions as LoadDialogTitle and LoadControlCaption read them.
+std::vector<std::string> DialogTitleInEveryLanguage(int dialog);
+std::vector<std::string> ControlCaptionInEveryLanguage(int dialog, int control);
 
 // The text of a key in the built-in English file alone ("Not found" when it lacks the key),
 // for reports that must not depend on a language file.

@@ -22,6 +22,8 @@ inline constexpr int kAskOverwriteMode =
     39;  // "... has already exists, do you want to overwrite? "
 inline constexpr int kAskDeleteMode =
     40;  // "Are you sure you want to delete the slave configuration mode?"
+// Any number outside 38..40: the Yes/No box shows the shared message text.
+inline constexpr int kAskSharedText = 0;
 
 struct MessageEntry {
     int number = 0;

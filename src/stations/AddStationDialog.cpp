@@ -165,7 +165,7 @@ AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
     // The edit's own clean-up may have changed the text since this change was signalled, so
     // the name as it stands now decides.
     connect(name_, &QLineEdit::textChanged, this,
-            [this] { ok_->setEnabled(!name_->text().isEmpty()); });
+            [this] { ok_->setEnabled(!EnteredName().empty()); });
     connect(version_, &QComboBox::currentIndexChanged, this, [this] { FillParameterFiles(); });
     connect(up_, &QToolButton::clicked, this, [this] { StepAddress(1); });
     connect(down_, &QToolButton::clicked, this, [this] { StepAddress(-1); });
@@ -218,13 +218,18 @@ bool AddStationDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+std::string AddStationDialog::EnteredName() const {
+    return TrimStationName(name_->text().toStdString());
+}
+
 void AddStationDialog::accept() {
-    if (name_->text().isEmpty()) return;
+    // Blanks alone are no name (an invisible tree item); around a name they are dropped.
+    if (EnteredName().empty()) return;
     // Enter in the address edit accepts without the edit losing the focus; correct it here too.
     CorrectAddress();
 
     NewStation s;
-    s.name = name_->text().toStdString();
+    s.name = EnteredName();
     s.version = version_->currentText().toStdString();
     s.power = power_->currentText().toStdString();
     s.address = address_->text().toStdString();

@@ -60,6 +60,8 @@ class AddStationDialog : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The name as typed without the blanks at its ends.
+    std::string EnteredName() const;
     void FillParameterFiles();
     void CorrectAddress();
     void StepAddress(int delta);

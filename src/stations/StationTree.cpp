@@ -7,6 +7,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include <algorithm>
+
 #include "program/commands.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
@@ -19,6 +21,8 @@ namespace velmora {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
+// Room after the longest name, so that it does not touch the splitter.
+constexpr int kNameMargin = 8;
 
 }  // namespace
 
@@ -110,6 +114,13 @@ void StationTree::Forget(QTreeWidgetItem* item) {
         else
             ++it;
     }
+}
+
+int StationTree::NameWidth() const {
+    // The widest item with its indentation and picture, as the view itself measures it.
+    const int items = std::max(0, sizeHintForColumn(0));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return items + 2 * frameWidth() + scrollBar + kNameMargin;
 }
 
 bool StationTree::rootSelected() const {

@@ -29,6 +29,9 @@ class StationTree : public QTreeWidget {
     // Which commands the context menu may offer now (the main window's enablement).
     void SetCommandFilter(std::function<bool(int)> enabled);
 
+    // The width the tree needs to show every name whole, with its frame and a scroll bar.
+    int NameWidth() const;
+
     QTreeWidgetItem* root() const { return root_; }
     bool rootSelected() const;
     // The station items in tree order.

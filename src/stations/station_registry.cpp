@@ -69,6 +69,26 @@ class RunningMark {
 
 }  // namespace
 
+std::string TrimStationName(std::string_view entered) {
+    static constexpr std::string_view kBlanks[] = {" ", "\t", "\r", "\n", "\u00A0", "\u3000"};
+    auto blankAtStart = [&](std::string_view t) -> std::size_t {
+        for (std::string_view b : kBlanks)
+            if (t.substr(0, b.size()) == b) return b.size();
+        return 0;
+    };
+    auto blankAtEnd = [&](std::string_view t) -> std::size_t {
+        for (std::string_view b : kBlanks)
+            if (t.size() >= b.size() && t.substr(t.size() - b.size()) == b) return b.size();
+        return 0;
+    };
+    std::string_view t = entered;
+    while (std::size_t n = blankAtStart(t))
+        t.remove_prefix(n);
+    while (std::size_t n = blankAtEnd(t))
+        t.remove_suffix(n);
+    return std::string(t);
+}
+
 std::string NamePart(const std::string& tableName) {
     if (!HasStationParts(tableName)) return std::string();
     return tableName.substr(0, OffsetOfLast(tableName, kVersionSuffixCharacters));
@@ -77,6 +97,15 @@ std::string NamePart(const std::string& tableName) {
 std::string VersionPart(const std::string& tableName) {
     if (!HasStationParts(tableName)) return std::string();
     return tableName.substr(OffsetOfLast(tableName, kVersionSuffixCharacters - 1));
+}
+
+Result<bool> StationNameFreeInAnyVersion(Database& userDb, const std::string& name) {
+    Result<std::vector<std::string>> tables = userDb.TableNames();
+    if (!tables) return Error{tables.error()};
+    for (const std::string& t : *tables)
+        if (HasStationParts(t) && EqualsIgnoreCase(TrimStationName(NamePart(t)), name))
+            return false;
+    return true;
 }
 
 bool IsSinglePhase(const std::string& power) {
@@ -153,7 +182,10 @@ bool StationRegistry::CheckStationLimit() {
 }
 
 Status StationRegistry::ValidateNewStation(const NewStation& s) {
-    if (s.name.empty()) return Error{"Enter a name for the slave."};
+    if (TrimStationName(s.name).empty()) return Error{"Enter a name for the slave."};
+    if (TrimStationName(s.name) != s.name)
+        return Error{"The name \"" + s.name +
+                     "\" begins or ends with a blank; names are kept without them."};
     if (CharacterCount(s.name) > kMaxNameCharacters)
         return Error{Format("The name \"%s\" is longer than %zu characters.", s.name.c_str(),
                             kMaxNameCharacters)};
@@ -313,7 +345,10 @@ Status StationRegistry::CreateParameterTable(const std::string& table, const Sta
 
 Result<bool> StationRegistry::DeleteSelectedStation() {
     if (deletionRunning_) return false;
-    if (!AskQuestion(kAskDeleteSlave)) return false;
+    // The question names the station it deletes: question 38's text, the name on its own line.
+    AppState::Get().SetSharedMessageText(YesNoMessageText(kAskDeleteSlave) + "\n" +
+                                         AppState::Get().Selected().node);
+    if (!AskQuestion(kAskSharedText)) return false;
     RunningMark running(deletionRunning_);
     if (Status deleted = DeleteStation(AppState::Get().Selected().table); !deleted)
         return Error{deleted.error()};
@@ -377,8 +412,9 @@ void StationRegistry::SelectRoot(const std::string& rootText) {
 Result<bool> StationRegistry::StationNameInUse(const std::string& name) {
     Result<std::vector<std::string>> tables = user_.TableNames();
     if (!tables) return Error{tables.error()};
+    const std::string wanted = TrimStationName(name);
     for (const std::string& t : *tables)
-        if (HasStationParts(t) && NamePart(t) == name) return true;
+        if (HasStationParts(t) && TrimStationName(NamePart(t)) == wanted) return true;
     return false;
 }
 

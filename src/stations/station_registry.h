@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -27,11 +28,22 @@ extern const std::vector<std::string> kPowerDependentCodes;
 // The most stations the Add Slave command creates.
 inline constexpr int kMaxStations = 31;
 
+// A station name as the operator entered it, with the blanks at both ends removed: ASCII
+// spaces, tabs and line ends, the no-break space and the ideographic (full-width) space. Every
+// place a name is entered (Add Slave, the import, the command line) passes it through here, so
+// that "Pump " never stands beside "Pump" and a name of blanks is an empty name.
+std::string TrimStationName(std::string_view entered);
+
 // Name part (all but the last six characters) and version part (the last five) of a station
 // table name such as "Pump_01V03"; both empty for a name without "_" or shorter than seven.
 // Characters, not bytes, are counted, so station names in any script split correctly.
 std::string NamePart(const std::string& tableName);
 std::string VersionPart(const std::string& tableName);
+
+// True when no table of the User Database has this name part in any letter case, so that a
+// station of this name can be added whatever its version turns out to be (AddStation refuses a
+// name part in use and a table name that differs from the new one only in letter case).
+Result<bool> StationNameFreeInAnyVersion(Database& userDb, const std::string& name);
 
 // A power text starting with "single" is a single-phase unit, every other a three-phase unit.
 bool IsSinglePhase(const std::string& power);
@@ -92,7 +104,8 @@ class StationRegistry {
     bool CheckStationLimit();
 
     // Everything AddStation would refuse, checked without writing: an empty or too long name,
-    // a name the identifier helper refuses, a name in use (the text of "ID_MESBOX_6"), a table
+    // a name with blanks at its ends (callers trim with TrimStationName), a name the identifier
+    // helper refuses, a name in use (the text of "ID_MESBOX_6"), a table
     // of the same name in another letter case, an unsupported version, an unknown power text,
     // an address that is not a number from 1 to 247, a comment over 120 characters, a missing
     // parameter file.
@@ -116,7 +129,8 @@ class StationRegistry {
                                 const std::string& power, const std::string& address,
                                 ModuleValues module = ModuleValues::CurrentAndDefault);
 
-    // Asks question 38 and, on Yes, deletes the current station's row and table as one
+    // Asks question 38 with the station's name below its text (the shared message text) and,
+    // on Yes, deletes the current station's row and table as one
     // transaction, sets StationDeleted and StationListChanged and selects the root.
     // Returns true when the station was deleted.
     Result<bool> DeleteSelectedStation();
@@ -133,7 +147,8 @@ class StationRegistry {
     // The root is selected: the current table name becomes the root text.
     void SelectRoot(const std::string& rootText);
 
-    // True when a table of the User Database has this name part (exact, case-sensitive).
+    // True when a table of the User Database has this name part (case-sensitive; blanks at the
+    // ends of a stored name do not count, so "Pump " occupies "Pump").
     Result<bool> StationNameInUse(const std::string& name);
     // Name parts of the User Database tables whose version part is `version`, in the order of
     // the table definitions (the Add Slave parameter-file list after "Factory default").

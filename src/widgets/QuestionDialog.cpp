@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 #include "program/app_state.h"
 #include "program/message_catalogue.h"
 #include "program/shared_flags.h"
@@ -19,6 +21,9 @@ constexpr DialogCaptions kCaptions{
 
 constexpr const char* kTitle = kAppTitle;
 constexpr int kResourceWidth = 250;
+// Left of the text the icon, right of it a margin; the widest box a shared text gets.
+constexpr int kTextMargins = 56;
+constexpr int kWidestSharedBox = 600;
 
 }  // namespace
 
@@ -60,7 +65,12 @@ void QuestionDialog::Prepare(int number) {
 
     std::optional<MessageEntry> entry = YesNoMessage(number);
     if (!entry) {
-        Place(kResourceWidth);
+        // A text of the caller's making has no width of its own: the box grows to its longest
+        // line (a station's name, say), up to a width where it wraps.
+        int widest = 0;
+        for (const QString& line : text_->text().split('\n'))
+            widest = std::max(widest, text_->fontMetrics().horizontalAdvance(line));
+        Place(std::clamp(widest + kTextMargins, kResourceWidth, kWidestSharedBox));
         return;
     }
     text_->setText(QString::fromStdString(YesNoMessageText(number)));

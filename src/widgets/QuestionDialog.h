@@ -20,7 +20,8 @@ class QuestionDialog : public QDialog {
     explicit QuestionDialog(QWidget* mainWindow);
 
     // Sets the box up for question `number`: 38 to 40 take their text and width from the
-    // catalogue; any other number shows the shared message text in the box's own layout.
+    // catalogue; any other number shows the shared message text in the box's own layout,
+    // widened for its longest line.
     void Prepare(int number);
     // Asks question `number` modally; true only when the operator chose "Yes".
     bool Ask(int number);

@@ -9,6 +9,12 @@
 // caption the window was built with; "\n" is not turned into a line break here. Widgets that
 // are windows of their own (dialogs opened from this one) are not entered.
 //
+// A dialog laid out by a layout keeps one size whatever the language: Relabel makes it wide
+// enough for the longest of its titles in every language file beside the one in use, and each
+// captioned button and one-line label wide enough for its longest caption (a group box laid out
+// by its own layout fits its title in the language in use; a window placed by hand, such as the
+// message boxes, keeps its own geometry; a page is laid out by the window it is placed in).
+//
 // Declaring the keys: a window that calls Relabel declares in its source file which controls
 // take their caption from the language files, and passes the declared number to Relabel:
 //
@@ -45,6 +51,16 @@ int ControlId(const QWidget* widget);
 QWidget* FindControl(QWidget* window, int controlId);
 
 void Relabel(QWidget* window, int dialog);
+
+// The width a control with a control id needs for its longest caption of dialog `dialog` in any
+// language (for windows placed by hand); 0 when it has none.
+int CaptionWidthInEveryLanguage(const QWidget* control, int dialog);
+
+// The width a window needs to show a title whole in its title bar: the text in the bold font of
+// title bars and room for the window's icon and buttons beside it.
+int TitleBarWidth(const QWidget* window, const QString& title);
+// Makes the window at least that wide for the title.
+void FitTitle(QWidget* window, const QString& title);
 
 // The language text of a key (LoadText) for a widget.
 QString WindowText(const char* key);

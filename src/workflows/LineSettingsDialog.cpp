@@ -92,7 +92,7 @@ LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> 
     grid->addWidget(parityLabel, 2, 0, Qt::AlignTop);
     auto* radios = new QVBoxLayout;
     for (QRadioButton* radio : formats_)
-        radios->addWidget(radio);
+        radios->addWidget(radio, 0, Qt::AlignLeft);  // a click beside the text is no choice
     grid->addLayout(radios, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

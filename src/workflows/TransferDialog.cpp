@@ -30,6 +30,7 @@ TransferDialog::TransferDialog(Database& userDb, Database& defaultDb, TransferSe
       cancel_(new QPushButton(WindowText("ID_TransferCancel"), this)) {
     setModal(true);
     setWindowTitle(QString::fromStdString(TransferTitle(settings_.upload, settings_.groupScope)));
+    FitTitle(this, windowTitle());  // a group transfer's title is longer than the progress bar
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     status_->setMinimumWidth(280);
     progress_->setRange(0, 0);

@@ -1,6 +1,6 @@
 #include "workflows/connect_upload.h"
 
-#include <set>
+#include <algorithm>
 
 #include "base/text.h"
 #include "comm/connection.h"
@@ -11,29 +11,38 @@
 
 namespace velmora {
 
+namespace {
+
+// Shown here, so that the command never ends without a word.
+Error Reported(std::string text) {
+    ShowError(text);
+    return Error{std::move(text)};
+}
+
+}  // namespace
+
 Result<std::string> NextAutoStationName(Database& userDb) {
     Result<TableData> nodes = userDb.ReadTable(kNodeTable);
-    if (!nodes) return Error{nodes.error()};
-    if (nodes->rows.size() > static_cast<std::size_t>(kMaxAutoStationRows)) {
-        ShowError(kAutoStationLimitText);
-        return Error{kAutoStationLimitText};
-    }
+    if (!nodes) return Reported(nodes.error());
+    if (nodes->rows.size() > static_cast<std::size_t>(kMaxAutoStationRows))
+        return Reported(kAutoStationLimitText);
     const int nodeAt = nodes->ColumnIndex("Node");
-    const std::string prefix = kAutoStationPrefix;
-    std::set<std::string> used;
-    if (nodeAt >= 0) {
-        for (const Row& row : nodes->rows) {
-            std::string node = DatabaseValueToText(row.cells[static_cast<std::size_t>(nodeAt)]);
-            if (node.compare(0, prefix.size(), prefix) == 0) used.insert(std::move(node));
-        }
-    }
+    std::vector<std::string> nodeNames;
+    if (nodeAt >= 0)
+        for (const Row& row : nodes->rows)
+            nodeNames.push_back(DatabaseValueToText(row.cells[static_cast<std::size_t>(nodeAt)]));
     for (int i = 0; i < kAutoStationNames; ++i) {
-        std::string name = prefix + Format("%.3d", i);
-        if (!used.count(name)) return name;
+        std::string name = kAutoStationPrefix + Format("%.3d", i);
+        // The converter's version is not known before the search, so the name must be free
+        // under every version and in every letter case, as adding the station will demand.
+        const bool listed = std::any_of(nodeNames.begin(), nodeNames.end(),
+                                        [&](const auto& n) { return EqualsIgnoreCase(n, name); });
+        if (listed) continue;
+        Result<bool> free = StationNameFreeInAnyVersion(userDb, name);
+        if (!free) return Reported(free.error());
+        if (*free) return name;
     }
-    // Not reached with at most 99 rows; kept so that a changed limit cannot loop or overflow.
-    ShowError(kAutoStationLimitText);
-    return Error{kAutoStationLimitText};
+    return Reported(kAutoStationLimitText);
 }
 
 Result<std::string> CreateConnectedStation(StationRegistry& doc, const std::string& name,

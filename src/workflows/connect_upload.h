@@ -21,8 +21,10 @@ inline constexpr int kMaxAutoStationRows = 99;
 inline constexpr const char* kAutoStationLimitText =
     "Number of slave node exceed limit, please delete the unused firstly.";
 
-// The smallest automatic name no station's Node uses (exact, case-sensitive). With more than
-// 99 stations the limit box is shown and an error returned.
+// The smallest automatic name that adding the station will accept whatever the converter's
+// version: no Node and no table's name part equals it in any letter case. Checked before the
+// search. Every failure is shown (the limit box with more than 99 stations, a NodeTable that
+// cannot be read) and returned.
 Result<std::string> NextAutoStationName(Database& userDb);
 
 // Adds the station for the found converter: Node = name, NodeName = name + "_" + its version,

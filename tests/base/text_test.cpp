@@ -53,5 +53,27 @@ TEST(ParseWholeNumber, WholeDecimalOrHexadecimalWithinRange) {
         EXPECT_EQ(ParseWholeNumber(c.text, c.lo, c.hi), c.value) << c.text;
 }
 
+TEST(Utf8, WellFormedOrReplaced) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Deutsch", true, "Deutsch"},
+        {"中文 Größe", true, "中文 Größe"},
+        {"\xD6\xD0\xCE\xC4", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // 中文 in GB18030
+        {"\xC0\xAF", false, "\uFFFD\uFFFD"},                      // an overlong "/"
+        {"\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},            // a surrogate
+        {"\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"ab\xE4\xB8", false, "ab\uFFFD\uFFFD"},                  // cut at the end
+        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(ValidUtf8(c.bytes), c.text) << c.bytes;
+    }
+}
+
 }  // namespace
 }  // namespace velmora

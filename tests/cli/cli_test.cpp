@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +24,36 @@ namespace fs = std::filesystem;
 using test::Outcome;
 using test::RunCli;
 using test::SimProcess;
+
+// Why user `uid` cannot run velmora-cli with the program directory `home` (a build below a
+// folder that user cannot enter, such as root's home); empty when it can.
+std::string UnreachableAs(int uid, const std::string& home) {
+    const std::string program = std::string(VELMORA_BIN_DIR) + "/velmora-cli";
+    int pipeFd[2];
+    if (pipe2(pipeFd, O_CLOEXEC) != 0) return "no pipe for the check";
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string why;
+        if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
+            setuid(static_cast<uid_t>(uid)) != 0)
+            why = "cannot become that user";
+        else if (access(program.c_str(), X_OK) != 0)
+            why = "cannot run " + program + ": " + std::strerror(errno);
+        else if (access(home.c_str(), R_OK | W_OK | X_OK) != 0)
+            why = "cannot use " + home + ": " + std::strerror(errno);
+        if (!why.empty() && write(pipeFd[1], why.data(), why.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(pipeFd[1]);
+    std::string why;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(pipeFd[0], buf, sizeof buf)) > 0)
+        why.append(buf, static_cast<std::size_t>(n));
+    close(pipeFd[0]);
+    waitpid(pid, nullptr, 0);
+    return why;
+}
 
 constexpr const char* kTransmissionError = "Error occurs in data transmission.";
 constexpr const char* kCantOpen =
@@ -115,6 +147,8 @@ TEST_F(CliTest, PortThatCannotBeOpenedExitsOne) {
 TEST_F(CliTest, PermissionProblemNamesTheGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
     fs::permissions(home, fs::perms::all);
+    if (std::string why = UnreachableAs(65534, home.string()); !why.empty())
+        GTEST_SKIP() << "user 65534 " << why;
     fs::path device = home / "ttyLOCKED0";
     std::ofstream(device).put('x');
     group* g = getgrnam("dialout");
@@ -210,6 +244,8 @@ TEST_F(CliTest, RefusedStationsExitOneAndSayWhy) {
         {{"Fan", "01V03", "three phase_4.0kW", "x"}, "not a number from 1 to 247"},
         {{"Fan.2", "01V03", "three phase_4.0kW", "6"}, "holds the character \".\""},
         {{"Fan", "01V03", "three phase_4.0kW", "6", std::string(121, 'c')}, "longer than 120"},
+        {{"   ", "01V03", "three phase_4.0kW", "6"}, "Enter a name"},
+        {{"Pump ", "01V05", "three phase_4.0kW", "6"}, "The name of this slave has been occupied."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"station", "add"};
@@ -219,6 +255,11 @@ TEST_F(CliTest, RefusedStationsExitOneAndSayWhy) {
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     }
     EXPECT_EQ(Cli({"station", "list"}).out, "Pump\t5\t01V03\tthree phase_4.0kW\t\n");
+
+    // Blanks around a name are dropped as it is entered.
+    ASSERT_EQ(Cli({"station", "add", " Fan\t", "01V03", "three phase_4.0kW", "6"}).exit, 0);
+    EXPECT_EQ(Cli({"station", "list"}).out,
+              "Pump\t5\t01V03\tthree phase_4.0kW\t\nFan\t6\t01V03\tthree phase_4.0kW\t\n");
 }
 
 TEST_F(CliTest, UploadAndDownloadAStationWithProgressAndReadBack) {

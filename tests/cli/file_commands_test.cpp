@@ -75,7 +75,8 @@ TEST_F(FileCommandsTest, ExportImportCompareAndTheFileList) {
     EXPECT_EQ(taken.exit, 1);
     EXPECT_EQ(taken.err, "velmora-cli: The name is occupied! Enter a new name.\n");
 
-    Outcome copy = Cli({"station", "import", kvp, "--name", "Copy", "--address", "7"});
+    // The name as it is stored: without the blanks typed around it.
+    Outcome copy = Cli({"station", "import", kvp, "--name", " Copy ", "--address", "7"});
     EXPECT_EQ(copy.exit, 0) << copy.err;
     EXPECT_EQ(copy.out, "Copy\n");
     EXPECT_EQ(copy.err, "");

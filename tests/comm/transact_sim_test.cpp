@@ -27,7 +27,7 @@ class TransactSimTest : public ::testing::Test {
         sim = std::make_unique<SimProcess>(std::move(simArgs));
         ASSERT_TRUE(sim->ok()) << sim->error();
         ASSERT_TRUE(SerialPort().OpenDevice(sim->slavePath(), baud, format));
-        ResponseDelayMs = 100;
+        ResponseDelayMs = test::kAnswerWaitMs;
     }
 
     void Control(const std::string& line) {

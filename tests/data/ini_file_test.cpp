@@ -160,6 +160,32 @@ TEST_F(IniFileTest, WriteChangesOneLineAndKeepsTheRest) {
     }
 }
 
+// A file saved by an editor that writes UTF-8 and a byte-order mark: the mark is no part of the
+// first section's name, and a write keeps it.
+TEST_F(IniFileTest, ByteOrderMarkAndUtf8Files) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string ports = bom + "[Ports]\r\nCOM5=/dev/ttyUSB0\r\n";
+    EXPECT_EQ(IniFile::Parse(ports).Get("Ports", "COM5"), "/dev/ttyUSB0");
+    EXPECT_EQ(IniFile::Parse(bom + "k=1\n[s]\nk=2\n").Get("s", "k"), "2");
+
+    const std::string utf8 = bom + "[Setting]\nLanguage=中文\n";
+    EXPECT_EQ(IniFile::Parse(utf8, IniEncoding::Utf8).Get("Setting", "Language"), "中文");
+    EXPECT_EQ(IniFile::Parse("[s]\nk=A\x80"
+                             "B\n",
+                             IniEncoding::Utf8)
+                  .Get("s", "k"),
+              "A\uFFFDB");
+
+    std::string path = PathOf("bom.ini");
+    WriteBytes(path, ports);
+    ASSERT_TRUE(IniWrite(path, "Ports", "COM5", "/dev/ttyACM0"));
+    EXPECT_EQ(ReadBytes(path), bom + "[Ports]\r\nCOM5=/dev/ttyACM0\r\n");
+    WriteBytes(path, utf8);
+    ASSERT_TRUE(IniWrite(path, "Setting", "Language", "Deutsch", IniEncoding::Utf8));
+    ASSERT_TRUE(IniWrite(path, "Fenster", "Größe", "中", IniEncoding::Utf8));
+    EXPECT_EQ(ReadBytes(path), bom + "[Setting]\nLanguage=Deutsch\n[Fenster]\nGröße=中\n");
+}
+
 TEST_F(IniFileTest, WriteRefusesWhatWouldBreakTheFile) {
     std::string path = PathOf("refuse.ini");
     WriteBytes(path, "[s]\r\nk=1\r\n");

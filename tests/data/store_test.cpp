@@ -193,6 +193,65 @@ TEST_F(StoreTest, RolledBackTransactionLeavesNothingBehind) {
     EXPECT_EQ(TextColumn(*after, "Code"), (std::vector<std::string>{"b0.00", "b0.01"}));
 }
 
+// A group column is deleted from a file that anybody may have written: its catalogue's names
+// and declared types are outside input. A type that carries SQL is rewritten from its parsed
+// form, a type the store does not know and a name the identifier helper refuses are reported
+// with the table left as it was, and nothing leaves the store as an exception.
+TEST_F(StoreTest, DroppingAColumnTrustsNothingFromTheFilesCatalogue) {
+    struct Case {
+        const char* name;
+        const char* otherColumn;    // as the file's CREATE TABLE declares it
+        const char* declaredAfter;  // its type in the rebuilt table; null: the drop is refused
+        const char* errorHolds;
+    };
+    const Case cases[] = {
+        {"type carrying SQL", "Note \"VARCHAR(50)); DROP TABLE \"\"Victim\"\"; --\"", "VARCHAR(50)",
+         ""},
+        {"type of another program", "Note BLOB", nullptr, "\"BLOB\""},
+        {"name with a point", "\"No.te\" VARCHAR(50)", nullptr, "\"No.te\""},
+        {"name with a bracket", "\"No[te\" LONG", nullptr, "\"No[te\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf("crafted" + std::to_string(++n) + ".db");
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+            const std::string key = DatabaseKey();
+            ASSERT_EQ(sqlite3_key(raw, key.data(), static_cast<int>(key.size())), SQLITE_OK);
+            const std::string sql =
+                std::string("CREATE TABLE NodeTable (a); CREATE TABLE COMOption (b); ") +
+                "CREATE TABLE Victim (x LONG); CREATE TABLE Pump_01V03 (Code VARCHAR(50), " +
+                c.otherColumn + ", A LONG); INSERT INTO Pump_01V03 (Code, A) VALUES ('b0.00', 1)";
+            ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(raw);
+            sqlite3_close(raw);
+        }
+        Result<Database> db = Database::Open(path, DatabaseKind::User);
+        ASSERT_TRUE(db.ok()) << db.error();
+
+        Status dropped = db->DropColumn("Pump_01V03", "A");
+        auto victim = db->HasTable("Victim");
+        VELMORA_ASSERT_OK(victim);
+        EXPECT_TRUE(*victim);
+        auto after = db->ReadTable("Pump_01V03");
+        VELMORA_ASSERT_OK(after);
+        EXPECT_EQ(TextColumn(*after, "Code"), std::vector<std::string>{"b0.00"});
+        if (c.declaredAfter) {
+            VELMORA_ASSERT_OK(dropped);
+            ASSERT_EQ(after->columns.size(), 2u);
+            EXPECT_EQ(after->columns[1].declared, c.declaredAfter);
+        } else {
+            EXPECT_FALSE(dropped.ok());
+            if (!dropped.ok()) {
+                EXPECT_NE(dropped.error().find(c.errorHolds), std::string::npos) << dropped.error();
+            }
+            EXPECT_EQ(after->columns.size(), 3u);  // left as it was
+        }
+    }
+}
+
 // A file that is missing, not ours, or keyed with another password is refused with a message
 // naming it, and nothing is created, changed or left beside it.
 TEST_F(StoreTest, ForeignMissingAndWronglyKeyedFilesAreRefusedAndLeftUntouched) {

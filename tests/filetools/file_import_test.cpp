@@ -304,6 +304,8 @@ TEST_F(FileImportTest, NameAndAddressAreCheckedBeforeAnythingIsCreated) {
     EXPECT_EQ(Plan(file).name, "ABCDEFGHIJKLMNOPQRST");
     file.name = "Süd-Pumpe Ölkühler Nr 2";
     EXPECT_EQ(Plan(file).name, "Süd-Pumpe Ölkühler N");
+    file.name = "  Süd-Pumpe Ölkühler  2";  // blanks at the ends, also where the cut falls
+    EXPECT_EQ(Plan(file).name, "Süd-Pumpe Ölkühler");
     file.comment = std::string(130, 'c');
     EXPECT_EQ(Plan(file).comment, std::string(120, 'c'));
 
@@ -328,6 +330,8 @@ TEST_F(FileImportTest, NameAndAddressAreCheckedBeforeAnythingIsCreated) {
         {"Fr.ee", "9", "holds the character \".\""},
         {"sqlite_x", "9", "reserved by the database"},
         {"", "9", "Enter a name"},
+        {" \u3000 ", "9", "Enter a name"},
+        {"Taken ", "9", "The name is occupied! Enter a new name."},
     };
     for (const Case& c : cases) {
         Checked<ImportReport> refused = ImportStation(*registry_, plan, Choices(c.name, c.address));
@@ -335,7 +339,7 @@ TEST_F(FileImportTest, NameAndAddressAreCheckedBeforeAnythingIsCreated) {
         EXPECT_NE(refused.error().find(c.refusal), std::string::npos) << refused.error();
     }
     EXPECT_EQ(Tables(), before);
-    Import(plan, Choices("Free", "247"));
+    EXPECT_EQ(Import(plan, Choices(" Free\t", "247")).name, "Free");
     EXPECT_EQ(RowsOf("Free_01V03").at("H0.03").currentValue, "247");
 }
 

@@ -177,7 +177,7 @@ TEST_F(ParameterListTest, OnLineNumericEditReadsWritesAndStores) {
     EXPECT_EQ(edit.value, "10.00");
     EXPECT_EQ(Value("b1.07"), "10.00");
     EXPECT_EQ(Shown("b1.07"), "10.00 Hz");
-    EXPECT_EQ(edit.shown, "0.00 Hz");
+    EXPECT_EQ(edit.shown, "10.00 Hz");  // the value in force, which the result is compared with
 
     FinishNumeric(edit, "20.00");
     EXPECT_EQ(SimRegister("b1.07"), 2000);
@@ -326,6 +326,30 @@ TEST_F(ParameterListTest, OnLineOptionEdit) {
     FinishOption(edit, 11, "011");
     EXPECT_EQ(SimRegister("E2.35"), 11);
     EXPECT_EQ(Value("E2.35"), "011");
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+// The row showed the table's value until the edit read the converter's: choosing what was shown
+// before that read is a change for the converter, and is written and stored.
+TEST_F(ParameterListTest, OnLineChoiceIsComparedWithTheConvertersValue) {
+    GoOnLine();
+    Show(0, "b0.30");
+    const std::string tableShown = Shown("b0.30");  // option 0, Output frequency
+    ASSERT_EQ(Value("b0.30"), "0");
+    Sim("set b0.30 3");
+    ParameterEdit edit = Begin("b0.30");
+    ASSERT_EQ(Shown("b0.30"), "Output voltage");
+    FinishOption(edit, 0, tableShown);
+    EXPECT_EQ(SimRegister("b0.30"), 0);
+    EXPECT_EQ(Value("b0.30"), "0");
+    EXPECT_EQ(Shown("b0.30"), tableShown);
+
+    // Confirming the converter's own value changes nothing.
+    Sim("set b0.30 3");
+    edit = Begin("b0.30");
+    Sim("set b0.30 4");  // would show a write that should not happen
+    FinishOption(edit, 3, "Output voltage");
+    EXPECT_EQ(SimRegister("b0.30"), 4);
     EXPECT_TRUE(prompts_.messages.empty());
 }
 

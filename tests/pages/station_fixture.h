@@ -91,9 +91,7 @@ class StationFixture : public ::testing::Test {
         sim_ = std::make_unique<SimProcess>(std::move(args));
         ASSERT_TRUE(sim_->ok()) << sim_->error();
         ASSERT_TRUE(SerialPort().OpenDevice(sim_->slavePath(), 9600, 0));
-        // Room for a loaded test machine; an answer ends collection at once, so only the
-        // silent cases wait longer.
-        ResponseDelayMs = 250;
+        ResponseDelayMs = kAnswerWaitMs;
         NetworkConnected = true;
         StationOnline = true;
     }

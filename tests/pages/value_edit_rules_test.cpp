@@ -10,7 +10,8 @@ namespace {
 // Types each key at the caret, which starts at the end of the text and follows what is typed.
 std::string TypeKeys(std::string text, const std::string& keys) {
     std::size_t caret = text.size();
-    for (char c : keys) {
+    for (char typed : keys) {
+        const char c = DecimalKey(typed);
         if (!AcceptKey(text, {caret, 0}, c)) continue;
         if (c == kBackspace) {
             if (caret > 0) text.erase(--caret, 1);
@@ -30,10 +31,11 @@ TEST(ValueEditKeys, TypedSequences) {
     const Case cases[] = {
         {"", "1-2-", "1-2"},  // the second minus is swallowed
         {"", "..", "."},      // a point into an empty edit, the second swallowed
-        {"", "12.5.0", "12.50"},
-        {"", "4a5 b+,e6", "456"},  // letters, blanks, plus, comma, exponent: never
-        {"12.5", "\b\b", "12"},    // Backspace always
-        {"1-", "\b-", "1-"},       // a minus rubbed out may come back
+        {"", "12.5.0", "12.50"}, {"", "4a5 b+e6", "456"},  // letters, blanks, plus, exponent: never
+        {"", "12,5", "12.5"},                              // the decimal comma is the point
+        {"", "1,2.5,", "1.25"},                            // and like the point comes once
+        {"12.5", "\b\b", "12"},                            // Backspace always
+        {"1-", "\b-", "1-"},                               // a minus rubbed out may come back
         {"", "-.5", "-.5"},
     };
     for (const Case& c : cases)
@@ -68,7 +70,12 @@ TEST(ParaEditPaste, FilteredLikeTypedKeys) {
         {"-5", {0, 2}, "-3", "-3", 2},       // over the selection
         {"1.5", {3, 0}, ".25", "1.525", 5},  // the pasted point is one too many
         {"-1", {2, 0}, "-2e3", "-123", 4},
-        {"7", {0, 1}, "abc", "7", 1},  // nothing in: the selection stays
+        {"7", {0, 1}, "abc", "7", 1},             // nothing in: the selection stays
+        {"", {0, 0}, "12,5", "12.5", 4},          // the decimal comma
+        {"", {0, 0}, "1.234,5 Hz", "1234.5", 6},  // the last mark is the decimal one
+        {"", {0, 0}, "1,234.5", "1234.5", 6},
+        {"", {0, 0}, "1,234,567", "1234567", 7},  // commas alone, more than one: thousands
+        {"3.1", {3, 0}, ",4", "3.14", 4},         // a second decimal mark is one too many
     };
     for (const Case& c : cases) {
         EditResult r = InsertFiltered(c.text, c.selection, c.pasted);

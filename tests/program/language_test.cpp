@@ -111,6 +111,45 @@ TEST_F(LanguageTest, EachShippedLanguageShowsItsOwnTexts) {
     }
 }
 
+// setting.ini as an editor on Linux saves it: UTF-8, perhaps with a byte-order mark. The name
+// is recognised in either encoding and written back in the one it was read in.
+TEST_F(LanguageTest, SettingsInUtf8OrGb18030) {
+    fs::create_directories(paths_.languageDir);
+    for (const char* file : {"Multi_ch.ini", "Multi_de.ini"})
+        fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data/language" / file,
+                      fs::path(paths_.languageDir) / file);
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string settings;  // the bytes of setting.ini
+        int index;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"GB18030", "[Setting]\r\nLanguage=" + Utf8ToGb18030("中文") + "\r\n", 0, "Multi_ch.ini"},
+        {"UTF-8", "[Setting]\nLanguage=中文\n", 0, "Multi_ch.ini"},
+        {"UTF-8 with a byte-order mark", bom + "[Setting]\r\nLanguage=中文\r\n", 0, "Multi_ch.ini"},
+        {"byte-order mark, ASCII name", bom + "[Setting]\nLanguage=Deutsch\n", 2, "Multi_de.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(paths_.settingsFile, std::ios::binary | std::ios::trunc) << c.settings;
+        LanguageIndex = 1;
+        ASSERT_TRUE(SetLanguage("", paths_));
+        EXPECT_EQ(LanguageIndex, c.index);
+        EXPECT_EQ(fs::path(AppState::Get().LanguageFile()).filename(), c.file);
+        EXPECT_EQ(ReadBytes(paths_.settingsFile), c.settings);  // written back as it was
+    }
+
+    // A UTF-8 name that no language file provides falls back to English, written in UTF-8 beside
+    // the file's other UTF-8 lines.
+    std::ofstream(paths_.settingsFile, std::ios::binary | std::ios::trunc)
+        << bom << "; 设置\n[Setting]\nLanguage=Français\n";
+    ASSERT_TRUE(SetLanguage("", paths_));
+    EXPECT_EQ(LanguageIndex, 1);
+    EXPECT_EQ(ReadBytes(paths_.settingsFile), bom + "; 设置\n[Setting]\nLanguage=English\n");
+}
+
 TEST_F(LanguageTest, ChoosesTheFirstFileInListingOrder) {
     struct File {
         const char* name;

@@ -18,7 +18,7 @@ class OnlineCheckTest : public test::LineFixture {
     void Start(std::vector<std::string> args = {}) {
         sim_ = StartSim(std::move(args));
         ASSERT_TRUE(sim_);
-        OpenLine(*sim_, 9600, 0, 50);
+        OpenLine(*sim_, 9600, 0);
     }
     OnlineCheckResult Check(int address = 1, const std::string& power = kPower) {
         OnlineCheckResult r = RunOnlineCheck(address, power, versions_, failures_);
@@ -66,6 +66,7 @@ TEST_F(OnlineCheckTest, FiveFailedStatusReadsMakeTheNextCheckIdentifyAgain) {
     Start();
     ASSERT_EQ(Check(), OnlineCheckResult::Identified);
     Control(*sim_, "silent on");
+    ResponseDelayMs = test::kNoAnswerWaitMs;
     for (int i = 1; i < kOnlineCheckFailureLimit; ++i) {
         EXPECT_EQ(Check(), OnlineCheckResult::StatusFailed);
         EXPECT_TRUE(StationConfirmed.load()) << i;
@@ -75,6 +76,7 @@ TEST_F(OnlineCheckTest, FiveFailedStatusReadsMakeTheNextCheckIdentifyAgain) {
     EXPECT_TRUE(StationOnline.load());
 
     Control(*sim_, "silent off");
+    ResponseDelayMs = test::kAnswerWaitMs;
     Control(*sim_, "set 0x5000 2");
     EXPECT_EQ(Check(), OnlineCheckResult::Identified);
     EXPECT_TRUE(StationConfirmed.load());
@@ -85,6 +87,7 @@ TEST_F(OnlineCheckTest, FiveFailedStatusReadsMakeTheNextCheckIdentifyAgain) {
 
 TEST_F(OnlineCheckTest, AnUnansweredIdentificationGivesUpAtTheFifthFailure) {
     Start();
+    ResponseDelayMs = test::kNoAnswerWaitMs;  // nobody has address 9
     for (int i = 1; i < kOnlineCheckFailureLimit; ++i)
         EXPECT_EQ(Check(9), OnlineCheckResult::EchoFailed) << i;
     EXPECT_TRUE(NetworkConnected.load());

@@ -229,7 +229,11 @@ TEST_F(RegistryTest, InvalidStationsAreRefusedWithoutWriting) {
         {Station("", version), "Enter a name"},
         {Station("Fan.1", version), "\".\""},
         {Station("Fan[1]", version), "\"[\""},
-        {Station("Fan\t", version), "control character"},
+        {Station("Fa\tn", version), "control character"},
+        {Station("   ", version), "Enter a name"},
+        {Station("\u3000", version), "Enter a name"},
+        {Station("Fan ", version), "blank"},  // callers trim; the registry keeps it so
+        {Station(" Fan", version), "blank"},
         {Station("ABCDEFGHIJKLMNOPQRSTU", version), "longer than 20"},
         {Station("Fan", "09V99"), "not supported"},
         {Station("Fan", "InterVersion"), "not supported"},
@@ -284,8 +288,10 @@ TEST_F(RegistryTest, NamesAndVersionsOfTables) {
     Add(Station("Fan", v1));
     Add(Station("Mill", v0));
     VELMORA_ASSERT_OK(CreateEmptyParameterTable(*user_, "Spare_" + v0));
+    // A name stored with a blank at its end, as earlier versions let in.
+    VELMORA_ASSERT_OK(CreateEmptyParameterTable(*user_, "Old _" + v0));
 
-    for (const char* name : {"Pump", "Fan", "Spare"})
+    for (const char* name : {"Pump", "Fan", "Spare", "Old"})
         EXPECT_TRUE(*registry_->StationNameInUse(name)) << name;
     for (const char* name : {"Pum", "pump", "Pump_",
                              "Pump_"
@@ -293,9 +299,25 @@ TEST_F(RegistryTest, NamesAndVersionsOfTables) {
                              "NodeTable", ""})
         EXPECT_FALSE(*registry_->StationNameInUse(name)) << name;
 
-    EXPECT_EQ(*registry_->ParameterFiles(v0), (std::vector<std::string>{"Pump", "Mill", "Spare"}));
+    EXPECT_EQ(*registry_->ParameterFiles(v0),
+              (std::vector<std::string>{"Pump", "Mill", "Spare", "Old "}));
     EXPECT_EQ(*registry_->ParameterFiles(v1), (std::vector<std::string>{"Fan"}));
     EXPECT_EQ(*registry_->ParameterFiles("07V07"), (std::vector<std::string>{}));
+}
+
+TEST(StationNames, BlanksAtTheEndsAreTrimmed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Pump", "Pump"},
+        {"  Pump \t", "Pump"},
+        {"Pump  2", "Pump  2"},  // blanks inside
+                                 // stay
+        {"   ", ""},
+        {"\u00A0泵站\u3000", "泵站"},
+        {"\r\nFan\n", "Fan"},
+        {"", ""},
+    };
+    for (const auto& [entered, kept] : cases)
+        EXPECT_EQ(TrimStationName(entered), kept) << "'" << entered << "'";
 }
 
 TEST_F(RegistryTest, SelectStationMakesItCurrent) {
@@ -339,7 +361,10 @@ TEST_F(RegistryTest, DeleteRemovesRowAndTableAndSelectsTheRoot) {
     Result<bool> kept = registry_->DeleteSelectedStation();
     VELMORA_ASSERT_OK(kept);
     EXPECT_FALSE(*kept);
-    EXPECT_EQ(prompt_.questions, (std::vector<int>{kAskDeleteSlave}));
+    // Question 38's text, and below it the station it would delete.
+    EXPECT_EQ(prompt_.questions, (std::vector<int>{kAskSharedText}));
+    EXPECT_EQ(AppState::Get().SharedMessageText(),
+              "Are you sure you want to delete the slave?\nPump");
     EXPECT_EQ(StationCount(), 2u);
     EXPECT_FALSE(registry_->StationDeleted);
 

@@ -117,7 +117,7 @@ class LineFixture : public ::testing::Test {
     }
 
     // The line open to a simulator, as after a Connection.
-    void OpenLine(SimProcess& sim, int baud, int format, int responseDelayMs = 100) {
+    void OpenLine(SimProcess& sim, int baud, int format, int responseDelayMs = kAnswerWaitMs) {
         ASSERT_TRUE(SerialPort().OpenDevice(sim.slavePath(), baud, format));
         PortOpen = 1;
         BaudRate = baud;

@@ -11,6 +11,16 @@
 
 namespace velmora::test {
 
+// How long a test waits (ResponseDelayMs) for an answer the simulator is going to give. The wait
+// ends as soon as the answer is complete, so the margin costs nothing while the simulator
+// answers; it lets a machine whose two cores are busy building run the simulator late without a
+// read failing.
+inline constexpr int kAnswerWaitMs = 400;
+// The wait where no answer is to come (a silent simulator, an address nobody has), so that
+// those cases stay quick. A test of late answers keeps its wait below the injected lateness, so
+// that the late answer still fails the read it belongs to.
+inline constexpr int kNoAnswerWaitMs = 50;
+
 class SimProcess {
   public:
     // Starts <bin>/velmora-sim with these options and waits up to readyTimeoutMs for its ready

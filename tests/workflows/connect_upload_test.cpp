@@ -30,25 +30,49 @@ class ConnectUploadTest : public test::LineFixture {
     }
 };
 
+// The name is free when adding the station will take it whatever version the converter turns
+// out to have: a station or a stored parameter file of that name in any version or letter case
+// occupies it.
 TEST_F(ConnectUploadTest, TheSmallestFreeAutomaticName) {
     struct Case {
-        std::vector<std::string> nodes;
+        std::vector<std::string> nodes;   // stations: a NodeTable row and a table of 01V03
+        std::vector<std::string> tables;  // stored parameter files only
         const char* next;
-    } cases[] = {
-        {{}, "KVD7700_000"},
-        {{"KVD7700_000", "KVD7700_002"}, "KVD7700_001"},
-        {{"kvd7700_000", "Pump", "KVD7700_0001"}, "KVD7700_000"},
-        {{"KVD7700_001", "KVD7700_000"}, "KVD7700_002"},
+    };
+    const Case cases[] = {
+        {{}, {}, "KVD7700_000"},
+        {{"KVD7700_000", "KVD7700_002"}, {}, "KVD7700_001"},
+        {{"Pump", "KVD7700_0001"}, {"KVD7700_00_01V03"}, "KVD7700_000"},
+        {{"KVD7700_001", "KVD7700_000"}, {}, "KVD7700_002"},
+        {{"kvd7700_000"}, {}, "KVD7700_001"},
+        {{"KVD7700_000"}, {"KVD7700_001_01V05", "kvd7700_002_02V01"}, "KVD7700_003"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(user_->DropTable(kNodeTable).ok());
         ASSERT_TRUE(user_->CreateTable(kNodeTable, NodeTableColumns()).ok());
         AddNodes(c.nodes);
+        std::vector<std::string> made;
+        for (const std::string& node : c.nodes)
+            made.push_back(node + "_01V03");
+        made.insert(made.end(), c.tables.begin(), c.tables.end());
+        for (const std::string& table : made)
+            ASSERT_TRUE(user_->CreateTable(table, {Column::Long("x")}).ok()) << table;
         Result<std::string> name = NextAutoStationName(*user_);
         ASSERT_TRUE(name.ok()) << name.error();
         EXPECT_EQ(*name, c.next);
+        for (const std::string& table : made)
+            ASSERT_TRUE(user_->DropTable(table).ok()) << table;
     }
     EXPECT_TRUE(prompt_.errors().empty());
+}
+
+// Without a readable NodeTable the command cannot know the names in use: it says so.
+TEST_F(ConnectUploadTest, AnUnreadableStationListIsShown) {
+    ASSERT_TRUE(user_->DropTable(kNodeTable).ok());
+    Result<std::string> name = NextAutoStationName(*user_);
+    ASSERT_FALSE(name.ok());
+    EXPECT_EQ(prompt_.errors(), std::vector<std::string>{name.error()});
+    EXPECT_NE(name.error().find(kNodeTable), std::string::npos) << name.error();
 }
 
 TEST_F(ConnectUploadTest, MoreThan99StationsAreRefused) {
@@ -137,7 +161,7 @@ TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
     ASSERT_TRUE(OpenFoundLine().ok());
     EXPECT_EQ(PortOpen.load(), 1);
     EXPECT_FALSE(NetworkConnected.load());
-    ResponseDelayMs = 100;
+    ResponseDelayMs = test::kAnswerWaitMs;
     TransferRunning = true;
     TransferSettings upload = ConnectedUploadSettings(*table, converter);
     Result<std::vector<TransferEntry>> list = BuildTransferList(*user_, *default_, upload);

@@ -28,7 +28,7 @@ class TransferFixture : public LineFixture {
         MakeStationTable(kTable, "01V03");
         sim_ = StartSim({"--baud", "38400", "--address", std::to_string(kAddress)});
         ASSERT_TRUE(sim_);
-        OpenLine(*sim_, 38400, 0, 50);
+        OpenLine(*sim_, 38400, 0);
     }
 
     // Every parameter register of the simulator gets a value of its own, unlike the table's

@@ -490,7 +490,7 @@ TEST_F(TransferTest, DisconnectionDuringAnUploadEndsItAndStoresOnlyWhatWasRead) 
     sim_ =
         StartSim({"--baud", "38400", "--address", std::to_string(kAddress), "--turnaround", "20"});
     ASSERT_TRUE(sim_);
-    OpenLine(*sim_, 38400, 0, 100);
+    OpenLine(*sim_, 38400, 0);
     SpreadSimValues();
     const std::vector<ParameterRecord> rows = Rows(kTable);
 
@@ -560,7 +560,7 @@ class TransferGapTest : public TransferTest {
         sim_ = StartSim(
             {"--baud", "38400", "--address", std::to_string(kAddress), "--version", "01V05"});
         ASSERT_TRUE(sim_);
-        OpenLine(*sim_, 38400, 0, 50);
+        OpenLine(*sim_, 38400, 0);
         VersionsDiffer = true;
         StationVersionOlder = true;
     }

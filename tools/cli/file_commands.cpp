@@ -79,7 +79,7 @@ int Import(const Args& args) {
     if (!report) return Failure(report.error());
     for (const KeyedText& note : ImportNotes(*report))
         std::fprintf(stderr, "%s\n", InEnglish({note}).c_str());
-    std::printf("%s\n", choices.name.c_str());
+    std::printf("%s\n", report->name.c_str());
     return kExitOk;
 }
 

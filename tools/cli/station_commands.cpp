@@ -31,7 +31,7 @@ int RunStation(const Args& args) {
     StationRegistry registry(UserDb(), DefaultDb());
     if (op == "add") {
         NewStation station;
-        station.name = args[1];
+        station.name = TrimStationName(args[1]);
         station.version = args[2];
         station.power = args[3];
         station.address = args[4];

@@ -2,7 +2,6 @@
 // shortcuts alike, a disabled command cannot be started by any of them, and the status bar
 // follows the line and the selected station.
 #include <QAction>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +15,7 @@
 #include "app/AboutDialog.h"
 #include "app/StationView.h"
 #include "app/gui/main_window_fixture.h"
+#include "program/build_info.h"
 #include "program/commands.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationNameEdit.h"
@@ -143,7 +143,9 @@ TEST_F(MainWindowCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall
     // Enabled: Delete asks question 38; No keeps the station.
     QTest::keyClick(tree(), Qt::Key_Delete);
     ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_NE(boxes.seen()[0].find("Are you sure you want to delete the slave?"), std::string::npos)
+    // The question names the station it would delete.
+    EXPECT_NE(boxes.seen()[0].find("Are you sure you want to delete the slave?\nPump"),
+              std::string::npos)
         << boxes.seen()[0];
 
     // In the station's parameter list Del is not a station command.
@@ -281,32 +283,62 @@ TEST_F(MainWindowCommands, MenuItemsShowTheirPromptInPaneZeroEvenWhenDisabled) {
     EXPECT_FALSE(mainWindow_->action(kCmdUpload)->isEnabled());
 }
 
-// Records the URLs the desktop is asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-  public:
-    std::vector<QUrl> urls;
-  public slots:
-    void open(const QUrl& url) { urls.push_back(url); }
-};
-
-TEST_F(MainWindowCommands, F1OpensTheManualOfTheProgramDirectoryAndAMissingOneIsNamed) {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+// F1 hands the manual to the desktop's opener (a stand-in here, on a PATH of its own), which
+// says by its exit status whether a browser could be started; when none could, or there is no
+// opener at all, the operator is told where the manual is.
+TEST_F(MainWindowCommands, F1OpensTheManualOrSaysWhereItIs) {
     fs::create_directories(home_ / "help");
     std::ofstream(home_ / "help" / "index.html") << "<html></html>";
+    const fs::path bin = home_ / "bin";
+    fs::create_directories(bin);
+    const fs::path asked = home_ / "asked";
+    auto opener = [&](int exitCode) {
+        std::ofstream(bin / "xdg-open")
+            << "#!/bin/sh\necho \"$1\" > '" << asked.string() << "'\nexit " << exitCode << "\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()));
+    const QString manual = QUrl::fromLocalFile(QString::fromStdString(paths_.helpIndex)).toString();
 
-    QTest::keyClick(mainWindow_.get(), Qt::Key_F1);
-    ASSERT_EQ(catcher.urls.size(), 1u);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(paths_.helpIndex)));
-
-    fs::remove(home_ / "help" / "index.html");
-    BoxAnswers boxes([](QWidget* box) { box->close(); });
-    QTest::keyClick(mainWindow_.get(), Qt::Key_F1);
-    QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(catcher.urls.size(), 1u);
-    ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_NE(boxes.seen()[0].find(paths_.helpIndex), std::string::npos) << boxes.seen()[0];
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        bool asksOpener;
+        bool box;
+    };
+    const Case cases[] = {
+        {"a browser started", [&] { opener(0); }, true, false},
+        {"the opener found no browser", [&] { opener(3); }, true, true},
+        {"no opener at all", [&] { fs::remove(bin / "xdg-open"); }, false, true},
+        {"the manual missing",
+         [&] {
+             opener(0);
+             fs::remove(home_ / "help" / "index.html");
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(asked);
+        c.prepare();
+        BoxAnswers boxes([](QWidget* box) { box->close(); });
+        mainWindow_->activateWindow();  // back from the box of the case before
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow_.get()));
+        QTest::keyClick(mainWindow_.get(), Qt::Key_F1);
+        if (c.asksOpener) {
+            ASSERT_TRUE(Eventually([&] { return fs::exists(asked) && fs::file_size(asked) > 0; }));
+            EXPECT_EQ(QString::fromStdString(test::ReadBytes(asked)).trimmed(), manual);
+        }
+        if (c.box) {
+            ASSERT_TRUE(Eventually([&] { return !boxes.seen().empty(); }));
+            EXPECT_NE(boxes.seen()[0].find(paths_.helpIndex), std::string::npos) << boxes.seen()[0];
+        } else {
+            Settle();
+            EXPECT_TRUE(boxes.seen().empty()) << boxes.seen()[0];
+        }
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(MainWindowCommands, TheToolbarAndStatusBarCommandsShowAndHideTheBars) {
@@ -360,9 +392,11 @@ TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) 
     EXPECT_NE(boxes.seen()[0].find("Über Velmora KVD7700|"), std::string::npos);
     EXPECT_NE(boxes.seen()[0].find("|Velmora KVD7700 Inbetriebnahme-Software|"), std::string::npos)
         << boxes.seen()[0];
+    // The version the build was made as, CMake's project version.
+    EXPECT_NE(boxes.seen()[0].find(std::string("|Version ") + ProgramVersion() + "|"),
+              std::string::npos)
+        << boxes.seen()[0];
 }
 
 }  // namespace
 }  // namespace velmora::testing
-
-#include "main_window_commands_test.moc"

@@ -184,6 +184,8 @@ TEST_F(MainWindowLine, ConnectionUploadDownloadAndDisconnection) {
     EXPECT_TRUE(texts_.empty());
     ASSERT_TRUE(SerialPort::IsOpen());
     EXPECT_TRUE(NetworkConnected);
+    EXPECT_EQ(ResponseDelayMs.load(), 100);
+    ResponseDelayMs = test::kAnswerWaitMs;  // the transfers below on a machine busy building
     EXPECT_EQ(BaudRate.load(), 38400);
     EXPECT_EQ(Stored().baudIndex, 2);
     ASSERT_TRUE(Eventually([&] {

@@ -115,10 +115,15 @@ TEST_F(ImportDialogTest,
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(name->selectedText(), "Pump");
 
-    // No name, no OK.
+    // No name, no OK; blanks alone are no name, and around a name they are dropped.
     name->clear();
     EXPECT_FALSE(dialog.okButton()->isEnabled());
-    QTest::keyClicks(name, "Mixer");
+    QTest::keyClicks(name, "   ");
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    name->clear();
+    QTest::keyClicks(name, " Mixer ");
     EXPECT_TRUE(dialog.okButton()->isEnabled());
     dialog.okButton()->click();
     EXPECT_EQ(boxes.texts().size(), 1u);

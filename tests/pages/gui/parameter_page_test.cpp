@@ -122,6 +122,45 @@ TEST_F(ParameterPageTest, TabsFollowTheGroupsAndRowsFollowTheTab) {
     EXPECT_TRUE(GroupColumns(*user_, kTable)->empty());
 }
 
+// Rebuilt tabs keep the group shown by its name, wherever its tab now is; a group that is gone
+// gives the first tab.
+TEST_F(ParameterPageTest, RebuiltTabsKeepTheGroupByName) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::vector<bool> member(template_.size(), false);
+        member[k] = true;
+        Result<GroupCreation> made = CreateGroup(*user_, kTable, std::string(1, "ABC"[k]), member);
+        ASSERT_TRUE(made.ok() && *made == GroupCreation::Created);
+    }
+    StationSelectionChanged = true;
+    ASSERT_TRUE(QTest::qWaitFor([] { return !StationSelectionChanged; }));
+    QTabBar* tabs = page_->tabs();
+    ASSERT_EQ(tabs->count(), 14);
+    tabs->setCurrentIndex(12);
+    ASSERT_EQ(tabs->tabText(12), "B Group");
+
+    auto deleteGroup = [&](const QString& name) {
+        WhenModal([name](QWidget* modal) {
+            auto* dialog = qobject_cast<DeleteGroupDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            const QList<QListWidgetItem*> items =
+                dialog->list()->findItems(name, Qt::MatchStartsWith);
+            ASSERT_EQ(items.size(), 1);
+            items.front()->setSelected(true);
+            QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(page_->button(ParameterPage::kDeleteGroupId), Qt::LeftButton);
+    };
+    deleteGroup("A");
+    ASSERT_EQ(tabs->count(), 13);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "B Group");
+    ASSERT_EQ(page_->list()->rowCount(), 1);
+    EXPECT_EQ(page_->list()->item(0, 1)->text().toStdString(), template_[1].code);
+
+    deleteGroup("B");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(page_->list()->item(0, 1)->text().left(2), "b0");
+}
+
 TEST_F(ParameterPageTest, OffLineEditRunsTheCascadeInTheList) {
     // A lower maximum frequency pulls the upper limit and, through it, the lower limit down.
     SetValue("b1.05", "50.00");
@@ -145,6 +184,23 @@ TEST_F(ParameterPageTest, OffLineEditRunsTheCascadeInTheList) {
     // The dialog holds b1.06 above its lower limit b1.07.
     DoubleClick("b1.06", [](QWidget* dialog) { TypeAndEnter(dialog, "30"); });
     EXPECT_EQ(Value("b1.06"), "40.00");
+}
+
+TEST_F(ParameterPageTest, EnterEditsTheSelectedRow) {
+    page_->tabs()->setCurrentIndex(1);
+    QTableWidget* list = page_->list();
+    const int row = RowOf("b1.06");
+    ASSERT_GE(row, 0);
+    list->setFocus();
+    list->selectRow(row);
+    QString title;
+    WhenModal([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        TypeAndEnter(dialog, "33");
+    });
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(title, "b1.06: Upper frequency limit");
+    EXPECT_EQ(Value("b1.06"), "33.00");
 }
 
 TEST_F(ParameterPageTest, OnLineEditWritesTheConverter) {

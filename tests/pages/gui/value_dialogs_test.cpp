@@ -38,10 +38,9 @@ TEST_F(ValueDialogsTest, EditLetsOnlyANumberIn) {
         const char* text;
     };
     const Case cases[] = {
-        {"1-2-", "1-2"},
-        {"..", "."},
-        {"4a5 b+,e6", "456"},
-        {"-.5.", "-.5"},
+        {"1-2-", "1-2"},     {"..", "."},
+        {"4a5 b+e6", "456"}, {"12,5", "12.5"},  // the decimal comma, as German operators type it
+        {"1,2.", "1.2"},     {"-.5.", "-.5"},
     };
     for (const Case& c : cases) {
         edit->clear();
@@ -61,6 +60,10 @@ TEST_F(ValueDialogsTest, EditLetsOnlyANumberIn) {
     edit->clear();
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), "7.52");
+    QGuiApplication::clipboard()->setText("12,5");
+    edit->clear();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "12.5");
     edit->setText("-3");
     edit->selectAll();
     QGuiApplication::clipboard()->setText("abc");
@@ -97,7 +100,8 @@ TEST_F(ValueDialogsTest, FrequencyModeClampsToTheStationsLimitsWhenLeft) {
         const char* typed;
         const char* shown;
     };
-    const Case cases[] = {{"60", "50.00"}, {"1", "5.00"}, {"12.5", "12.50"}, {"", "12.50"}};
+    const Case cases[] = {
+        {"60", "50.00"}, {"1", "5.00"}, {"12,5", "12.50"}, {"", "12.50"}, {"7.5", "7.50"}};
     for (const Case& c : cases) {
         edit->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
@@ -107,6 +111,16 @@ TEST_F(ValueDialogsTest, FrequencyModeClampsToTheStationsLimitsWhenLeft) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->hasFocus(); }));
         EXPECT_EQ(edit->text(), c.shown) << c.typed;
     }
+    // A pasted decimal comma too.
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+    edit->clear();
+    QGuiApplication::clipboard()->setText("12,5");
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->hasFocus(); }));
+    EXPECT_EQ(edit->text(), "12.50");
+
     // The limits are read at the moment the focus leaves.
     SetValue("b1.06", "30.00");
     edit->setFocus();
@@ -146,10 +160,8 @@ TEST_F(ValueDialogsTest, NumericDialogClampsAndReturnsTheValue) {
         const char* result;
     };
     const Case cases[] = {
-        {100, "75", "50.00"},
-        {100, "3", "3.00"},
-        {1, "3", "3"},
-        {10, "-2", "0.0"},
+        {100, "75", "50.00"}, {100, "3", "3.00"},   {1, "3", "3"},
+        {10, "-2", "0.0"},    {10, "12,5", "12.5"},
     };
     for (const Case& c : cases) {
         ValueDialog dialog(station_);
@@ -196,10 +208,23 @@ TEST_F(ValueDialogsTest, NumericDialogLimitsFromCodesAndEnablement) {
         dialog.initialValue = "20.00";
         dialog.coefficient = 100;
         dialog.attribute = 0x0C;
+        dialog.unit = "Hz";
         DialogRun run = TypeAndEnter(dialog, "2");
         EXPECT_EQ(dialog.minimum(), 7.5);
         EXPECT_EQ(dialog.maximum(), 60);
         EXPECT_EQ(run.result, "7.50");
+        // The range the dialog takes is shown with the parameter's decimals and unit.
+        EXPECT_EQ(dialog.limitsLabel()->text(), "7.50 \u2026 60.00 Hz");
+    }
+    {
+        ValueDialog dialog(
+            StationContext{});  // no station: a limit given as a code is shown as it was given
+        dialog.minText = "0";
+        dialog.maxText = "b1.06";
+        dialog.coefficient = 1;
+        dialog.attribute = 0x08;
+        TypeAndEnter(dialog, "9");
+        EXPECT_EQ(dialog.limitsLabel()->text(), "0 \u2026 b1.06");
     }
 
     // Read-only, or locked while the converter runs: input and OK disabled, Cancel closes.

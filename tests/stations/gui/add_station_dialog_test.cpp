@@ -169,6 +169,29 @@ TEST_F(AddStationDialogTest, NameInUseInAnyVersionKeepsTheDialogOpen) {
     EXPECT_EQ(dlg->station().name, "pump");
 }
 
+// Blanks are no name, and around a name they do not make another one.
+TEST_F(AddStationDialogTest, BlankAndPaddedNames) {
+    Add(Station("Pump", versions_[0]));
+    auto dlg = Open();
+    QPushButton* ok = dlg->okButton();
+    Retype(dlg->nameEdit(), "   ");
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClick(dlg->nameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+
+    Retype(dlg->nameEdit(), "Pump ");
+    ASSERT_TRUE(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(prompt_.errors,
+              (std::vector<std::string>{"The name of this slave has been occupied."}));
+    EXPECT_TRUE(dlg->isVisible());
+
+    Retype(dlg->nameEdit(), "  Fan ");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->station().name, "Fan");
+}
+
 TEST_F(AddStationDialogTest, AddressIsCorrectedWhenTheEditLosesTheFocus) {
     auto dlg = Open();
     QLineEdit* address = dlg->addressEdit();

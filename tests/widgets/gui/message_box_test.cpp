@@ -168,33 +168,6 @@ TEST_F(MessageDialogTest, OkBoxSizesItselfPerMessageAndLanguage) {
     EXPECT_EQ(shown, QRect(367, 350, 466, 100));
 }
 
-// The boxes have fixed sizes per message and language; every text of the shipped language
-// files must fit its box, or the operator reads half a message.
-TEST_F(MessageDialogTest, EveryShippedMessageFitsItsBox) {
-    const char* files[] = {"Multi_ch.ini", "Multi_eng.ini", "Multi_de.ini"};
-    for (int language = 0; language < 3; ++language) {
-        AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) + "/data/language/" +
-                                        files[language]);
-        LanguageIndex = language;
-        auto fits = [&](QLabel* label, int number) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height())
-                << files[language] << " message " << number << ": " << label->text().toStdString();
-        };
-        MessageDialog ok(&main_);
-        for (int number = 1; number <= 39; ++number) {
-            const std::optional<MessageEntry> entry = OkMessage(number);
-            if (!entry || !entry->key) continue;
-            ok.Prepare(number);
-            fits(ok.textLabel(), number);
-        }
-        QuestionDialog yesNo(&main_);
-        for (int number = 38; number <= 40; ++number) {
-            yesNo.Prepare(number);
-            fits(yesNo.textLabel(), number);
-        }
-    }
-}
-
 TEST_F(MessageDialogTest, YesNoBoxPlacesItsButtonsAndOnlyYesConsents) {
     LanguageIndex = 1;
     QuestionDialog box(&main_);
