@@ -136,11 +136,38 @@ TEST_F(CliTest, FailedExchangesExitOneWithTheMessage) {
     EXPECT_EQ(Cli({"--port", port, "--baud", "19200", "echo", "1"}).exit, 0);
 }
 
-TEST_F(CliTest, PortThatCannotBeOpenedExitsOne) {
-    for (const char* port : {"COM57", "/dev/velmora-no-such-line", "tcp://127.0.0.1:1"}) {
-        Outcome o = Cli({"--port", port, "echo", "1"});
-        EXPECT_EQ(o.exit, 1) << port;
-        EXPECT_NE(o.err.find(kCantOpen), std::string::npos) << port << ": " << o.err;
+// A converter that answers late: the answer to one run's read must never be printed as the
+// value of the next run's read of another register.
+TEST_F(CliTest, ALateAnswerIsNeverPrintedForALaterRead) {
+    StartSim({"--baud", "19200", "--late", "1", "--late-ms", "150"});
+    ASSERT_EQ(sim->Command("set b0.20 380"), "ok");
+    ASSERT_EQ(sim->Command("set b0.21 50"), "ok");
+    const std::string port = sim->slavePath();
+    Outcome first = Cli({"--port", port, "--baud", "19200", "read", "1", "b0.20"});
+    EXPECT_EQ(first.exit, 1) << first.out;
+    Outcome second = Cli({"--port", port, "--baud", "19200", "read", "1", "b0.21"});
+    EXPECT_EQ(second.exit, 1) << "every answer is late, yet it printed " << second.out;
+    EXPECT_EQ(second.out, "");
+
+    ASSERT_EQ(sim->Command("fault late 0"), "ok");
+    Outcome third = Cli({"--port", port, "--baud", "19200", "read", "1", "b0.21"});
+    EXPECT_EQ(third.exit, 0) << third.err;
+    EXPECT_EQ(third.out, "50\n");
+}
+
+TEST_F(CliTest, PortThatCannotBeOpenedExitsOneWithTheReason) {
+    struct Case {
+        const char* port;
+        const char* reason;
+    } cases[] = {
+        {"COM57", "COM57 is not a known port."},
+        {"/dev/velmora-no-such-line", "/dev/velmora-no-such-line does not exist."},
+        {"tcp://127.0.0.1:1", "Cannot connect to tcp://127.0.0.1:1: Connection refused."},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Cli({"--port", c.port, "echo", "1"});
+        EXPECT_EQ(o.exit, 1) << c.port;
+        EXPECT_EQ(o.err, std::string(kCantOpen) + "\n" + c.reason + "\n") << c.port;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "comm/connection.h"
 #include "data/param_value.h"
 #include "pages/parameter_list.h"
 #include "program/message_catalogue.h"
@@ -277,6 +278,20 @@ TEST_F(ParameterListTest, ADependentWhoseWriteIsNotConfirmedIsReadBack) {
         EXPECT_NE(prompts_.errors[0].find(c.named), std::string::npos) << prompts_.errors[0];
         EXPECT_EQ(prompts_.errors[0].find("b1.07"), std::string::npos) << prompts_.errors[0];
     }
+}
+
+// The online check gave up on the station and closed the line while an edit dialog was open:
+// the OK's write fails, and the page must not show the closed port as connected again.
+TEST_F(ParameterListTest, AWriteAfterTheLineWasDroppedLeavesItDisconnected) {
+    GoOnLine();
+    Show(kB1, "b1.07");
+    ParameterEdit edit = Begin("b1.07");
+    ASSERT_TRUE(edit.online);
+    DropConnection();
+    FinishNumeric(edit, "40.00");
+    EXPECT_EQ(prompts_.messages, std::vector<int>{kMsgTransmissionError});
+    EXPECT_FALSE(NetworkConnected);
+    EXPECT_FALSE(SerialPort::IsOpen());
 }
 
 TEST_F(ParameterListTest, FailedReadOpensWithTheStoredValue) {
