@@ -1,6 +1,9 @@
 #include "comm/exchange_record.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include "base/text.h"
 
@@ -47,14 +50,19 @@ std::string Milliseconds(std::int64_t microseconds) {
                   static_cast<long long>(tenths % 10));
 }
 
-std::string FormatExchangeLine(const ExchangeRecord& record) {
+std::string LocalTimeText(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
-    const std::time_t seconds = system_clock::to_time_t(record.time);
-    const auto ms = duration_cast<milliseconds>(record.time.time_since_epoch()).count() % 1000;
+    const std::time_t seconds = system_clock::to_time_t(time);
+    auto ms = duration_cast<milliseconds>(time.time_since_epoch()).count() % 1000;
+    if (ms < 0) ms += 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
-    std::string line = Format("%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                              static_cast<int>(ms < 0 ? ms + 1000 : ms));
+    return Format("%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms));
+}
+
+std::string FormatExchangeLine(const ExchangeRecord& record) {
+    std::string line = LocalTimeText(record.time);
     line += ' ';
     line += record.port.empty() ? "-" : record.port;
     line += ' ';
@@ -68,6 +76,17 @@ std::string FormatExchangeLine(const ExchangeRecord& record) {
     if (record.verdict == Verdict::kException) line += Format(" %d", record.exceptionCode);
     if (record.check) line += " check";
     return line;
+}
+
+Status WriteExchangeLines(const std::string& path,
+                          const std::vector<const ExchangeRecord*>& records) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return Error{"Cannot write " + path + ": " + std::strerror(errno) + "."};
+    for (const ExchangeRecord* r : records)
+        out << FormatExchangeLine(*r) << '\n';
+    out.close();
+    if (!out) return Error{"Cannot write " + path + "."};
+    return Status::Ok();
 }
 
 }  // namespace velmora

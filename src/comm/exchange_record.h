@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace velmora {
 
 // How an exchange ended. The verdicts exclude each other.
@@ -51,6 +53,9 @@ struct ExchangeRecord {
     bool counted() const { return !check && !raw; }
 };
 
+// Local time of day with milliseconds: "HH:MM:SS.mmm".
+std::string LocalTimeText(std::chrono::system_clock::time_point time);
+
 // Upper-case hex pairs separated by one blank: "01 03 0C 01 00 01 D6 DA".
 std::string HexBytes(const std::vector<std::uint8_t>& bytes);
 
@@ -62,5 +67,10 @@ std::string Milliseconds(std::int64_t microseconds);
 // last answer byte in ms ("-" when none came), the verdict (an exception with its code), and
 // "check" for an exchange the line layer made to get back in step. No line end.
 std::string FormatExchangeLine(const ExchangeRecord& record);
+
+// Writes the records to a text file, one line each as FormatExchangeLine makes it; the reason
+// when the file cannot be written.
+Status WriteExchangeLines(const std::string& path,
+                          const std::vector<const ExchangeRecord*>& records);
 
 }  // namespace velmora

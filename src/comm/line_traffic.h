@@ -16,8 +16,13 @@ LineStatistics& TrafficStatistics();
 // still held: keep it short. nullptr: no trace.
 using TraceFn = void (*)(const ExchangeRecord& record);
 void SetTrace(TraceFn trace);
+bool Tracing();
 
 // Traces, counts and keeps one exchange.
 void RecordExchange(ExchangeRecord record);
+
+// Recording is on from the start; a benchmark turns it off to measure what it costs.
+void SetRecording(bool on);
+bool Recording();
 
 }  // namespace velmora

@@ -267,6 +267,7 @@ Collected SendAndCollect(LineState& line, const std::uint8_t* request, int lengt
 void Record(const LineState& line, const std::uint8_t* request, int length, Collected& c,
             bool check, bool raw) {
     if (!c.sent && c.answer.verdict != Verdict::kLineFailure) return;
+    if (!Recording() && !Tracing()) return;
     ExchangeRecord r;
     r.time = c.sent ? c.sentAt : std::chrono::system_clock::now();
     r.port = line.port;

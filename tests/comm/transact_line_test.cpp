@@ -211,6 +211,15 @@ TEST_F(TransactLineTest, FirstRequestAfterOpeningWaitsForAFrameSilence) {
     EXPECT_GE(arrived - opened, FrameSilence(300, 0));
 }
 
+TEST_F(TransactLineTest, AFrameOfAnotherFunctionIsNoAnswer) {
+    Bytes other = {0x01, 0x04, 0x02, 0x00, 0x05, 0, 0};  // input registers, not holding ones
+    PutCrc16(other.data(), 5);
+    AnswerNext(8, other);
+    ModbusAnswer answer = Exchange(ModbusRequest::Read(1, kRegModelCode, 1));
+    EXPECT_EQ(answer.count, 0);
+    EXPECT_EQ(answer.verdict, Verdict::kWrongFunction);
+}
+
 TEST_F(TransactLineTest, WriteAnswerMustEchoTheRequest) {
     ModbusRequest write = ModbusRequest::Write(1, kRegControlCommand, kControlRunForward);
     Bytes wrong(write.bytes.begin(), write.bytes.end());
@@ -226,7 +235,9 @@ TEST_F(TransactLineTest, VanishedDeviceFailsTheExchangeAndNothingElse) {
         pty.Receive(8, 2000);  // the request went out; then the adapter is pulled
         pty.CloseMaster();
     });
-    EXPECT_EQ(Transact(ModbusRequest::Read(1, kRegModelCode, 1)), 0);
+    ModbusAnswer gone = Exchange(ModbusRequest::Read(1, kRegModelCode, 1));
+    EXPECT_EQ(gone.count, 0);
+    EXPECT_EQ(gone.verdict, Verdict::kLineFailure);
     responder.join();
 
     // Why, naming the port, for the message that follows.
