@@ -1,5 +1,7 @@
 #include "transmitter.h"
 
+#include <algorithm>
+
 namespace velmora::sim {
 
 void Transmitter::Schedule(std::vector<std::uint8_t> bytes, Clock::time_point start) {
@@ -23,14 +25,14 @@ bool Transmitter::Pump(Line& line, Clock::time_point now) {
         sent_ = bytes_.size();
         return true;
     }
-    const Nanos late = now - nextDue_;
-    const Nanos character = format_.WireTime(1);
     ++sent_;
-    // The next byte at its own wire time; after a wake-up later than half a character, a
-    // character time after this one, so the rest follows evenly rather than in a burst.
-    // (Waking a few microseconds late, as usual, must not stretch the answer byte by byte.)
-    if (late > character / 2) start_ += late;
-    nextDue_ = start_ + format_.WireTime(sent_ + 1);
+    if (!Busy()) return true;
+    // The next byte at its own wire time; when that has passed already (a late wake-up), the
+    // bytes left share the time until the answer's wire end evenly.
+    const Clock::time_point own = start_ + format_.WireTime(sent_ + 1);
+    const Clock::time_point end = start_ + format_.WireTime(bytes_.size());
+    const auto left = static_cast<long>(bytes_.size() - sent_);
+    nextDue_ = own > now ? own : std::max(now, now + (end - now) / left);
     return true;
 }
 

@@ -1,7 +1,7 @@
-// Sends an answer at wire speed, one byte a character time, as a UART puts it on the wire: byte
-// i is never written before it would have been complete on a real line, and never less than a
-// character time after the byte before it. When the simulator wakes late, the rest of the
-// answer follows evenly from there instead of in a burst.
+// Sends an answer at wire speed, one byte at a time, as a UART puts it on the wire: byte i is
+// never written before it would have been complete on a real line, and the answer ends when it
+// would have ended there. When the simulator wakes late, the bytes still to come are spread
+// evenly over the time left instead of going out in a burst.
 #pragma once
 
 #include <cstdint>
