@@ -4,38 +4,38 @@
 #include <QMenu>
 #include <QToolBar>
 
-#include "app/gui/frame_fixture.h"
+#include "app/gui/main_window_fixture.h"
 #include "program/commands.h"
 #include "workflows/LineTrafficWindow.h"
 
 namespace velmora::testing {
 namespace {
 
-class FrameTraffic : public FrameHome {};
+class MainWindowTraffic : public MainWindowFixture {};
 
-TEST_F(FrameTraffic, TheOperationMenuAndTheToolbarOpenTheLineTrafficWindow) {
+TEST_F(MainWindowTraffic, TheOperationMenuAndTheToolbarOpenTheLineTrafficWindow) {
     AddStation("Pump", "01V03", "5");
-    OpenFrame();
-    QAction* action = frame_->action(kCmdLineTraffic);
+    OpenMainWindow();
+    QAction* action = mainWindow_->action(kCmdLineTraffic);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), "Line Traffic");
-    EXPECT_TRUE(frame_->menu(2)->actions().contains(action));  // Operation
-    EXPECT_NE(frame_->toolBar()->widgetForAction(action), nullptr);
+    EXPECT_TRUE(mainWindow_->menu(2)->actions().contains(action));  // Operation
+    EXPECT_NE(mainWindow_->toolBar()->widgetForAction(action), nullptr);
     EXPECT_FALSE(action->icon().isNull());
 
     for (bool connected : {false, true}) {
         NetworkConnected = connected;
-        frame_->RefreshCommandStates();
+        mainWindow_->RefreshCommandStates();
         ASSERT_TRUE(action->isEnabled());
         action->trigger();
-        LineTrafficWindow* window = frame_->trafficWindow();
+        LineTrafficWindow* window = mainWindow_->trafficWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->windowTitle(), "Line Traffic");
         window->close();
         EXPECT_FALSE(window->isVisible());
-        frame_->RunCommand(kCmdLineTraffic);
-        EXPECT_EQ(frame_->trafficWindow(), window) << "one window";
+        mainWindow_->RunCommand(kCmdLineTraffic);
+        EXPECT_EQ(mainWindow_->trafficWindow(), window) << "one window";
         EXPECT_TRUE(window->isVisible());
         window->close();
     }
