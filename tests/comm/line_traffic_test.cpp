@@ -74,6 +74,7 @@ class LineTraffic : public ::testing::Test {
         ASSERT_TRUE(sim_->ok()) << sim_->error();
         ASSERT_TRUE(SerialPort().OpenDevice(sim_->slavePath(), 9600, 0, "COM7"));
         ResponseDelayMs = 100;
+        opened_ = Last();
     }
     void TearDown() override {
         SerialPort().Close();
@@ -98,6 +99,7 @@ class LineTraffic : public ::testing::Test {
     }
 
     std::unique_ptr<SimProcess> sim_;
+    std::uint64_t opened_ = 0;  // the last record before the line was opened
     int data_ = 0x100;
 };
 
@@ -137,12 +139,13 @@ TEST_F(LineTraffic, EachInjectedFaultGetsItsVerdictAndTheCountsAddUp) {
         EXPECT_TRUE(answered);
     }
 
-    // The counts of address 1 are those of the counted records, and add up.
+    // The counts of address 1 since the line was opened are those of the counted records, and
+    // add up.
     std::optional<AddressStatistics> s = TrafficStatistics().Of(1);
     ASSERT_TRUE(s.has_value());
     std::array<long, kVerdictCount> recorded{};
     long requests = 0;
-    for (const ExchangeRecord& r : Since(0)) {
+    for (const ExchangeRecord& r : Since(opened_)) {
         if (!r.counted() || r.address() != 1) continue;
         ++recorded[static_cast<int>(r.verdict)];
         ++requests;
@@ -183,6 +186,36 @@ TEST_F(LineTraffic, TheLinesOwnChecksAreRecordedMarkedAndNotCounted) {
     EXPECT_EQ(after.requests - before.requests, 2);
     EXPECT_EQ(after.count(Verdict::kAnswered) - before.count(Verdict::kAnswered), 1);
     EXPECT_EQ(after.count(Verdict::kNoAnswer) - before.count(Verdict::kNoAnswer), 1);
+}
+
+// A write's answer repeats it whole, so after a failure the next write to the station goes out
+// alone, as its own check, and puts the station back in step: the read after it needs none.
+TEST_F(LineTraffic, AWriteAfterAFailureIsItsOwnCheck) {
+    const std::string code = "b0.20";
+    if (sim_->Command("get " + code).rfind("ok", 0) != 0)
+        GTEST_SKIP() << "the simulator has no " << code;
+    const int reg = RegisterOfCode(code);
+    ModbusRequest read = ModbusRequest::Read(1, reg, 1);
+    ASSERT_TRUE(Exchange(read).ok(read));
+    Control("fault drop 1");
+    ModbusRequest lost = ModbusRequest::Write(1, reg, 7);
+    EXPECT_FALSE(Exchange(lost).ok(lost));
+    Control("fault drop 0");
+
+    std::uint64_t last = Last();
+    ModbusRequest write = ModbusRequest::Write(1, reg, 8);
+    EXPECT_TRUE(Exchange(write).ok(write));
+    std::vector<ExchangeRecord> made = Since(last);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_FALSE(made[0].check);
+    EXPECT_EQ(made[0].function(), kFunctionWrite);
+    EXPECT_EQ(sim_->Command("get " + code), "ok 8");
+
+    last = Last();
+    ModbusAnswer again = Exchange(read);
+    ASSERT_TRUE(again.ok(read));
+    EXPECT_EQ(again.Register(0), 8);
+    EXPECT_EQ(Since(last).size(), 1u);
 }
 
 }  // namespace

@@ -77,14 +77,14 @@ TEST_F(LineTrafficWindowTest, HoldsEveryExchangeOfAnUploadMadeWhileItIsOpen) {
         recorded.push_back(r.sequence);
     ASSERT_GE(recorded.size(), dialog.entries().size());
     EXPECT_EQ(Held(window, before), recorded);
-    // Each parameter read once, answered.
-    int reads = 0;
+    // Each parameter read once (in blocks where their registers follow each other), answered.
+    int registers = 0;
     for (const ExchangeRecord* r : window.model()->shown())
         if (r->sequence > before && r->function() == kFunctionRead) {
-            ++reads;
+            registers += (r->request[4] << 8) | r->request[5];
             EXPECT_EQ(r->verdict, Verdict::kAnswered);
         }
-    EXPECT_EQ(reads, static_cast<int>(dialog.entries().size()));
+    EXPECT_EQ(registers, static_cast<int>(dialog.entries().size()));
     EXPECT_EQ(window.list()->model()->rowCount(), static_cast<int>(window.model()->shown().size()));
 }
 
