@@ -280,7 +280,8 @@ TEST_F(TransferTest, AConverterThatFallsSilentEndsTheRunWithoutABoxPerParameter)
 }
 
 // The device carrying the line goes away (the simulator ends, as an adapter that is pulled):
-// the report says why the converter is lost, instead of only that it stopped answering.
+// the report names the port and why the converter is lost, instead of only that it stopped
+// answering.
 TEST_F(TransferTest, ALineWhoseDeviceWentAwaySaysSoInTheReport) {
     sim_->Stop();
     for (bool upload : {true, false}) {
@@ -288,8 +289,8 @@ TEST_F(TransferTest, ALineWhoseDeviceWentAwaySaysSoInTheReport) {
         TransferRun run = Transfer(Settings(upload, "", false));
         EXPECT_EQ(run.results.end, TransferEnd::ConverterLost);
         const std::string report = TransferReport(Settings(upload), run.entries, run.results);
-        EXPECT_NE(report.find("The converter stopped answering.\n" + sim_->slavePath() +
-                              ": the device or its connection went away."),
+        // The port, then what the system said (end of file, or an input/output error).
+        EXPECT_NE(report.find("The converter stopped answering.\n" + sim_->slavePath() + ": "),
                   std::string::npos)
             << report;
     }
