@@ -188,6 +188,31 @@ TEST_F(LineTraffic, TheLinesOwnChecksAreRecordedMarkedAndNotCounted) {
     EXPECT_EQ(after.count(Verdict::kNoAnswer) - before.count(Verdict::kNoAnswer), 1);
 }
 
+// Boot-loader frames carry no station address: even a frame that looks like a read to a
+// station out of step goes out alone, is recorded as raw and is counted for nobody, and it does
+// not put the station back in step.
+TEST_F(LineTraffic, BootLoaderFramesGetNoCheckAndAreNotCounted) {
+    ModbusRequest read = ModbusRequest::Read(1, kRegModelCode, 1);
+    Control("fault drop 1");
+    EXPECT_FALSE(Exchange(read).ok(read));
+    Control("fault drop 0");
+    const long requests = TrafficStatistics().Of(1).value_or(AddressStatistics{}).requests;
+
+    std::uint64_t last = Last();
+    EXPECT_EQ(ExchangeRaw(read.bytes.data(), 8, 7).count, 7);
+    std::vector<ExchangeRecord> made = Since(last);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].raw);
+    EXPECT_FALSE(made[0].check);
+    EXPECT_EQ(TrafficStatistics().Of(1)->requests, requests);
+
+    last = Last();
+    EXPECT_TRUE(Exchange(read).ok(read));
+    made = Since(last);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_TRUE(made[0].check);
+}
+
 // A write's answer repeats it whole, so after a failure the next write to the station goes out
 // alone, as its own check, and puts the station back in step: the read after it needs none.
 TEST_F(LineTraffic, AWriteAfterAFailureIsItsOwnCheck) {
