@@ -28,8 +28,8 @@ void LineSync::Reset() {
 
 bool LineSync::MayGo(const ModbusRequest& request) const {
     const Station& s = Slot(request.address());
-    if (s.state == State::kInStep) return true;
-    return request.answerRepeatsRequest() && !s.Holds(FrameOf(request));
+    if (request.answerRepeatsRequest()) return !s.Holds(FrameOf(request));
+    return s.state == State::kInStep;
 }
 
 bool LineSync::Pending(int address, int function) const {
@@ -59,10 +59,13 @@ void LineSync::Answered(const ModbusRequest& request) {
 
 void LineSync::Unanswered(const ModbusRequest& request) {
     Station& s = Slot(request.address());
-    s.state = State::kOutOfStep;
-    // A late read answer is kept out by the check before the next read; only requests whose
-    // answer repeats them need remembering.
-    if (!request.answerRepeatsRequest()) return;
+    // A late read answer is kept out by the check before the next read. The late answer of an
+    // echo or a write names its function and repeats the request, so it cannot pass for a
+    // read's: it only needs remembering.
+    if (!request.answerRepeatsRequest()) {
+        s.state = State::kOutOfStep;
+        return;
+    }
     const Frame frame = FrameOf(request);
     if (s.Holds(frame)) return;
     s.unanswered[static_cast<std::size_t>(s.next)] = frame;

@@ -283,16 +283,15 @@ void Record(const LineState& line, const std::uint8_t* request, int length, Coll
 }
 
 // One Modbus exchange on the wire, recorded, and the station's step state after it. An echo or
-// a write sent while its station was not in step shows that the station answered this very
-// request by repeating it, or by an exception answer when no request of its function that the
-// station might still answer is pending (a slave without the echo function may answer so);
-// an exception answer that may be a late one is not taken.
+// a write shows that the station answered this very request by repeating it, or by an
+// exception answer when no request of its function that the station might still answer is
+// pending (a slave without the echo function may answer so); an exception answer that may be
+// a late one is not taken.
 Collected ExchangeOnLine(LineState& line, const ModbusRequest& request, bool check) {
-    const bool inStep = line.sync.InStep(request.address());
     const bool pending = line.sync.Pending(request.address(), request.function());
     Collected c = SendAndCollect(line, request.bytes.data(), static_cast<int>(request.bytes.size()),
                                  &request, 0, std::chrono::milliseconds(ResponseDelayMs.load()));
-    if (!inStep && pending && c.answer.verdict == Verdict::kException) {
+    if (pending && c.answer.verdict == Verdict::kException) {
         c.answer = ModbusAnswer{};
         c.answer.verdict = Verdict::kNoAnswer;
     }

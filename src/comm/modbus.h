@@ -95,8 +95,8 @@ struct ModbusAnswer {
 // answer of 5 bytes counts), the byte count of a read, and for a write or an echo that it
 // repeats the request. Anything else is a failed exchange (count 0). A failed line (device
 // gone) is a failed exchange too.
-// A read to a station that did not answer an earlier request, or that has not answered since
-// the port was opened, is preceded by a check: an echo with fresh data, which must come back
+// A read to a station that did not answer an earlier read, or that has not answered since the
+// port was opened, is preceded by a check: an echo with fresh data, which must come back
 // before the read goes out (see comm/line_sync.h). An echo or a write, whose answer repeats
 // it, is its own check. When the check is not answered, the read is not sent and fails with
 // the check's verdict. Every exchange is recorded (comm/line_traffic.h).

@@ -213,9 +213,10 @@ TEST_F(LineTraffic, BootLoaderFramesGetNoCheckAndAreNotCounted) {
     EXPECT_TRUE(made[0].check);
 }
 
-// A write's answer repeats it whole, so after a failure the next write to the station goes out
-// alone, as its own check, and puts the station back in step: the read after it needs none.
-TEST_F(LineTraffic, AWriteAfterAFailureIsItsOwnCheck) {
+// A write's answer repeats it whole and names its function: after a lost one, neither the
+// next read nor the next write needs a check before it (its late answer cannot pass for
+// theirs), while the same write again does.
+TEST_F(LineTraffic, ALostWriteNeedsNoCheckBeforeOtherRequests) {
     const std::string code = "b0.20";
     if (sim_->Command("get " + code).rfind("ok", 0) != 0)
         GTEST_SKIP() << "the simulator has no " << code;
@@ -228,19 +229,31 @@ TEST_F(LineTraffic, AWriteAfterAFailureIsItsOwnCheck) {
     Control("fault drop 0");
 
     std::uint64_t last = Last();
+    ModbusAnswer got = Exchange(read);
+    ASSERT_TRUE(got.ok(read));
+    EXPECT_EQ(sim_->Command("get " + code), "ok " + std::to_string(got.Register(0)));
+    EXPECT_EQ(Since(last).size(), 1u);
+
+    Control("fault drop 1");
+    EXPECT_FALSE(Exchange(lost).ok(lost));
+    Control("fault drop 0");
+    last = Last();
     ModbusRequest write = ModbusRequest::Write(1, reg, 8);
     EXPECT_TRUE(Exchange(write).ok(write));
     std::vector<ExchangeRecord> made = Since(last);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_FALSE(made[0].check);
-    EXPECT_EQ(made[0].function(), kFunctionWrite);
     EXPECT_EQ(sim_->Command("get " + code), "ok 8");
 
+    Control("fault drop 1");
+    EXPECT_FALSE(Exchange(lost).ok(lost));
+    Control("fault drop 0");
     last = Last();
-    ModbusAnswer again = Exchange(read);
-    ASSERT_TRUE(again.ok(read));
-    EXPECT_EQ(again.Register(0), 8);
-    EXPECT_EQ(Since(last).size(), 1u);
+    EXPECT_TRUE(Exchange(lost).ok(lost));
+    made = Since(last);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_TRUE(made[0].check);
+    EXPECT_EQ(made[1].function(), kFunctionWrite);
 }
 
 }  // namespace

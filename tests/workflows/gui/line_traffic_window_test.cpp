@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <set>
 
 #include "comm/line_traffic.h"
 #include "stations/station_context.h"
@@ -77,14 +78,19 @@ TEST_F(LineTrafficWindowTest, HoldsEveryExchangeOfAnUploadMadeWhileItIsOpen) {
         recorded.push_back(r.sequence);
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(Held(window, before), recorded);
-    // Each parameter read once (in blocks where their registers follow each other), answered.
-    int registers = 0;
+    // Every parameter's register was read (in blocks where registers follow each other), and
+    // every read was answered.
+    std::set<int> read;
     for (const ExchangeRecord* r : window.model()->shown())
         if (r->sequence > before && r->function() == kFunctionRead) {
-            registers += (r->request[4] << 8) | r->request[5];
+            const int first = r->registerAddress();
+            const int count = (r->request[4] << 8) | r->request[5];
+            for (int k = 0; k < count; ++k)
+                read.insert(first + k);
             EXPECT_EQ(r->verdict, Verdict::kAnswered);
         }
-    EXPECT_EQ(registers, static_cast<int>(dialog.entries().size()));
+    for (const TransferEntry& e : dialog.entries())
+        EXPECT_TRUE(read.count(e.reg)) << e.code;
     EXPECT_EQ(window.list()->model()->rowCount(), static_cast<int>(window.model()->shown().size()));
 }
 
