@@ -1,16 +1,21 @@
 // Exchange rate on the line: 1000 single-register reads against the simulator at 38400 bit/s
-// 8N1 with a 2 ms turnaround, against the physical limit of the line.
+// 8N1 with a 2 ms turnaround, against the physical limit of the line. The line records its
+// traffic as it always does; with --no-recording it does not, to see what recording costs.
 // Last line: "ratio <measured / limit>".
 #include <chrono>
 #include <cstdio>
+#include <string>
 
+#include "comm/line_traffic.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "line_limit.h"
 #include "support/sim_process.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace velmora;
+    const bool recording = !(argc > 1 && std::string(argv[1]) == "--no-recording");
+    SetRecording(recording);
     constexpr int kExchanges = 1000;
     constexpr int kBaud = 38400;
     constexpr int kFormat = 0;
@@ -42,6 +47,7 @@ int main() {
                                                            kFormat, kTurnaroundMs / 1000.0);
     const double limit = perExchange * kExchanges;
 
+    std::printf("recording %s\n", recording ? "on" : "off");
     std::printf("exchanges %d, failed %d\n", kExchanges, failed);
     std::printf("measured %.3f s (%.3f ms an exchange)\n", measured, measured * 1000 / kExchanges);
     std::printf("physical limit %.3f s (%.3f ms an exchange)\n", limit, perExchange * 1000);

@@ -3,14 +3,17 @@
 // against the physical limit of the line for their single-register exchanges (request, answer,
 // the turnaround and the frame silence; a download pauses 10 ms after each write, within which
 // the silence passes), then an upload with block reads against the limit of the same upload
-// with single reads. The storing pass of the upload is timed apart.
+// with single reads. The storing pass of the upload is timed apart. The line records its
+// traffic as it always does; with --no-recording it does not, to see what recording costs.
 // One line "ratio <measured / limit>" for each direction, then "block upload ratio <...>".
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
+#include "comm/line_traffic.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "data/parameter_table.h"
@@ -91,7 +94,10 @@ bool Direction(Database& user, Database& factory, bool upload, bool blockReads) 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool recording = !(argc > 1 && std::string(argv[1]) == "--no-recording");
+    SetRecording(recording);
+    std::printf("recording %s\n", recording ? "on" : "off");
     std::string pattern =
         (std::filesystem::temp_directory_path() / "bench-transfer-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;

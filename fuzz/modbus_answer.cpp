@@ -113,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         auto lock = LockLine();
         CurrentLine().backend = std::move(line);
+        // A station the line is in step with: the request goes out as it is, with no check
+        // before it.
+        CurrentLine().sync.Answered(request);
     }
     const ModbusAnswer answer = Exchange(request);
     const std::string received(scripted->Delivered());

@@ -43,6 +43,7 @@
 #include "widgets/Icons.h"
 #include "widgets/WindowTexts.h"
 #include "workflows/LineSettingsDialog.h"
+#include "workflows/LineTrafficWindow.h"
 #include "workflows/SearchDialog.h"
 #include "workflows/TransferDialog.h"
 #include "workflows/connect_upload.h"
@@ -87,6 +88,7 @@ const CommandEntry kCommands[] = {
     {kCmdExport, "ID_PARAMETER_EXPORT", nullptr, "ID_PARAMETER_EXPORT_PROMPT", nullptr, "ID_TOOLTIP_11", "Ctrl+E", true, true},
     {kCmdHelpContents, nullptr, "Contents", nullptr, "Open the manual of the program", nullptr, "F1", true, true},
     {kCmdAbout, "ID_APP_ABOUT", nullptr, "ID_APP_ABOUT_PROMPT", nullptr, "ID_TOOLTIP_9", "", true, false},
+    {kCmdLineTraffic, "ID_LINE_TRAFFIC", nullptr, "ID_LINE_TRAFFIC_PROMPT", nullptr, "ID_TOOLTIP_TRAFFIC", "Ctrl+T", true, true},
 };
 // clang-format on
 
@@ -109,7 +111,7 @@ const MenuSpec kMenus[] = {
     {"IDS_MENU_SLAVE", {kCmdAddSlave, kCmdDeleteSlave}},
     {"IDS_MENU_CONFIGURE",
      {kCmdConnectAndUpload, kCmdConnection, kCmdUpload, kCmdDownload, kCmdDisconnection,
-      kCmdFirmwareUpdate}},
+      kCmdFirmwareUpdate, 0, kCmdLineTraffic}},
     {"IDS_MENU_PARAMETER",
      {kCmdManagement, kCmdCompare, kCmdCompareConverter, 0, kCmdImport, kCmdExport}},
     {"IDS_MENU_HELP", {kCmdHelpContents, kCmdAbout}},
@@ -123,6 +125,7 @@ const std::initializer_list<int> kToolBarItems = {kCmdAddSlave,
                                                   kCmdDisconnection,
                                                   kCmdUpload,
                                                   kCmdDownload,
+                                                  kCmdLineTraffic,
                                                   0,
                                                   kCmdManagement,
                                                   kCmdCompare,
@@ -428,6 +431,9 @@ void MainWindow::RunCommand(int command) {
         case kCmdCompareConverter:
             OnCompareConverter();
             break;
+        case kCmdLineTraffic:
+            OnLineTraffic();
+            break;
         default:
             break;
     }
@@ -500,6 +506,15 @@ void MainWindow::OnHelpContents() {
                 process->deleteLater();
             });
     process->start();
+}
+
+void MainWindow::OnLineTraffic() {
+    // One window, kept while the program runs, so that its filters stay as the operator set
+    // them; closing it only hides it.
+    if (!trafficWindow_) trafficWindow_ = new LineTrafficWindow(this);
+    trafficWindow_->show();
+    trafficWindow_->raise();
+    trafficWindow_->activateWindow();
 }
 
 void MainWindow::OnAbout() {

@@ -24,6 +24,7 @@ namespace velmora {
 class StationTree;
 class StationRegistry;
 class StationView;
+class LineTrafficWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -61,6 +62,8 @@ class MainWindow : public QMainWindow {
     QSplitter* splitter() const { return splitter_; }
     StationTree* stationTree() const { return stationTree_; }
     StationView* stationView() const { return stationView_; }
+    // The Line Traffic window once it was opened.
+    LineTrafficWindow* trafficWindow() const { return trafficWindow_; }
 
     // Shows the window where the operator left it (setting.ini, section Window); at the first
     // start, or when that place is on no screen now, maximised on the whole screen.
@@ -88,6 +91,7 @@ class MainWindow : public QMainWindow {
     void OnDeleteSlave();
     void OnHelpContents();
     void OnAbout();
+    void OnLineTraffic();
     // The line and transfer commands.
     void OnConnectAndUpload();
     void OnConnection();
@@ -117,6 +121,7 @@ class MainWindow : public QMainWindow {
     StationView* stationView_ = nullptr;
     QLabel* panes_[kPaneCount] = {};
     QTimer* timer5_ = nullptr;
+    LineTrafficWindow* trafficWindow_ = nullptr;
     bool wasConnected_ = false;
     QString lastStation_;  // the station selected most recently
 };

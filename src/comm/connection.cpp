@@ -36,8 +36,7 @@ void UseConnectedTimings() {
 
 std::string OpenFailureText(const PortOpenError& error) {
     std::string text = kCantOpenPortText;
-    if (error.failure == PortOpenFailure::kPermission && !error.text.empty())
-        text += "\n" + error.text;
+    if (!error.text.empty()) text += "\n" + error.text;
     return text;
 }
 

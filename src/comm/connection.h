@@ -20,8 +20,9 @@ inline constexpr int kConnectedDelayMs = 100;
 // ResponseDelayMs and the station-list and status-page poll interval values become 100 ms.
 void UseConnectedTimings();
 
-// The text of the box shown when the port cannot be opened. A permission problem also names
-// the device and the group the user must join, since "wrong or occupied" would mislead.
+// The text of the box shown when the port cannot be opened: the system's message, and on a
+// second line the reason (unknown port, no such device, in use, connection refused; for a
+// permission problem the group the user must join), since "wrong or occupied" alone misleads.
 std::string OpenFailureText(const PortOpenError& error);
 
 // Opens COM<portNumber> at baudRate with the format in CharFormat: PortNumber and BaudRate are

@@ -26,7 +26,9 @@ int Wait(int fd, short events, std::chrono::microseconds timeout) {
         // Data still queued counts even when the other side has gone; what it cannot deliver
         // any more shows up as an error on the next read.
         if (p.revents & events) return 1;
-        return -1;  // POLLERR, POLLHUP or POLLNVAL alone
+        // POLLERR, POLLHUP or POLLNVAL alone: the other end has gone.
+        errno = (p.revents & POLLNVAL) ? EBADF : EPIPE;
+        return -1;
     }
 }
 
@@ -66,6 +68,7 @@ int Read(int fd, std::uint8_t* buffer, int maxCount, GetFn get) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
         // EIO from a vanished adapter, end of file on a hung-up tty, a closed or broken
         // connection to the device server.
+        if (n == 0) errno = EPIPE;
         return -1;
     }
 }

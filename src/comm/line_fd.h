@@ -11,6 +11,7 @@
 namespace velmora::line_fd {
 
 // 1 when `events` (POLLIN or POLLOUT) are ready, 0 after the time-out, -1 on error or hang-up.
+// After -1, errno tells why; a hang-up or an end of file is EPIPE.
 int Wait(int fd, short events, std::chrono::microseconds timeout);
 
 // Bytes waiting to be read (FIONREAD), -1 on error.

@@ -4,20 +4,29 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "comm/line.h"
+#include "comm/line_sync.h"
 
 namespace velmora {
 
 struct LineState {
     std::unique_ptr<LineBackend> backend;  // null while the port is closed
+    std::string port;                      // "COM3" or the device, for the traffic record
     int baudRate = 0;
     int format = 0;
     // When the last character crossed the wire in either direction, as far as we know; the
     // next request waits for the frame silence after it.
     std::chrono::steady_clock::time_point lastActivity{};
+    // Which stations the master is in step with.
+    LineSync sync;
 };
 
 LineState& CurrentLine();
+
+// Notes why the open line failed (the device or its connection went away); cleared when a line
+// is opened or closed. Read with LineFailureReason() (serial_port.h).
+void NoteLineFailure(std::string reason);
 
 }  // namespace velmora

@@ -1,12 +1,15 @@
 #include "comm/modbus.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "base/text.h"
 #include "comm/crc16.h"
 #include "comm/line_state.h"
 #include "comm/line_timing.h"
+#include "comm/line_traffic.h"
 #include "comm/serial_port.h"
 
 namespace velmora {
@@ -20,6 +23,9 @@ using std::chrono::microseconds;
 // open, for ever.
 constexpr auto kSettleLimit = std::chrono::milliseconds(500);
 constexpr auto kOverrunLimit = std::chrono::milliseconds(1000);
+// Checks made in a row to get back in step with a station. A second one is made only when the
+// first was drowned by other traffic (a late answer still coming).
+constexpr int kCheckAttempts = 2;
 
 ModbusRequest Make(int address, int function, int word1, int word2) {
     ModbusRequest r;
@@ -58,6 +64,51 @@ bool IsAnswerTo(const std::uint8_t* frame, int count, const ModbusRequest& reque
     }
 }
 
+// Why the bytes that came are not the answer to the request, judged by the frame at their
+// front.
+Verdict FailureVerdict(const std::vector<std::uint8_t>& got, const ModbusRequest& request) {
+    const int count = static_cast<int>(got.size());
+    if (count == 0) return Verdict::kNoAnswer;
+    if (got[0] != request.address()) return Verdict::kWrongAddress;
+    if (count < 2) return Verdict::kWrongLength;
+    if (got[1] != request.function() && got[1] != (request.function() | kExceptionBit))
+        return Verdict::kWrongFunction;
+    const int need = NeededLength(got.data(), count, request);
+    if (need <= 0) return Verdict::kNoAnswer;
+    if (count < need) return Verdict::kWrongLength;
+    if (!Crc16Matches(got.data(), static_cast<std::size_t>(need))) return Verdict::kCrcError;
+    if (request.function() == kFunctionRead && got[1] == kFunctionRead &&
+        got[2] != 2 * request.data())
+        return Verdict::kWrongLength;
+    // A well-formed frame of this station and function that repeats another request: the late
+    // answer of an earlier one. This request itself got none.
+    return Verdict::kNoAnswer;
+}
+
+std::string FailureReason(const LineState& line, int error) {
+    // Hang-up and end of file come as EPIPE from the line backends.
+    std::string why = error == EPIPE || error == 0 ? "the device or its connection went away"
+                                                   : std::strerror(error);
+    return (line.port.empty() ? std::string("The line") : line.port) + ": " + why + ".";
+}
+
+// What one request brought back.
+struct Collected {
+    std::chrono::system_clock::time_point sentAt{};
+    bool sent = false;  // the request went on the wire
+    ModbusAnswer answer;
+    std::vector<std::uint8_t> received;  // every byte that came, up to 256
+    std::int64_t firstUs = -1;
+    std::int64_t lastUs = -1;
+};
+
+Collected LineFailed(Collected c, LineState& line) {
+    NoteLineFailure(FailureReason(line, errno));
+    c.answer = ModbusAnswer{};
+    c.answer.verdict = Verdict::kLineFailure;
+    return c;
+}
+
 // Drops leftovers of earlier traffic and waits until the line has been silent for a frame
 // silence, so that the request is seen as a frame of its own. False when the line failed.
 bool SettleLine(LineState& line, microseconds silence) {
@@ -78,44 +129,62 @@ bool SettleLine(LineState& line, microseconds silence) {
     }
 }
 
-// A failed exchange, telling whether anything came back.
-ModbusAnswer Unanswered(bool heard) {
-    ModbusAnswer none;
-    none.heard = heard;
-    return none;
+microseconds Silence(const LineState& line) {
+    return line.backend->HasCharacterTiming() ? FrameSilence(line.baudRate, line.format)
+                                              : microseconds(0);
+}
+
+// Whether the frame at the front is known to need more bytes than have come.
+bool Incomplete(const std::uint8_t* frame, int count, const ModbusRequest* modbus, int expected) {
+    if (count <= 0) return false;
+    const int need = modbus ? NeededLength(frame, count, *modbus) : expected;
+    return need > 0 && count < need;
 }
 
 // One request and the collection of its answer, under the line lock. With `modbus` the
 // answer is framed and checked as a Modbus answer to it; without, `expected` bytes end it.
-ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* modbus, int expected,
-                 std::chrono::milliseconds wait = std::chrono::milliseconds(ResponseDelayMs)) {
-    ModbusAnswer answer;
-    auto lock = LockLine();
-    LineState& line = CurrentLine();
-    if (!line.backend || length <= 0) return answer;
+Collected SendAndCollect(LineState& line, const std::uint8_t* request, int length,
+                         const ModbusRequest* modbus, int expected,
+                         std::chrono::milliseconds wait) {
+    Collected c;
     LineBackend& backend = *line.backend;
     const bool timed = backend.HasCharacterTiming();
-    const microseconds silence = timed ? FrameSilence(line.baudRate, line.format) : microseconds(0);
+    const microseconds silence = Silence(line);
+    const microseconds byteTimeout = std::max<microseconds>(kByteTimeout, silence);
 
-    if (!SettleLine(line, silence)) return answer;
+    if (!SettleLine(line, silence)) return LineFailed(std::move(c), line);
 
     const auto start = Clock::now();
-    if (backend.Write(request, length, kWriteLimitMs) != length) return answer;
+    c.sentAt = std::chrono::system_clock::now();
+    c.sent = true;
+    if (int written = backend.Write(request, length, kWriteLimitMs); written != length) {
+        if (written >= 0) errno = ETIMEDOUT;  // no room within the limit
+        return LineFailed(std::move(c), line);
+    }
     const auto requestEnd =
         start + (timed ? WireTime(length, line.baudRate, line.format) : microseconds(0));
     line.lastActivity = requestEnd;
     const auto deadline = requestEnd + wait;
     const auto hardStop = deadline + kOverrunLimit;
+    auto sinceEnd = [&](Clock::time_point t) {
+        return std::max<std::int64_t>(
+            0, std::chrono::duration_cast<microseconds>(t - requestEnd).count());
+    };
 
+    ModbusAnswer& answer = c.answer;
     std::array<std::uint8_t, 256>& frame = answer.bytes;
     int count = 0;
+    auto found = [&](int need) {
+        answer.count = need;
+        answer.verdict = answer.exception() ? Verdict::kException : Verdict::kAnswered;
+    };
     for (;;) {
         if (modbus && count >= 2) {
             int need = NeededLength(frame.data(), count, *modbus);
             if (need > 0 && count >= need) {
                 if (IsAnswerTo(frame.data(), need, *modbus)) {
-                    answer.count = need;
-                    return answer;
+                    found(need);
+                    return c;
                 }
                 // Not our answer (corrupted, another slave, a stale frame of another
                 // length): slide on by one byte, so that an answer right behind it is still
@@ -126,20 +195,37 @@ ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* m
             }
         } else if (!modbus && expected > 0 && count >= expected) {
             answer.count = expected;
-            return answer;
+            answer.verdict = Verdict::kAnswered;
+            return c;
         }
         const auto now = Clock::now();
-        const auto stopAt = std::min(std::max(deadline, line.lastActivity + silence), hardStop);
-        if (now >= stopAt) break;
-        int r = backend.WaitInput(std::chrono::duration_cast<microseconds>(stopAt - now));
-        if (r < 0) return ModbusAnswer{};
-        if (r == 0) continue;
+        if (now >= hardStop) break;
+        // The rest of an incomplete frame may come in a burst after a pause longer than a
+        // frame silence.
+        const microseconds quiet =
+            Incomplete(frame.data(), count, modbus, expected) ? byteTimeout : silence;
+        const auto stopAt = std::min(std::max(deadline, line.lastActivity + quiet), hardStop);
+        // Past the stop, bytes already queued are still taken: this thread may have been kept
+        // from reading while they arrived in time.
+        int r = backend.WaitInput(now >= stopAt
+                                      ? microseconds(0)
+                                      : std::chrono::duration_cast<microseconds>(stopAt - now));
+        if (r < 0) return LineFailed(std::move(c), line);
+        if (r == 0) {
+            if (Clock::now() >= stopAt) break;
+            continue;
+        }
         std::uint8_t chunk[256];
         int n = backend.Read(chunk, sizeof chunk);
-        if (n < 0) return ModbusAnswer{};  // the device went away
+        if (n < 0) return LineFailed(std::move(c), line);  // the device went away
         if (n == 0) continue;
-        line.lastActivity = Clock::now();
-        answer.heard = true;
+        const auto arrival = Clock::now();
+        line.lastActivity = arrival;
+        if (c.firstUs < 0) c.firstUs = sinceEnd(arrival);
+        c.lastUs = sinceEnd(arrival);
+        const std::size_t keep =
+            std::min<std::size_t>(static_cast<std::size_t>(n), frame.size() - c.received.size());
+        c.received.insert(c.received.end(), chunk, chunk + keep);
         // What does not fit the answer buffer is dropped.
         int take = std::min(n, static_cast<int>(frame.size()) - count);
         std::memcpy(frame.data() + count, chunk, static_cast<std::size_t>(take));
@@ -153,22 +239,124 @@ ModbusAnswer Run(const std::uint8_t* request, int length, const ModbusRequest* m
             int need = NeededLength(frame.data() + at, count - at, *modbus);
             if (need > 0 && need <= count - at && IsAnswerTo(frame.data() + at, need, *modbus)) {
                 std::memmove(frame.data(), frame.data() + at, static_cast<std::size_t>(need));
-                answer.count = need;
-                return answer;
+                found(need);
+                return c;
             }
         }
-        return Unanswered(answer.heard);
+        answer = ModbusAnswer{};
+        answer.verdict = FailureVerdict(c.received, *modbus);
+        return c;
     }
     if (modbus) {
         // A function of unknown answer length: whatever came before the silence, if valid.
-        if (IsAnswerTo(frame.data(), count, *modbus))
-            answer.count = count;
-        else
-            answer = Unanswered(answer.heard);
-        return answer;
+        if (IsAnswerTo(frame.data(), count, *modbus)) {
+            found(count);
+        } else {
+            answer = ModbusAnswer{};
+            answer.verdict = FailureVerdict(c.received, *modbus);
+        }
+        return c;
     }
     answer.count = count;
-    return answer;
+    answer.verdict = count == 0                         ? Verdict::kNoAnswer
+                     : expected > 0 && count < expected ? Verdict::kWrongLength
+                                                        : Verdict::kAnswered;
+    return c;
+}
+
+void Record(const LineState& line, const std::uint8_t* request, int length, Collected& c,
+            bool check, bool raw) {
+    if (!c.sent && c.answer.verdict != Verdict::kLineFailure) return;
+    if (!Recording() && !Tracing()) return;
+    ExchangeRecord r;
+    r.time = c.sent ? c.sentAt : std::chrono::system_clock::now();
+    r.port = line.port;
+    r.request.assign(request, request + length);
+    r.answer = std::move(c.received);
+    r.firstByteUs = c.firstUs;
+    r.lastByteUs = c.lastUs;
+    r.verdict = c.answer.verdict;
+    r.exceptionCode = c.answer.exception();
+    r.check = check;
+    r.raw = raw;
+    RecordExchange(std::move(r));
+}
+
+// One Modbus exchange on the wire, recorded, and the station's step state after it. An echo or
+// a write shows that the station answered this very request by repeating it, or by an
+// exception answer when no request of its function that the station might still answer is
+// pending (a slave without the echo function may answer so); an exception answer that may be
+// a late one is not taken.
+Collected ExchangeOnLine(LineState& line, const ModbusRequest& request, bool check) {
+    const bool pending = line.sync.Pending(request.address(), request.function());
+    Collected c = SendAndCollect(line, request.bytes.data(), static_cast<int>(request.bytes.size()),
+                                 &request, 0, std::chrono::milliseconds(ResponseDelayMs.load()));
+    if (pending && c.answer.verdict == Verdict::kException) {
+        c.answer = ModbusAnswer{};
+        c.answer.verdict = Verdict::kNoAnswer;
+    }
+    c.answer.heard = !c.received.empty();
+    Record(line, request.bytes.data(), static_cast<int>(request.bytes.size()), c, check, false);
+    if (c.answer.count > 0)
+        line.sync.Answered(request);
+    else
+        line.sync.Unanswered(request);
+    return c;
+}
+
+// Checks until the station is in step again; the failed answer of the last check when the
+// request may not go.
+std::optional<ModbusAnswer> GetInStep(LineState& line, int address) {
+    const bool unknown = line.sync.Unknown(address);
+    ModbusAnswer failed;
+    for (int attempt = 0; attempt < kCheckAttempts; ++attempt) {
+        const ModbusRequest check = line.sync.CheckFor(address);
+        Collected c = ExchangeOnLine(line, check, true);
+        if (c.answer.count > 0) return std::nullopt;
+        failed = c.answer;
+        if (failed.verdict == Verdict::kLineFailure) break;
+        // A station this program has asked nothing yet, on a line that stayed silent: nothing
+        // it owes is on its way (or it has no echo function). Its late echo could not pass for
+        // the answer to another function, nor to an echo with other data.
+        if (c.received.empty() && unknown) return std::nullopt;
+        // Only traffic that drowned the check is worth a second one.
+        if (c.received.empty()) break;
+    }
+    return failed;
+}
+
+ModbusAnswer RunModbus(const ModbusRequest& request) {
+    auto lock = LockLine();
+    LineState& line = CurrentLine();
+    if (!line.backend) {
+        ModbusAnswer closed;
+        closed.verdict = Verdict::kLineFailure;
+        return closed;
+    }
+    if (!line.sync.MayGo(request)) {
+        if (std::optional<ModbusAnswer> failed = GetInStep(line, request.address())) {
+            // The request is not sent; it ended as its check did.
+            TrafficStatistics().Count(request.address(), failed->verdict, -1);
+            ModbusAnswer answer;
+            answer.verdict = failed->verdict;
+            answer.heard = failed->heard;
+            return answer;
+        }
+    }
+    return ExchangeOnLine(line, request, false).answer;
+}
+
+ModbusAnswer RunRaw(const std::uint8_t* bytes, int length, int expected,
+                    std::chrono::milliseconds wait) {
+    auto lock = LockLine();
+    LineState& line = CurrentLine();
+    ModbusAnswer none;
+    none.verdict = Verdict::kLineFailure;
+    if (!line.backend || length <= 0) return none;
+    Collected c = SendAndCollect(line, bytes, length, nullptr, expected, wait);
+    c.answer.heard = !c.received.empty();
+    Record(line, bytes, length, c, false, true);
+    return c.answer;
 }
 
 }  // namespace
@@ -209,16 +397,17 @@ int ExpectedAnswerLength(const ModbusRequest& request) {
 }
 
 ModbusAnswer Exchange(const ModbusRequest& request) {
-    return Run(request.bytes.data(), static_cast<int>(request.bytes.size()), &request, 0);
+    return RunModbus(request);
 }
 
 ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength) {
-    return Run(bytes, length, nullptr, expectedAnswerLength);
+    return RunRaw(bytes, length, expectedAnswerLength,
+                  std::chrono::milliseconds(ResponseDelayMs.load()));
 }
 
 ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength,
                          std::chrono::milliseconds wait) {
-    return Run(bytes, length, nullptr, expectedAnswerLength, wait);
+    return RunRaw(bytes, length, expectedAnswerLength, wait);
 }
 
 int Transact(const ModbusRequest& request) {

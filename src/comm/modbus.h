@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "comm/exchange_record.h"
+
 namespace velmora {
 
 // ---- frames ------------------------------------------------------------------------------
@@ -19,6 +21,8 @@ inline constexpr int kFunctionRead = 0x03;   // read holding registers
 inline constexpr int kFunctionWrite = 0x06;  // write single register
 inline constexpr int kFunctionEcho = 0x08;   // diagnostics, sub-function 0x0000: echo
 inline constexpr int kExceptionBit = 0x80;   // set in byte 1 of an exception answer
+inline constexpr int kEchoSubFunction = 0x0000;
+inline constexpr int kEchoData = 0x37DA;
 
 // The 8-byte request: address, function, register (or sub-function) high and low, count or
 // value high and low, CRC low and high. The CRC is recomputed by the constructors and Seal.
@@ -33,6 +37,12 @@ struct ModbusRequest {
     int function() const { return bytes[1]; }
     int registerAddress() const { return (bytes[2] << 8) | bytes[3]; }
     int data() const { return (bytes[4] << 8) | bytes[5]; }
+    // An echo (diagnostics, sub-function 0x0000): its answer repeats its data.
+    bool isEcho() const {
+        return function() == kFunctionEcho && registerAddress() == kEchoSubFunction;
+    }
+    // Its answer repeats it whole (an echo, a write), so no other request's answer fits it.
+    bool answerRepeatsRequest() const { return isEcho() || function() == kFunctionWrite; }
 
     // Changes the address (the device search walks 1..247 with one request) and reseals.
     void SetAddress(int address);
@@ -64,6 +74,7 @@ struct ModbusAnswer {
     // a spoilt answer, one that was not is a converter that did not answer at all.
     bool heard = false;
     std::array<std::uint8_t, 256> bytes{};
+    Verdict verdict = Verdict::kNoAnswer;  // how the exchange ended
 
     // A verified answer of the length the request expects (not an exception).
     bool ok(const ModbusRequest& request) const {
@@ -76,20 +87,36 @@ struct ModbusAnswer {
 };
 
 // Sends the request and collects its answer. A request waits for the frame silence after the
-// last traffic, leftovers on the input queue are dropped first, and collection ends as soon
-// as the expected frame is complete, or when ResponseDelayMs has passed after the request
-// left the wire and the line has then been silent for a frame silence. The answer is checked:
-// CRC, slave address, function code (an exception answer of 5 bytes counts), the byte count
-// of a read, and for a write or an echo that it repeats the request. Anything else is a
-// failed exchange (count 0). A failed line (device gone) is a failed exchange too.
+// last traffic (and after the port was opened), leftovers on the input queue are dropped
+// first, and collection ends as soon as the expected frame is complete, or when ResponseDelayMs
+// has passed after the request left the wire and the line has then been silent for a frame
+// silence; while a frame of known length is still incomplete, its remaining bytes are awaited
+// up to kByteTimeout. The answer is checked: CRC, slave address, function code (an exception
+// answer of 5 bytes counts), the byte count of a read, and for a write or an echo that it
+// repeats the request. Anything else is a failed exchange (count 0). A failed line (device
+// gone) is a failed exchange too.
+// A read to a station that did not answer an earlier read, or that has not answered since the
+// port was opened, is preceded by a check: an echo with fresh data, which must come back
+// before the read goes out (see comm/line_sync.h). An echo or a write, whose answer repeats
+// it, is its own check. When the check is not answered, the read is not sent and fails with
+// the check's verdict. Every exchange is recorded (comm/line_traffic.h).
 ModbusAnswer Exchange(const ModbusRequest& request);
 
-// The same for a frame of the boot loader: no CRC or address check, collection ends when
-// expectedAnswerLength bytes have come (or as above); count is what came, up to that length.
+// ---- boot-loader frames ------------------------------------------------------------------
+// The boot loader's frames carry no station address and no CRC of Modbus: the line never adds
+// a check to them and never judges them as Modbus answers.
+
+// Drops what is queued, waits for the frame silence, sends the frame and collects the answer:
+// collection ends when expectedAnswerLength bytes have come (or as for Exchange); count is what
+// came, up to that length. The exchange is recorded, never counted per station.
 ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength);
 // The same, waiting `wait` instead of ResponseDelayMs (the boot loader has its own timing).
 ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength,
                          std::chrono::milliseconds wait);
+
+// How long the rest of a frame of known length is awaited after its last byte: adapters and
+// loaded machines deliver bytes in bursts.
+inline constexpr std::chrono::milliseconds kByteTimeout{50};
 
 // Exchange, and the answer's bytes also into ResponseBuffer; returns its count.
 int Transact(const ModbusRequest& request);
@@ -113,9 +140,6 @@ bool IsParameterCode(std::string_view text);
 // A register typed by an operator: a parameter code ("b0.20") or a whole decimal or
 // 0x-hexadecimal number 0..0xFFFF.
 std::optional<int> ParseRegister(std::string_view text);
-
-inline constexpr int kEchoSubFunction = 0x0000;
-inline constexpr int kEchoData = 0x37DA;
 
 inline constexpr int kRegModelCode = 0x0C01;        // voltage class and power
 inline constexpr int kRegFirmwareVersion = 0x0D11;  // version number

@@ -5,8 +5,10 @@
 #include <fstream>
 #include <set>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "data/ini_file.h"
+#include "data/text_codec.h"
 #include "program/app_state.h"
 
 namespace velmora {
@@ -78,19 +80,39 @@ int PortNumberOfName(std::string_view name) {
     return n >= 1 && n <= 1000000 ? static_cast<int>(n) : 0;
 }
 
-std::vector<PortEntry> ListPorts(const std::string& portsFile, const std::string& sysClassTty) {
-    std::vector<PortEntry> ports;
+PortMap ReadPortMap(const std::string& portsFile, const std::string& sysClassTty) {
+    PortMap result;
     std::set<int> used;
     std::set<std::string> mapped;
-    IniFile map = IniFile::Load(portsFile);
-    for (const auto& [key, value] : map.Entries("Ports")) {
-        int number = PortNumberOfName(Trim(key));
-        std::string device = Trim(value);
-        if (number == 0 || device.empty() || used.count(number)) continue;  // first one wins
-        used.insert(number);
-        mapped.insert(device);
-        mapped.insert(Canonical(device));
-        ports.push_back({number, Format("COM%d", number), device});
+    Result<std::string> bytes = ReadWholeFile(portsFile);
+    std::error_code ec;
+    if (!bytes && fs::exists(portsFile, ec))
+        result.problem = "Cannot read " + portsFile + ": " + bytes.error();
+    if (bytes) {
+        std::string_view text = *bytes;
+        constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+        const bool utf8 = text.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+        // The ini reader decodes GB18030; a UTF-8 file goes through it unchanged that way.
+        IniFile map = utf8 ? IniFile::Parse(Utf8ToGb18030(text.substr(kUtf8Mark.size())))
+                           : IniFile::Parse(text);
+        for (const auto& [key, value] : map.Entries("Ports")) {
+            int number = PortNumberOfName(Trim(key));
+            std::string device = Trim(value);
+            if (number == 0 || used.count(number)) continue;  // first one wins
+            used.insert(number);
+            if (device.empty()) {
+                result.unusable[number] =
+                    Format("%s names COM%d without a device.", portsFile.c_str(), number);
+                continue;
+            }
+            mapped.insert(device);
+            mapped.insert(Canonical(device));
+            result.ports.push_back({number, Format("COM%d", number), device});
+        }
+        if (used.empty())
+            result.problem = portsFile +
+                             " names no port: it needs a section [Ports] with lines such as "
+                             "COM5=/dev/ttyUSB0.";
     }
     int next = 1;
     for (const std::string& name : PresentDevices(sysClassTty)) {
@@ -99,25 +121,44 @@ std::vector<PortEntry> ListPorts(const std::string& portsFile, const std::string
         while (used.count(next))
             ++next;
         used.insert(next);
-        ports.push_back({next, Format("COM%d", next), device});
+        result.ports.push_back({next, Format("COM%d", next), device});
     }
-    std::sort(ports.begin(), ports.end(),
+    std::sort(result.ports.begin(), result.ports.end(),
               [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
-    return ports;
+    return result;
+}
+
+PortMap ReadPortMap() {
+    return ReadPortMap(AppState::Get().Paths().portsFile, kSysClassTty);
+}
+
+std::vector<PortEntry> ListPorts(const std::string& portsFile, const std::string& sysClassTty) {
+    return ReadPortMap(portsFile, sysClassTty).ports;
 }
 
 std::vector<PortEntry> ListPorts() {
-    return ListPorts(AppState::Get().Paths().portsFile, kSysClassTty);
+    return ReadPortMap().ports;
+}
+
+Result<std::string> FindPortDevice(const PortMap& map, int number) {
+    if (!map.problem.empty()) return Error{map.problem};
+    if (auto it = map.unusable.find(number); it != map.unusable.end()) return Error{it->second};
+    for (const PortEntry& p : map.ports)
+        if (p.number == number) return p.device;
+    return Error{Format("COM%d is not a known port.", number)};
+}
+
+Result<std::string> FindPortDevice(int number) {
+    return FindPortDevice(ReadPortMap(), number);
 }
 
 std::string PortDevice(int number) {
-    for (const PortEntry& p : ListPorts())
-        if (p.number == number) return p.device;
-    return {};
+    Result<std::string> device = FindPortDevice(number);
+    return device ? *device : std::string();
 }
 
-std::string ResolvePort(std::string_view port) {
-    if (int number = PortNumberOfName(port)) return PortDevice(number);
+Result<std::string> ResolvePort(std::string_view port) {
+    if (int number = PortNumberOfName(port)) return FindPortDevice(number);
     return std::string(port);
 }
 

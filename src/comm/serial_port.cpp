@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "comm/line_state.h"
 #include "comm/line_timing.h"
+#include "comm/line_traffic.h"
 #include "comm/port_map.h"
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
@@ -18,6 +19,7 @@ std::recursive_mutex& LineMutex() {
 
 std::mutex g_errorMutex;
 PortOpenError g_lastError;
+std::string g_lineFailure;
 
 // Whether a line is open, readable without the line lock: the window's timers ask it often and
 // must not wait for an exchange in flight.
@@ -30,6 +32,11 @@ void RecordOpenError(PortOpenError error) {
 
 }  // namespace
 
+void NoteLineFailure(std::string reason) {
+    std::lock_guard lock(g_errorMutex);
+    g_lineFailure = std::move(reason);
+}
+
 LineState& CurrentLine() {
     static LineState line;
     return line;
@@ -40,15 +47,16 @@ std::unique_lock<std::recursive_mutex> LockLine() {
 }
 
 bool SerialPort::Open(int port, int baudRate) {
-    std::string device = PortDevice(port);
-    if (device.empty()) {
-        RecordOpenError({PortOpenFailure::kNotFound, Format("COM%d is not a known port.", port)});
+    Result<std::string> device = FindPortDevice(port);
+    if (!device) {
+        RecordOpenError({PortOpenFailure::kNotFound, device.error()});
         return false;
     }
-    return OpenDevice(device, baudRate, CharFormat.load());
+    return OpenDevice(*device, baudRate, CharFormat.load(), Format("COM%d", port));
 }
 
-bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format) {
+bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format,
+                            const std::string& name) {
     LineOpenResult opened = OpenLine(device, baudRate, format);
     if (!opened.line) {
         PortOpenFailure failure = opened.error.failure;
@@ -62,11 +70,17 @@ bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format)
         auto lock = LockLine();
         LineState& line = CurrentLine();
         line.backend = std::move(opened.line);  // a line open before is closed here
+        line.port = name.empty() ? device : name;
         line.baudRate = baudRate;
         line.format = format;
-        line.lastActivity = {};
+        // The first request waits for a frame silence too: another program may just have
+        // been talking on the line.
+        line.lastActivity = std::chrono::steady_clock::now();
+        line.sync.Reset();
+        TrafficStatistics().Reset();
         g_lineOpen = true;
     }
+    NoteLineFailure({});
     RecordOpenError({});
     openFlag_ = 1;
     return true;
@@ -76,6 +90,7 @@ bool SerialPort::Close() {
     auto lock = LockLine();
     CurrentLine().backend.reset();
     g_lineOpen = false;
+    NoteLineFailure({});
     openFlag_ = 0;
     return true;
 }
@@ -116,6 +131,9 @@ bool SerialPort::Configure(int baudRate, int format) {
     auto lock = LockLine();
     LineState& line = CurrentLine();
     if (!line.backend || !line.backend->Configure(baudRate, format)) return false;
+    // What was on its way at the old settings is noise now, but what the stations owe at the
+    // new ones is not known.
+    if (baudRate != line.baudRate || format != line.format) line.sync.Reset();
     line.baudRate = baudRate;
     line.format = format;
     return true;
@@ -134,6 +152,11 @@ bool SerialPort::IsOpen() {
 PortOpenError SerialPort::LastOpenError() {
     std::lock_guard lock(g_errorMutex);
     return g_lastError;
+}
+
+std::string SerialPort::LineFailureReason() {
+    std::lock_guard lock(g_errorMutex);
+    return g_lineFailure;
 }
 
 }  // namespace velmora

@@ -37,8 +37,10 @@ class SerialPort {
     // refused the settings it shows message 27 unless PortOpen is set. If another line was
     // open, it is closed once the new one is open; a failed open leaves it as it was.
     bool Open(int port, int baudRate);
-    // The same for a device string ("/dev/...", a path, or "tcp://host:port").
-    bool OpenDevice(const std::string& device, int baudRate, int format);
+    // The same for a device string ("/dev/...", a path, or "tcp://host:port"). `name` is how
+    // the traffic record calls the port ("COM3"); empty: the device string.
+    bool OpenDevice(const std::string& device, int baudRate, int format,
+                    const std::string& name = {});
 
     // Closes the line, waiting for an exchange in flight to end. Always true.
     bool Close();
@@ -60,6 +62,9 @@ class SerialPort {
     // The reason of the most recent failed Open (for a permission problem, the text names the
     // device and the group the user must join); kNone after a successful one.
     static PortOpenError LastOpenError();
+    // Why the open line failed (its device or connection went away), naming the port; empty
+    // while it works and when no line is open.
+    static std::string LineFailureReason();
 
   private:
     int openFlag_ = 0;  // 1 after Open succeeded on this object, 0 after Close

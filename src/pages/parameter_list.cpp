@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "comm/serial_port.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
 #include "data/version_gap.h"
@@ -69,7 +70,9 @@ std::optional<ModbusAnswer> ForegroundExchange(const ModbusRequest& request, int
     const ModbusAnswer answer = Exchange(request);
     const bool ok = answer.count == expectedCount;
     if (!ok) ShowMessage(kMsgTransmissionError);
-    NetworkConnected = true;
+    // Only a line still open is connected again: the online check may have dropped it
+    // meanwhile, and a closed port shown as connected would stay so with no check running.
+    if (SerialPort::IsOpen()) NetworkConnected = true;
     if (!ok) return std::nullopt;
     return answer;
 }

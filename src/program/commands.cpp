@@ -41,6 +41,7 @@ bool CommandEnabled(int command, const CommandState& s) {
         case kCmdToolbar:
         case kCmdStatusBar:
         case kCmdExit:
+        case kCmdLineTraffic:  // it only reads what the line recorded
             return true;
         default:
             return false;

@@ -25,16 +25,17 @@ enum CommandId : int {
     kCmdToolbar = 59392,
     kCmdStatusBar = 59393,
     kCmdExit = 57665,
+    kCmdLineTraffic = 32840,
 };
 
 inline constexpr int kAllCommands[] = {
-    kCmdAddSlave,        kCmdDeleteSlave,    kCmdConnectAndUpload,
-    kCmdConnection,      kCmdDisconnection,  kCmdUpload,
-    kCmdDownload,        kCmdFirmwareUpdate, kCmdManagement,
-    kCmdCompare,         kCmdImport,         kCmdExport,
-    kCmdLanguage,        kCmdHelpContents,   kCmdAbout,
-    kCmdToolbar,         kCmdStatusBar,      kCmdExit,
-    kCmdCompareConverter};
+    kCmdAddSlave,         kCmdDeleteSlave,    kCmdConnectAndUpload,
+    kCmdConnection,       kCmdDisconnection,  kCmdUpload,
+    kCmdDownload,         kCmdFirmwareUpdate, kCmdManagement,
+    kCmdCompare,          kCmdImport,         kCmdExport,
+    kCmdLanguage,         kCmdHelpContents,   kCmdAbout,
+    kCmdToolbar,          kCmdStatusBar,      kCmdExit,
+    kCmdCompareConverter, kCmdLineTraffic};
 
 // What the enablement depends on, read afresh at every check.
 struct CommandState {

@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "comm/serial_port.h"
+#include "program/message_catalogue.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/QuestionDialog.h"
 
@@ -49,6 +51,15 @@ void GuiPromptSink::SetMainWindow(QWidget* mainWindow) {
 // Each message gets a box of its own: a worker's message can arrive while another box is
 // open, and a shared box would be reconfigured under the operator's eyes.
 void GuiPromptSink::Message(int number) {
+    // A transmission error on a line whose device went away says why, on a second line; the
+    // program's own box has room for one message only.
+    if (number == kMsgTransmissionError) {
+        if (std::string why = SerialPort::LineFailureReason(); !why.empty()) {
+            const std::string text = OkMessageText(number) + "\n" + why;
+            OnThreadOf(this, [this, text] { SystemBox(mainWindow_, QMessageBox::Critical, text); });
+            return;
+        }
+    }
     OnThreadOf(this, [this, number] {
         MessageDialog box(mainWindow_);
         box.Run(number);

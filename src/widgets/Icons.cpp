@@ -205,6 +205,12 @@ QIcon CommandIcon(int command) {
                 Page(p, QRectF(3, 3, 17, 25));
                 Arrow(p, QPointF(15, 16), QPointF(30, 16), kGreen);
             });
+        case kCmdLineTraffic:
+            // Frames going both ways on the line.
+            return Painted([](QPainter& p) {
+                Arrow(p, QPointF(3, 10), QPointF(29, 10), kBlue);
+                Arrow(p, QPointF(29, 22), QPointF(3, 22), kGreen);
+            });
         case kCmdHelpContents:
             return Painted([](QPainter& p) { Circle(p, kBlue, "?"); });
         case kCmdAbout:

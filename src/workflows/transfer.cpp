@@ -453,14 +453,26 @@ void ForgetBlockRefusals() {
     refusingStations.clear();
 }
 
+namespace {
+
+// A converter lost because the adapter or the device server went away is no silent converter:
+// the report says why.
+TransferResults WithLineFailure(TransferResults results) {
+    if (results.end == TransferEnd::ConverterLost)
+        results.lineFailure = SerialPort::LineFailureReason();
+    return results;
+}
+
+}  // namespace
+
 TransferResults ReadParameters(const std::vector<TransferEntry>& entries, int address,
                                const ReadOptions& options, const TransferControl& control) {
-    return Read(entries, address, options, control, false);
+    return WithLineFailure(Read(entries, address, options, control, false));
 }
 
 TransferResults RunTransfer(const std::vector<TransferEntry>& entries,
                             const TransferSettings& settings, const TransferControl& control) {
-    if (!settings.upload) return Download(entries, settings, control);
+    if (!settings.upload) return WithLineFailure(Download(entries, settings, control));
     ReadOptions options;
     options.blockReads = settings.options.blockReads;
     options.station = settings.table;
@@ -558,6 +570,7 @@ std::string TransferReport(const TransferSettings& settings,
             break;
         case TransferEnd::ConverterLost:
             text = "The converter stopped answering.";
+            if (!results.lineFailure.empty()) text += "\n" + results.lineFailure;
             break;
         case TransferEnd::LineClosed:
             text = Format(

@@ -113,6 +113,9 @@ struct TransferResults {
     std::vector<bool> done;             // per entry: read or written completely
     std::size_t failed = 0;             // entries reported with message 23
     TransferEnd end = TransferEnd::Complete;
+    // Why the line failed when the converter was lost because its device or connection went
+    // away (naming the port); empty when it merely stopped answering.
+    std::string lineFailure;
     std::size_t blockReads = 0;   // read requests of more than one register
     std::size_t singleReads = 0;  // read requests of one register
     // Download read-back: the written entries whose register now holds another value, and those

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
+#include "comm/modbus.h"
 #include "support/cli_process.h"
 #include "support/files.h"
 #include "support/sim_process.h"
@@ -136,11 +138,38 @@ TEST_F(CliTest, FailedExchangesExitOneWithTheMessage) {
     EXPECT_EQ(Cli({"--port", port, "--baud", "19200", "echo", "1"}).exit, 0);
 }
 
-TEST_F(CliTest, PortThatCannotBeOpenedExitsOne) {
-    for (const char* port : {"COM57", "/dev/velmora-no-such-line", "tcp://127.0.0.1:1"}) {
-        Outcome o = Cli({"--port", port, "echo", "1"});
-        EXPECT_EQ(o.exit, 1) << port;
-        EXPECT_NE(o.err.find(kCantOpen), std::string::npos) << port << ": " << o.err;
+// A converter that answers late: the answer to one run's read must never be printed as the
+// value of the next run's read of another register.
+TEST_F(CliTest, ALateAnswerIsNeverPrintedForALaterRead) {
+    StartSim({"--baud", "19200", "--late", "1", "--late-ms", "150"});
+    ASSERT_EQ(sim->Command("set b0.20 380"), "ok");
+    ASSERT_EQ(sim->Command("set b0.21 50"), "ok");
+    const std::string port = sim->slavePath();
+    Outcome first = Cli({"--port", port, "--baud", "19200", "read", "1", "b0.20"});
+    EXPECT_EQ(first.exit, 1) << first.out;
+    Outcome second = Cli({"--port", port, "--baud", "19200", "read", "1", "b0.21"});
+    EXPECT_EQ(second.exit, 1) << "every answer is late, yet it printed " << second.out;
+    EXPECT_EQ(second.out, "");
+
+    ASSERT_EQ(sim->Command("fault late 0"), "ok");
+    Outcome third = Cli({"--port", port, "--baud", "19200", "read", "1", "b0.21"});
+    EXPECT_EQ(third.exit, 0) << third.err;
+    EXPECT_EQ(third.out, "50\n");
+}
+
+TEST_F(CliTest, PortThatCannotBeOpenedExitsOneWithTheReason) {
+    struct Case {
+        const char* port;
+        const char* reason;
+    } cases[] = {
+        {"COM57", "COM57 is not a known port."},
+        {"/dev/velmora-no-such-line", "/dev/velmora-no-such-line does not exist."},
+        {"tcp://127.0.0.1:1", "Cannot connect to tcp://127.0.0.1:1: Connection refused."},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Cli({"--port", c.port, "echo", "1"});
+        EXPECT_EQ(o.exit, 1) << c.port;
+        EXPECT_EQ(o.err, std::string(kCantOpen) + "\n" + c.reason + "\n") << c.port;
     }
 }
 
@@ -160,6 +189,84 @@ TEST_F(CliTest, PermissionProblemNamesTheGroup) {
     EXPECT_NE(o.err.find(kCantOpen), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(device.string()), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("\"dialout\""), std::string::npos) << o.err;
+}
+
+// Lines of `text`.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+TEST_F(CliTest, TracePrintsEachExchangeOnStandardError) {
+    StartSim();
+    const std::string port = sim->slavePath();
+    Outcome o = Cli({"--port", port, "--trace", "--delay-ms", "200", "read", "1", "0x0C01"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "440\n");
+    // The station's first request after opening comes after the line's own check.
+    const std::vector<std::string> lines = Lines(o.err);
+    ASSERT_EQ(lines.size(), 2u) << o.err;
+    const std::string time = "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.[0-9]{3} ";
+    const std::string hex = "( [0-9A-F]{2})+";
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(time + std::regex_replace(port, std::regex("[/.]"), "\\$&") +
+                             " 01 08 00 00( [0-9A-F]{2}){4} -> 01 08 00 00( [0-9A-F]{2}){4} "
+                             "[0-9]+\\.[0-9] answered check")))
+        << lines[0];
+    const ModbusRequest read = ModbusRequest::Read(1, 0x0C01, 1);
+    const std::string readBytes = HexBytes({read.bytes.begin(), read.bytes.end()});
+    EXPECT_TRUE(
+        std::regex_match(lines[1], std::regex(time + ".* " + readBytes + " -> 01 03 02 01 B8" +
+                                              hex + " [0-9]+\\.[0-9] answered")))
+        << lines[1];
+
+    // A failed exchange, and a trace of nothing but exchanges: the system's message follows.
+    Outcome failed = Cli({"--port", port, "--trace", "echo", "9"});
+    EXPECT_EQ(failed.exit, 1);
+    const std::vector<std::string> failedLines = Lines(failed.err);
+    ASSERT_EQ(failedLines.size(), 2u) << failed.err;
+    const ModbusRequest echo = ModbusRequest::Echo(9);
+    EXPECT_TRUE(std::regex_match(
+        failedLines[0], std::regex(time + ".* " + HexBytes({echo.bytes.begin(), echo.bytes.end()}) +
+                                   " -> - - no answer")))
+        << failedLines[0];
+    EXPECT_EQ(failedLines[1], kTransmissionError);
+}
+
+TEST_F(CliTest, StatsCountsNEchoesAndPrintsOneNameValueLineEach) {
+    StartSim({"--drop", "5"});
+    const std::string port = sim->slavePath();
+    Outcome o = Cli({"--port", port, "stats", "1", "--count", "20"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    const std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 10u) << o.out;
+    const std::vector<std::string> counts(lines.begin(), lines.begin() + 9);
+    EXPECT_EQ(counts,
+              (std::vector<std::string>{"requests 20", "answered 16", "no answer 4", "crc error 0",
+                                        "wrong address 0", "wrong function 0", "wrong length 0",
+                                        "exception 0", "line failure 0"}));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[9], m,
+                                 std::regex("response ms ([0-9]+\\.[0-9])/([0-9]+\\.[0-9])/"
+                                            "([0-9]+\\.[0-9])")))
+        << lines[9];
+    EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
+    EXPECT_LE(std::stod(m[2]), std::stod(m[3]));
+    // Exactly the echoes asked for reached the converter, and no line check of its own.
+    EXPECT_NE(sim->Command("stats").find("requests 20 "), std::string::npos);
+
+    Outcome nobody = Cli({"--port", port, "stats", "9", "--count", "3"});
+    EXPECT_EQ(nobody.exit, 0) << nobody.err;
+    EXPECT_NE(nobody.out.find("requests 3\nanswered 0\nno answer 3\n"), std::string::npos)
+        << nobody.out;
+    EXPECT_NE(nobody.out.find("\nresponse ms -/-/-\n"), std::string::npos) << nobody.out;
+
+    Outcome closed = Cli({"--port", "COM57", "stats", "1"});
+    EXPECT_EQ(closed.exit, 1);
+    EXPECT_EQ(closed.out, "");
 }
 
 TEST_F(CliTest, UsageErrorsExitTwo) {
@@ -183,6 +290,10 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
         {"--port", "COM1", "--delay-ms", "-1", "echo", "1"},
         {"--port", "COM1", "--parity", "odd", "echo", "1"},
         {"--port"},
+        {"--port", "COM1", "stats"},  // no address
+        {"--port", "COM1", "stats", "1", "--count", "0"},
+        {"--port", "COM1", "stats", "1", "--count"},
+        {"--port", "COM1", "stats", "1", "--number", "5"},
     };
     for (const auto& args : cases) {
         Outcome o = Cli(args);

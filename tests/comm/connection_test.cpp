@@ -37,18 +37,26 @@ TEST_F(ConnectionTest, APortThatCannotBeOpenedIsReportedAndLeavesTheLineClosed) 
         EXPECT_FALSE(NetworkConnected.load());
         EXPECT_FALSE(SerialPort::IsOpen());
     }
-    EXPECT_EQ(prompt_.errors(), std::vector<std::string>(2, kCantOpenPortText));
+    // The system's message, and why on a second line.
+    const std::string cant = kCantOpenPortText;
+    EXPECT_EQ(prompt_.errors(),
+              (std::vector<std::string>{
+                  cant + "\n" + (dir_ / "no-such-device").string() + " does not exist.",
+                  cant + "\nCOM9 is not a known port."}));
 }
 
-TEST(ConnectionText, APermissionProblemNamesTheDeviceAndGroup) {
+TEST(ConnectionText, TheReasonFollowsTheSystemsMessage) {
+    const std::string cant = kCantOpenPortText;
     struct Case {
         PortOpenError error;
         std::string text;
     } cases[] = {
-        {{PortOpenFailure::kBusy, "/dev/ttyUSB0 is in use."}, kCantOpenPortText},
-        {{PortOpenFailure::kNotFound, "COM9 is not a known port."}, kCantOpenPortText},
+        {{PortOpenFailure::kBusy, "/dev/ttyUSB0 is in use."}, cant + "\n/dev/ttyUSB0 is in use."},
+        {{PortOpenFailure::kNotFound, "COM9 is not a known port."},
+         cant + "\nCOM9 is not a known port."},
         {{PortOpenFailure::kPermission, "join the group dialout"},
-         std::string(kCantOpenPortText) + "\njoin the group dialout"},
+         cant + "\njoin the group dialout"},
+        {{PortOpenFailure::kOther, ""}, cant},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OpenFailureText(c.error), c.text) << c.error.text;

@@ -57,6 +57,12 @@ class LibmodbusSlave {
         if (!ctx_ || !map_ || modbus_set_slave(ctx_, 1) != 0 || modbus_connect(ctx_) != 0) return;
         // Wake up now and then to see whether to stop.
         modbus_set_indication_timeout(ctx_, 0, 50000);
+        // libmodbus cannot frame a function it lacks (the echo a master sends a station it
+        // has not talked to yet): after the CRC error it must drop the rest of that frame, as
+        // an RTU slave does on the silence after it, and not take the next request for part
+        // of it.
+        modbus_set_error_recovery(ctx_, MODBUS_ERROR_RECOVERY_PROTOCOL);
+        modbus_set_response_timeout(ctx_, 0, 20000);
         for (int i = 0; i < 100; ++i)
             map_->tab_registers[i] = static_cast<std::uint16_t>(0x1000 + i);
         connected_ = true;

@@ -91,11 +91,51 @@ TEST_F(PortMapTest, ProgramDirectoryMapResolvesComNames) {
     AppState::Get().SetPaths(MakePaths(root.string()));
     Map("[Ports]\nCOM47=/tmp/velmora-line\n");
     EXPECT_EQ(PortDevice(47), "/tmp/velmora-line");
-    EXPECT_EQ(ResolvePort("com47"), "/tmp/velmora-line");
-    EXPECT_EQ(ResolvePort("/dev/ttyUSB3"), "/dev/ttyUSB3");
-    EXPECT_EQ(ResolvePort("tcp://host:502"), "tcp://host:502");
+    EXPECT_EQ(ResolvePort("com47").value(), "/tmp/velmora-line");
+    EXPECT_EQ(ResolvePort("/dev/ttyUSB3").value(), "/dev/ttyUSB3");
+    EXPECT_EQ(ResolvePort("tcp://host:502").value(), "tcp://host:502");
     EXPECT_EQ(PortDevice(999), "");
+    Result<std::string> unknown = ResolvePort("COM999");
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error(), "COM999 is not a known port.");
     AppState::Get().SetPaths(saved);
+}
+
+// What the operator wrote in ports.ini decides, or the port is an error with the reason: a COM
+// number never silently goes to another device present.
+TEST_F(PortMapTest, AMapIsReadAsWrittenOrItsPortsAreRefusedWithTheReason) {
+    Device("ttyS0", true, "4");
+    struct Case {
+        const char* what;
+        std::string content;
+        bool hasFile;
+        const char* com1;       // the device of COM1, or nullptr
+        const char* reasonHas;  // a part of the reason when COM1 is refused
+    };
+    const Case cases[] = {
+        {"no map file", "", false, "/dev/ttyS0", nullptr},
+        {"byte-order mark", "\xEF\xBB\xBF[Ports]\r\nCOM1=/tmp/sim-line\r\n", true, "/tmp/sim-line",
+         nullptr},
+        {"misspelt section", "[Port]\r\nCOM1=/tmp/sim-line\r\n", true, nullptr, "names no port"},
+        {"empty file", "", true, nullptr, "names no port"},
+        {"COM1 without a device", "[Ports]\r\nCOM1=\r\nCOM2=/tmp/sim-line\r\n", true, nullptr,
+         "names COM1 without a device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(root / "ports.ini");
+        if (c.hasFile) Map(c.content);
+        PortMap map = ReadPortMap((root / "ports.ini").string(), (root / "tty").string());
+        Result<std::string> com1 = FindPortDevice(map, 1);
+        if (c.com1) {
+            ASSERT_TRUE(com1.ok()) << com1.error();
+            EXPECT_EQ(*com1, c.com1);
+        } else {
+            ASSERT_FALSE(com1.ok()) << *com1;
+            EXPECT_NE(com1.error().find(c.reasonHas), std::string::npos) << com1.error();
+            EXPECT_NE(com1.error().find("ports.ini"), std::string::npos) << com1.error();
+        }
+    }
 }
 
 TEST(PortNumberOfName, Table) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/crc16.h"
+#include "comm/line_timing.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
 #include "pty_pair.h"
@@ -22,6 +23,11 @@ class TransactLineTest : public ::testing::Test {
         ASSERT_TRUE(pty.ok());
         ASSERT_TRUE(SerialPort().OpenDevice(pty.slavePath(), 38400, 0));
         ResponseDelayMs = 100;
+        // A station just opened is checked with an echo before anything else goes to it:
+        // answer one, so that each test's scripted answer meets its own request.
+        EchoNext();
+        ASSERT_TRUE(EchoTest(1));
+        responder.join();
     }
     void TearDown() override {
         if (responder.joinable()) responder.join();
@@ -34,6 +40,22 @@ class TransactLineTest : public ::testing::Test {
         responder = std::thread([this, requestLength, answer] {
             Bytes request = pty.Receive(requestLength, 2000);
             if (request.size() == requestLength) pty.Send(answer);
+        });
+    }
+
+    // Other line settings, and the station checked again at them.
+    void Reconfigure(int baud) {
+        ASSERT_TRUE(SerialPort::Configure(baud, 0));
+        EchoNext();
+        ASSERT_TRUE(EchoTest(1));
+        responder.join();
+    }
+
+    // The other end answers the next 8-byte request by sending it back.
+    void EchoNext() {
+        responder = std::thread([this] {
+            Bytes request = pty.Receive(8, 2000);
+            if (request.size() == 8) pty.Send(request);
         });
     }
 
@@ -121,7 +143,7 @@ Bytes TwelveRegisters() {
 // plenty of room even on a loaded machine. With no delay the wait ends as soon as the request has
 // left the wire.
 TEST_F(TransactLineTest, AnswerStillArrivingAfterTheDelayIsCollectedWhole) {
-    ASSERT_TRUE(SerialPort::Configure(300, 0));
+    ASSERT_NO_FATAL_FAILURE(Reconfigure(300));
     ResponseDelayMs = 0;
     Bytes answer = TwelveRegisters();
     responder = std::thread([this, answer] {
@@ -141,7 +163,7 @@ TEST_F(TransactLineTest, AnswerStillArrivingAfterTheDelayIsCollectedWhole) {
 }
 
 TEST_F(TransactLineTest, SilenceAfterTheDelayEndsTheAnswer) {
-    ASSERT_TRUE(SerialPort::Configure(300, 0));
+    ASSERT_NO_FATAL_FAILURE(Reconfigure(300));
     ResponseDelayMs = 0;
     Bytes answer = TwelveRegisters();
     responder = std::thread([this, answer] {
@@ -151,6 +173,51 @@ TEST_F(TransactLineTest, SilenceAfterTheDelayEndsTheAnswer) {
         pty.Send(Bytes(answer.begin() + 10, answer.end()));
     });
     EXPECT_EQ(Exchange(ModbusRequest::Read(1, kRegMonitorFirst, 12)).count, 0);
+}
+
+// A USB adapter or a loaded machine hands over an answer in bursts: a pause far longer than a
+// frame silence inside a frame whose length is known does not end it.
+TEST_F(TransactLineTest, PauseInsideAnAnswerOfKnownLengthDoesNotEndIt) {
+    ResponseDelayMs = 0;
+    Bytes answer = TwelveRegisters();
+    responder = std::thread([this, answer] {
+        if (pty.Receive(8, 2000).size() != 8) return;
+        pty.Send(Bytes(answer.begin(), answer.begin() + 10));
+        // Ten frame silences at 38400 bit/s, well within the byte time-out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        pty.Send(Bytes(answer.begin() + 10, answer.end()));
+    });
+    ModbusRequest request = ModbusRequest::Read(1, kRegMonitorFirst, 12);
+    ModbusAnswer got = Exchange(request);
+    ASSERT_EQ(got.count, 29);
+    EXPECT_EQ(got.Register(11), 12);
+}
+
+// The first request after the port was opened waits for a frame silence, as every other one:
+// the line may still carry what another program was saying.
+TEST_F(TransactLineTest, FirstRequestAfterOpeningWaitsForAFrameSilence) {
+    SerialPort().Close();
+    const auto opened = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SerialPort().OpenDevice(pty.slavePath(), 300, 0));
+    std::chrono::steady_clock::time_point arrived{};
+    responder = std::thread([this, &arrived] {
+        Bytes request = pty.Receive(1, 3000);
+        arrived = std::chrono::steady_clock::now();
+        request = pty.Receive(7, 3000);
+    });
+    [[maybe_unused]] ModbusAnswer none = Exchange(ModbusRequest::Echo(1));
+    responder.join();
+    // A lower bound only: a loaded machine can only make the wait longer.
+    EXPECT_GE(arrived - opened, FrameSilence(300, 0));
+}
+
+TEST_F(TransactLineTest, AFrameOfAnotherFunctionIsNoAnswer) {
+    Bytes other = {0x01, 0x04, 0x02, 0x00, 0x05, 0, 0};  // input registers, not holding ones
+    PutCrc16(other.data(), 5);
+    AnswerNext(8, other);
+    ModbusAnswer answer = Exchange(ModbusRequest::Read(1, kRegModelCode, 1));
+    EXPECT_EQ(answer.count, 0);
+    EXPECT_EQ(answer.verdict, Verdict::kWrongFunction);
 }
 
 TEST_F(TransactLineTest, WriteAnswerMustEchoTheRequest) {
@@ -168,14 +235,21 @@ TEST_F(TransactLineTest, VanishedDeviceFailsTheExchangeAndNothingElse) {
         pty.Receive(8, 2000);  // the request went out; then the adapter is pulled
         pty.CloseMaster();
     });
-    EXPECT_EQ(Transact(ModbusRequest::Read(1, kRegModelCode, 1)), 0);
+    ModbusAnswer gone = Exchange(ModbusRequest::Read(1, kRegModelCode, 1));
+    EXPECT_EQ(gone.count, 0);
+    EXPECT_EQ(gone.verdict, Verdict::kLineFailure);
     responder.join();
+
+    // Why, naming the port, for the message that follows.
+    EXPECT_EQ(SerialPort::LineFailureReason().rfind(pty.slavePath() + ": ", 0), 0u)
+        << SerialPort::LineFailureReason();
 
     // The line stays unusable but harmless until it is closed.
     EXPECT_FALSE(EchoTest(1));
     std::uint8_t buf[8];
     EXPECT_EQ(SerialPort().Read(buf, 8), 0);
     EXPECT_TRUE(SerialPort().Close());
+    EXPECT_EQ(SerialPort::LineFailureReason(), "");
     EXPECT_EQ(Transact(ModbusRequest::Echo(1)), 0);  // closed: fails at once
 }
 

@@ -137,6 +137,41 @@ TEST_F(TransactSimTest, LateAnswerIsCollectedWholeOrNotAtAll) {
     EXPECT_EQ(ReadOne(kRegFirmwareVersion), 305);
 }
 
+// A late answer names no register: only the line's history can tell it from the answer to a
+// later read. Whatever the lateness, no read ever returns another register's value.
+TEST_F(TransactSimTest, LateAnswersNeverPassForALaterRead) {
+    constexpr int kFirst = 0x2000;
+    constexpr int kReads = 30;
+    for (bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "tcp" : "pty");
+        sim = std::make_unique<SimProcess>(tcp ? std::vector<std::string>{"--tcp", "0"}
+                                               : std::vector<std::string>{});
+        ASSERT_TRUE(sim->ok()) << sim->error();
+        for (int k = 0; k < kReads; ++k)
+            Control("set " + std::to_string(kFirst + k) + " " + std::to_string(1000 + k));
+        ASSERT_TRUE(SerialPort().OpenDevice(sim->slavePath(), 9600, 0));
+        ResponseDelayMs = 100;
+        // Every third answer comes after the next request went out; then once every answer is
+        // that late, and then later still than two delays.
+        for (const char* late : {"fault late-ms 150", "fault late-ms 350"}) {
+            Control(late);
+            Control("fault late 3");
+            int answered = 0;
+            for (int k = 0; k < kReads; ++k) {
+                ModbusRequest request = ModbusRequest::Read(1, kFirst + k, 1);
+                ModbusAnswer answer = Exchange(request);
+                if (!answer.ok(request)) continue;
+                ++answered;
+                EXPECT_EQ(answer.Register(0), 1000 + k) << late << ", read " << k;
+            }
+            EXPECT_GT(answered, 0) << late;
+            EXPECT_LT(answered, kReads) << late << ": no answer came late";
+        }
+        Control("fault late 0");
+        SerialPort().Close();
+    }
+}
+
 TEST_F(TransactSimTest, OtherLineSettingsGetNoAnswer) {
     Start({"--baud", "19200", "--format", "0"}, 9600, 0);
     EXPECT_FALSE(EchoTest(1));  // wrong baud rate

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "comm/connection.h"
 #include "data/param_value.h"
 #include "pages/parameter_list.h"
 #include "program/message_catalogue.h"
@@ -219,28 +220,31 @@ TEST_F(ParameterListTest, ADependentWhoseWriteIsNotConfirmedIsReadBack) {
         std::vector<std::string> faults;  // set after b1.06's dialog opened
         const char* b104;                 // b1.04 in the table afterwards
         int b104Register;                 // and in the converter
+        const char* b107;                 // b1.07 in the table (the converter took 40.00)
         std::size_t messages;             // message 23 boxes
         const char* named;                // in the one error box; nullptr: none
     } cases[] = {
         // Answers: b1.06 written, b1.04's write cut short, b1.04 read, b1.07's write cut
         // short, b1.07 read.
-        {"answers cut short", {}, {"fault truncate 2"}, "40.00", 4000, 2, nullptr},
+        {"answers cut short", {}, {"fault truncate 2"}, "40.00", 4000, "40.00", 2, nullptr},
         {"a converter keeping its value",
          {"--stuck", "b1.04"},
          {"fault truncate 2"},
          "50.00",
          5000,
+         "40.00",
          2,
          "kept another value, which the table now holds:\nb1.04: 50.00"},
         // Answers: b1.06 written, b1.04's write lost, its read cut short, b1.07's write lost,
-        // b1.07 read.
+        // the line's check (a read went unanswered), b1.07's read lost as well.
         {"the read-back failing too",
          {},
          {"fault drop 2", "fault truncate 3"},
          "50.00",
          4000,
-         3,
-         "did not confirm their new values, so the table keeps their old ones:\nb1.04"},
+         "45.00",
+         4,
+         "did not confirm their new values, so the table keeps their old ones:\nb1.04\nb1.07"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,9 +269,10 @@ TEST_F(ParameterListTest, ADependentWhoseWriteIsNotConfirmedIsReadBack) {
         EXPECT_EQ(Value("b1.04"), c.b104);
         EXPECT_EQ(Shown("b1.04"), std::string(c.b104) + " Hz");
         EXPECT_EQ(SimRegister("b1.04"), c.b104Register);
-        // b1.07's write was not confirmed either, but the converter took it and says so.
+        // b1.07's write was not confirmed either, but the converter took it and, unless its
+        // read fails too, says so.
         EXPECT_EQ(SimRegister("b1.07"), 4000);
-        EXPECT_EQ(Value("b1.07"), "40.00");
+        EXPECT_EQ(Value("b1.07"), c.b107);
         EXPECT_EQ(prompts_.messages, std::vector<int>(c.messages, kMsgTransmissionError));
         if (!c.named) {
             EXPECT_TRUE(prompts_.errors.empty());
@@ -275,8 +280,23 @@ TEST_F(ParameterListTest, ADependentWhoseWriteIsNotConfirmedIsReadBack) {
         }
         ASSERT_EQ(prompts_.errors.size(), 1u);
         EXPECT_NE(prompts_.errors[0].find(c.named), std::string::npos) << prompts_.errors[0];
-        EXPECT_EQ(prompts_.errors[0].find("b1.07"), std::string::npos) << prompts_.errors[0];
+        if (std::string(c.b107) == "40.00")
+            EXPECT_EQ(prompts_.errors[0].find("b1.07"), std::string::npos) << prompts_.errors[0];
     }
+}
+
+// The online check gave up on the station and closed the line while an edit dialog was open:
+// the OK's write fails, and the page must not show the closed port as connected again.
+TEST_F(ParameterListTest, AWriteAfterTheLineWasDroppedLeavesItDisconnected) {
+    GoOnLine();
+    Show(kB1, "b1.07");
+    ParameterEdit edit = Begin("b1.07");
+    ASSERT_TRUE(edit.online);
+    DropConnection();
+    FinishNumeric(edit, "40.00");
+    EXPECT_EQ(prompts_.messages, std::vector<int>{kMsgTransmissionError});
+    EXPECT_FALSE(NetworkConnected);
+    EXPECT_FALSE(SerialPort::IsOpen());
 }
 
 TEST_F(ParameterListTest, FailedReadOpensWithTheStoredValue) {

@@ -14,8 +14,8 @@ std::set<int> Enabled(const CommandState& s) {
     return on;
 }
 
-const std::set<int> kAlways = {kCmdManagement, kCmdHelpContents, kCmdAbout,
-                               kCmdToolbar,    kCmdStatusBar,    kCmdExit};
+const std::set<int> kAlways = {kCmdManagement, kCmdHelpContents, kCmdAbout,      kCmdToolbar,
+                               kCmdStatusBar,  kCmdExit,         kCmdLineTraffic};
 
 std::set<int> With(std::set<int> extra) {
     extra.insert(kAlways.begin(), kAlways.end());

@@ -260,6 +260,9 @@ TEST_F(BlockReadTest, AGroupUploadReadsOnlyItsMembers) {
     }
     SpreadSimValues("Fan");
     const auto before = Cells("Fan");
+    // The line checks a station it has not heard since opening before the first read; an echo
+    // does that here, so that the counts below are the upload's own.
+    ASSERT_TRUE(EchoTest(kAddress));
     const std::string statsBefore = sim_->Command("stats");
 
     TransferResults results = Upload("Fan", true, "G");

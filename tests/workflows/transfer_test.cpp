@@ -279,6 +279,23 @@ TEST_F(TransferTest, AConverterThatFallsSilentEndsTheRunWithoutABoxPerParameter)
     }
 }
 
+// The device carrying the line goes away (the simulator ends, as an adapter that is pulled):
+// the report names the port and why the converter is lost, instead of only that it stopped
+// answering.
+TEST_F(TransferTest, ALineWhoseDeviceWentAwaySaysSoInTheReport) {
+    sim_->Stop();
+    for (bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        TransferRun run = Transfer(Settings(upload, "", false));
+        EXPECT_EQ(run.results.end, TransferEnd::ConverterLost);
+        const std::string report = TransferReport(Settings(upload), run.entries, run.results);
+        // The port, then what the system said (end of file, or an input/output error).
+        EXPECT_NE(report.find("The converter stopped answering.\n" + sim_->slavePath() + ": "),
+                  std::string::npos)
+            << report;
+    }
+}
+
 TEST_F(TransferTest, CancelStopsTheRunAfterTheParameterInFlight) {
     // The download first: the upload changes the table.
     for (bool upload : {false, true}) {

@@ -2,6 +2,8 @@
 
 #include "base/text.h"
 #include "cli.h"
+#include "comm/connection.h"
+#include "comm/line_traffic.h"
 #include "comm/port_map.h"
 #include "program/databases.h"
 #include "program/message_catalogue.h"
@@ -73,25 +75,36 @@ ProgramDatabases::~ProgramDatabases() {
     if (ok_) CloseDatabases();
 }
 
+namespace {
+
+void TraceToStandardError(const ExchangeRecord& record) {
+    std::fprintf(stderr, "%s\n", FormatExchangeLine(record).c_str());
+}
+
+}  // namespace
+
 OpenLine::OpenLine(const LineOptions& options) {
     if (!UseProgramDirectory()) return;
     BaudRate = options.baud;
     CharFormat = options.format;
     ResponseDelayMs = options.delayMs;
-    const std::string device = ResolvePort(options.port);
-    if (device.empty() || !port_.OpenDevice(device, options.baud, options.format)) {
-        ShowError(kCantOpenPortText);
-        PortOpenError why = SerialPort::LastOpenError();
-        if (why.failure == PortOpenFailure::kPermission)
-            std::fprintf(stderr, "%s\n", why.text.c_str());
+    Result<std::string> device = ResolvePort(options.port);
+    if (!device) {
+        ShowError(OpenFailureText({PortOpenFailure::kNotFound, device.error()}));
         return;
     }
+    if (!port_.OpenDevice(*device, options.baud, options.format, options.port)) {
+        ShowError(OpenFailureText(SerialPort::LastOpenError()));
+        return;
+    }
+    if (options.trace) SetTrace(TraceToStandardError);
     PortOpen = 1;
     ok_ = true;
 }
 
 OpenLine::~OpenLine() {
     if (!ok_) return;
+    SetTrace(nullptr);
     port_.Close();
     PortOpen = 0;
 }
@@ -99,6 +112,8 @@ OpenLine::~OpenLine() {
 bool CheckAnswer(const ModbusAnswer& answer, const ModbusRequest& request) {
     if (answer.ok(request)) return true;
     ShowMessage(kMsgTransmissionError);
+    if (std::string why = SerialPort::LineFailureReason(); !why.empty())
+        std::fprintf(stderr, "%s\n", why.c_str());
     if (answer.exception())
         std::fprintf(stderr, "The converter answered with exception code %d.\n",
                      answer.exception());

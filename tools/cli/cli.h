@@ -27,6 +27,7 @@ struct LineOptions {
     bool baudGiven = false;
     int format = 0;
     int delayMs = 100;
+    bool trace = false;  // --trace: each exchange on standard error
 };
 
 // The usage text.

@@ -21,6 +21,9 @@ int RunMonitor(const LineOptions& options, const Args& args);
 int RunUpload(const LineOptions& options, const Args& args);
 int RunDownload(const LineOptions& options, const Args& args);
 
+// stats (stats_command.cpp)
+int RunStats(const LineOptions& options, const Args& args);
+
 // station add | list | delete (station_commands.cpp)
 int RunStation(const Args& args);
 

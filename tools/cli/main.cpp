@@ -42,6 +42,10 @@ const CommandEntry kCommands[] = {
      "  download NAME [--group G]   write the station's parameters (or group G) to the\n"
      "                              converter at its address, then read them back\n",
      nullptr},
+    {"stats", RunStats, nullptr,
+     "  stats ADDR [--count N]      N echoes (1..100000, default 100), then the counts of the\n"
+     "                              address, one 'name value' line each\n",
+     nullptr},
     {"station", nullptr, RunStation,
      "station commands (the User Database of the program directory):\n"
      "  add NAME VERSION POWER ADDRESS [COMMENT]\n"
@@ -91,6 +95,11 @@ std::string ParseLineOptions(const Args& args, LineOptions& options, std::size_t
     std::size_t i = 0;
     for (; i < args.size() && args[i].substr(0, 2) == "--"; i += 2) {
         std::string_view option = args[i];
+        if (option == "--trace") {  // the one option without a value
+            options.trace = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= args.size()) return "missing value after " + std::string(option);
         std::string_view value = args[i + 1];
         if (option == "--port") {
@@ -145,7 +154,7 @@ int Run(int argc, char** argv) {
 void PrintUsage(std::FILE* to) {
     std::fputs(
         "usage: velmora-cli --port COMn|/dev/...|tcp://host:port [--baud B] [--format F]\n"
-        "                   [--delay-ms D] COMMAND\n",
+        "                   [--delay-ms D] [--trace] COMMAND\n",
         to);
     for (const CommandEntry& c : kCommands)
         if (c.synopsis) std::fputs(c.synopsis, to);
@@ -156,6 +165,8 @@ void PrintUsage(std::FILE* to) {
     std::fputs(
         "REG is decimal or 0x-hexadecimal, CODE a parameter code such as b0.20.\n"
         "Defaults: --baud 9600, --format 0 (0 8N1, 1 8E1, 2 8O1, 3 8N2), --delay-ms 100.\n"
+        "--trace prints each exchange on standard error: time, port, request -> answer,\n"
+        "response ms, verdict.\n"
         "COMn is looked up in ports.ini of the program directory, then among the serial devices.\n",
         to);
     for (const CommandEntry& c : kCommands)

@@ -1,5 +1,7 @@
-// Sends an answer at wire speed: byte i is written when it would have been complete on a real
-// line, never earlier. When the simulator wakes late, the bytes already due go out together.
+// Sends an answer at wire speed, one byte at a time, as a UART puts it on the wire: byte i is
+// never written before it would have been complete on a real line, and the answer ends when it
+// would have ended there. When the simulator wakes late, the bytes still to come are spread
+// evenly over the time left instead of going out in a burst.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@ class Transmitter {
     void Schedule(std::vector<std::uint8_t> bytes, Clock::time_point start);
     // When the next byte is due; nothing when idle.
     std::optional<Clock::time_point> NextDue() const;
-    // Writes every byte that is due at `now`; false when the line broke.
+    // Writes the next byte when it is due at `now`; false when the line broke.
     bool Pump(Line& line, Clock::time_point now);
 
   private:
@@ -29,6 +31,7 @@ class Transmitter {
     std::vector<std::uint8_t> bytes_;
     std::size_t sent_ = 0;
     Clock::time_point start_{};
+    Clock::time_point nextDue_{};
 };
 
 }  // namespace velmora::sim

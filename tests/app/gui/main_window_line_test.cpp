@@ -263,7 +263,9 @@ TEST_F(MainWindowLine, APortThatCannotBeOpenedIsReportedAndTheLineStaysClosed) {
         mainWindow_->RunCommand(kCmdConnection);
     }
     ASSERT_EQ(texts_.size(), 1u);
-    EXPECT_NE(texts_[0].find(kCantOpenPortText), std::string::npos) << texts_[0];
+    // The system's message, and why on its second line.
+    EXPECT_EQ(texts_[0], std::string("Velmora KVD7700|") + kCantOpenPortText +
+                             "\n/nonexistent/tty does not exist.");
     EXPECT_FALSE(NetworkConnected);
     EXPECT_EQ(PortOpen.load(), 0);
     EXPECT_TRUE(mainWindow_->action(kCmdConnection)->isEnabled());

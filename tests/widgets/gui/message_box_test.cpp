@@ -20,6 +20,7 @@
 #include <functional>
 #include <thread>
 
+#include "comm/line_state.h"
 #include "data/text_codec.h"
 #include "program/app_state.h"
 #include "program/message_catalogue.h"
@@ -253,6 +254,22 @@ TEST_F(MessageDialogTest, WorkerMessagesAreShownByTheWindowThreadWhileTheWorkerW
              QTest::mouseClick(qobject_cast<QuestionDialog*>(m)->noButton(), Qt::LeftButton);
          },
          false},
+        {"message 23 after the device went away",
+         [] {
+             NoteLineFailure("/dev/ttyUSB0: Input/output error.");
+             ShowMessage(23);
+             NoteLineFailure({});
+             return true;
+         },
+         [&](QWidget* m) {
+             look(m);
+             auto* box = qobject_cast<QMessageBox*>(m);
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(seenText,
+                       "Error occurs in data transmission.\n/dev/ttyUSB0: Input/output error.");
+             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+         },
+         true},
         {"error box",
          [] {
              ShowError("Can't open the port.");

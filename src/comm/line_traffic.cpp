@@ -1,0 +1,46 @@
+#include "comm/line_traffic.h"
+
+#include <atomic>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+std::atomic<TraceFn> g_trace{nullptr};
+std::atomic<bool> g_recording{true};
+}  // namespace
+
+ExchangeRing& TrafficRing() {
+    static ExchangeRing ring;
+    return ring;
+}
+
+LineStatistics& TrafficStatistics() {
+    static LineStatistics statistics;
+    return statistics;
+}
+
+void SetTrace(TraceFn trace) {
+    g_trace = trace;
+}
+
+bool Tracing() {
+    return g_trace.load() != nullptr;
+}
+
+void SetRecording(bool on) {
+    g_recording = on;
+}
+
+bool Recording() {
+    return g_recording.load();
+}
+
+void RecordExchange(ExchangeRecord record) {
+    if (TraceFn trace = g_trace.load()) trace(record);
+    if (!g_recording.load()) return;
+    TrafficStatistics().Count(record);
+    TrafficRing().Add(std::move(record));
+}
+
+}  // namespace velmora

@@ -1,0 +1,170 @@
+// The Line Traffic window against the simulator: it holds every exchange of an upload made
+// while it is open, is fed from the line's ring on its timer, filters, pauses, clears, saves,
+// and shows the counts per address.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include <fstream>
+#include <set>
+
+#include "comm/line_traffic.h"
+#include "stations/station_context.h"
+#include "support/gui/box_answers.h"
+#include "widgets/GuiPromptSink.h"
+#include "workflows/LineTrafficModel.h"
+#include "workflows/LineTrafficWindow.h"
+#include "workflows/TransferDialog.h"
+#include "workflows/transfer_fixture.h"
+
+namespace velmora {
+namespace {
+
+using testing::BoxAnswers;
+using testing::PressButton;
+
+class LineTrafficWindowTest : public test::TransferFixture {
+  protected:
+    void SetUp() override {
+        TransferFixture::SetUp();
+        if (HasFatalFailure()) return;
+        AppState::Get().SetLanguageFile("");  // the built-in English texts
+        SetPromptSink(&boxes_);
+    }
+    static std::uint64_t LastSequence() {
+        std::vector<ExchangeRecord> all = TrafficRing().Since(0);
+        return all.empty() ? 0 : all.back().sequence;
+    }
+    // Lets the window's timer run a few times.
+    static void LetItRefresh() { QTest::qWait(3 * LineTrafficWindow::kRefreshMs); }
+
+    // The sequence numbers of what the window holds beyond `after`.
+    static std::vector<std::uint64_t> Held(const LineTrafficWindow& window, std::uint64_t after) {
+        std::vector<std::uint64_t> held;
+        for (const ExchangeRecord* r : window.model()->shown())
+            if (r->sequence > after) held.push_back(r->sequence);
+        return held;
+    }
+
+    GuiPromptSink boxes_;
+};
+
+TEST_F(LineTrafficWindowTest, HoldsEveryExchangeOfAnUploadMadeWhileItIsOpen) {
+    LineTrafficWindow window;
+    window.show();
+    const std::uint64_t before = LastSequence();
+
+    StationContext station;
+    station.user = &*user_;
+    station.factory = &*default_;
+    station.table = kTable;
+    station.address = kAddress;
+    station.versions = {"01V03", "01V03", versions_};
+    BoxAnswers boxes([](QWidget* box) {
+        if (!qobject_cast<TransferDialog*>(box)) PressButton(box, "OK");
+    });
+    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station, true));
+    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    LetItRefresh();
+
+    std::vector<std::uint64_t> recorded;
+    for (const ExchangeRecord& r : TrafficRing().Since(before))
+        recorded.push_back(r.sequence);
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(Held(window, before), recorded);
+    // Every parameter's register was read (in blocks where registers follow each other), and
+    // every read was answered.
+    std::set<int> read;
+    for (const ExchangeRecord* r : window.model()->shown())
+        if (r->sequence > before && r->function() == kFunctionRead) {
+            const int first = r->registerAddress();
+            const int count = (r->request[4] << 8) | r->request[5];
+            for (int k = 0; k < count; ++k)
+                read.insert(first + k);
+            EXPECT_EQ(r->verdict, Verdict::kAnswered);
+        }
+    for (const TransferEntry& e : dialog.entries())
+        EXPECT_TRUE(read.count(e.reg)) << e.code;
+    EXPECT_EQ(window.list()->model()->rowCount(), static_cast<int>(window.model()->shown().size()));
+}
+
+TEST_F(LineTrafficWindowTest, FedFromTheRingOnItsTimerFilteredPausedClearedAndSaved) {
+    ASSERT_TRUE(EchoTest(kAddress));
+    LineTrafficWindow window;
+    window.show();
+    const std::uint64_t before = LastSequence();
+
+    // Exchanges made while the window thread is busy reach the list at its next refresh.
+    ModbusRequest read = ModbusRequest::Read(kAddress, kRegModelCode, 1);
+    ASSERT_TRUE(Exchange(read).ok(read));
+    EXPECT_FALSE(EchoTest(kAddress + 1));  // nobody there
+    ASSERT_TRUE(Exchange(read).ok(read));
+    EXPECT_TRUE(Held(window, before).empty());
+    LetItRefresh();
+    ASSERT_EQ(Held(window, before).size(), 3u);
+
+    // The statistics table: a row per address, its requests and its answers.
+    QTableWidget* stats = window.statistics();
+    bool sawStation = false;
+    for (int row = 0; row < stats->rowCount(); ++row) {
+        if (stats->item(row, 0)->text() != QString::number(kAddress)) continue;
+        sawStation = true;
+        const AddressStatistics s = *TrafficStatistics().Of(kAddress);
+        EXPECT_EQ(stats->item(row, 1)->text(), QString::number(s.requests));
+        EXPECT_EQ(stats->item(row, 2)->text(), QString::number(s.count(Verdict::kAnswered)));
+    }
+    EXPECT_TRUE(sawStation);
+
+    // Filters: by verdict, by address, and back to all.
+    const int all = window.model()->rowCount();
+    window.verdictFilter()->setCurrentIndex(
+        window.verdictFilter()->findData(static_cast<int>(Verdict::kNoAnswer)));
+    ASSERT_GE(window.model()->rowCount(), 1);
+    for (const ExchangeRecord* r : window.model()->shown())
+        EXPECT_EQ(r->verdict, Verdict::kNoAnswer);
+    EXPECT_EQ(window.model()->data(window.model()->index(0, LineTrafficModel::kVerdict),
+                                   Qt::ForegroundRole),
+              QVariant(QBrush(Qt::red)));
+    window.verdictFilter()->setCurrentIndex(0);
+    window.addressFilter()->setValue(kAddress + 1);
+    for (const ExchangeRecord* r : window.model()->shown())
+        EXPECT_EQ(r->address(), kAddress + 1);
+    window.addressFilter()->setValue(0);
+    EXPECT_EQ(window.model()->rowCount(), all);
+
+    // Paused, the list stays as it is; resumed, it catches up.
+    window.pauseBox()->setChecked(true);
+    ASSERT_TRUE(EchoTest(kAddress));
+    LetItRefresh();
+    EXPECT_EQ(Held(window, before).size(), 3u);
+    window.pauseBox()->setChecked(false);
+    LetItRefresh();
+    EXPECT_EQ(Held(window, before).size(), 4u);
+
+    // Save as: one exchange a line, as the trace prints it.
+    const std::string path = (dir_ / "traffic.txt").string();
+    ASSERT_TRUE(window.SaveTo(QString::fromStdString(path)));
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), window.model()->shown().size());
+    EXPECT_EQ(lines.back(), FormatExchangeLine(*window.model()->shown().back()));
+
+    // Clear empties the list and the ring alike.
+    QTest::mouseClick(window.clearButton(), Qt::LeftButton);
+    EXPECT_EQ(window.model()->rowCount(), 0);
+    EXPECT_EQ(TrafficRing().size(), 0u);
+    ASSERT_TRUE(EchoTest(kAddress));
+    LetItRefresh();
+    EXPECT_EQ(window.model()->rowCount(), 1);
+}
+
+}  // namespace
+}  // namespace velmora
