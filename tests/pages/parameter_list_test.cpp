@@ -280,8 +280,9 @@ TEST_F(ParameterListTest, ADependentWhoseWriteIsNotConfirmedIsReadBack) {
         }
         ASSERT_EQ(prompts_.errors.size(), 1u);
         EXPECT_NE(prompts_.errors[0].find(c.named), std::string::npos) << prompts_.errors[0];
-        if (std::string(c.b107) == "40.00")
+        if (std::string(c.b107) == "40.00") {
             EXPECT_EQ(prompts_.errors[0].find("b1.07"), std::string::npos) << prompts_.errors[0];
+        }
     }
 }
 
