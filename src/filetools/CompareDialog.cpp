@@ -33,12 +33,6 @@ constexpr int kValueWidth = 150;
 // Code and the two value columns take this much of the client width; the name the rest.
 constexpr int kFixedColumnsWidth = 350;
 
-QLabel* Label(const char* text, int id, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    SetControlId(label, id);
-    return label;
-}
-
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -103,14 +97,14 @@ void CompareDialog::Build() {
     connect(close_, &QPushButton::clicked, this, &CompareDialog::reject);
 
     auto* sides = new QGridLayout;
-    sides->addWidget(Label("Parameter file 1:", kFirstLabelId, this), 0, 0);
+    sides->addWidget(ControlLabel("Parameter file 1:", kFirstLabelId, this), 0, 0);
     sides->addWidget(first_, 0, 1);
-    sides->addWidget(Label("Parameter file 2:", kSecondLabelId, this), 1, 0);
+    sides->addWidget(ControlLabel("Parameter file 2:", kSecondLabelId, this), 1, 0);
     sides->addWidget(second_, 1, 1);
     sides->setColumnStretch(1, 1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Label("Different parameters number:", kCountLabelId, this));
+    bottom->addWidget(ControlLabel("Different parameters number:", kCountLabelId, this));
     bottom->addWidget(count_);
     bottom->addStretch(1);
     bottom->addWidget(close_);

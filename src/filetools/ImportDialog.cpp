@@ -42,12 +42,6 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QLabel* Label(const char* text, int id, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    SetControlId(label, id);
-    return label;
-}
-
 // Refuses a text of more characters (code points) than the limit.
 class CharacterLimit : public QValidator {
   public:
@@ -177,11 +171,11 @@ ImportDialog::ImportDialog(StationRegistry& registry, const ImportPlan& plan, QW
     addressRow->addStretch(1);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(Label("Name", kNameLabelId, this), 0, 0);
+    fields->addWidget(ControlLabel("Name", kNameLabelId, this), 0, 0);
     fields->addWidget(name_, 0, 1);
-    fields->addWidget(Label("Address", kAddressLabelId, this), 1, 0);
+    fields->addWidget(ControlLabel("Address", kAddressLabelId, this), 1, 0);
     fields->addLayout(addressRow, 1, 1);
-    fields->addWidget(Label("Comment", kCommentLabelId, this), 2, 0);
+    fields->addWidget(ControlLabel("Comment", kCommentLabelId, this), 2, 0);
     fields->addWidget(comment_, 2, 1);
     fields->setColumnMinimumWidth(1, 260);
 

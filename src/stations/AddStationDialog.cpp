@@ -45,12 +45,6 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QLabel* Label(const char* text, int id, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    SetControlId(label, id);
-    return label;
-}
-
 }  // namespace
 
 AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
@@ -118,17 +112,17 @@ AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
     ok_->setDefault(true);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(Label("Name", kNameLabelId, this), 0, 0);
+    fields->addWidget(ControlLabel("Name", kNameLabelId, this), 0, 0);
     fields->addWidget(name_, 0, 1);
-    fields->addWidget(Label("Firmware version", kVersionLabelId, this), 1, 0);
+    fields->addWidget(ControlLabel("Firmware version", kVersionLabelId, this), 1, 0);
     fields->addWidget(version_, 1, 1);
-    fields->addWidget(Label("Power capacity", kPowerLabelId, this), 2, 0);
+    fields->addWidget(ControlLabel("Power capacity", kPowerLabelId, this), 2, 0);
     fields->addWidget(power_, 2, 1);
-    fields->addWidget(Label("Parameter file", kParameterFileLabelId, this), 3, 0);
+    fields->addWidget(ControlLabel("Parameter file", kParameterFileLabelId, this), 3, 0);
     fields->addWidget(file_, 3, 1);
-    fields->addWidget(Label("Modbus address", kAddressLabelId, this), 4, 0);
+    fields->addWidget(ControlLabel("Modbus address", kAddressLabelId, this), 4, 0);
     fields->addLayout(addressRow, 4, 1);
-    fields->addWidget(Label("Comment", kCommentLabelId, this), 5, 0);
+    fields->addWidget(ControlLabel("Comment", kCommentLabelId, this), 5, 0);
     fields->addWidget(comment_, 5, 1);
     fields->setColumnMinimumWidth(1, 180);
 

@@ -86,6 +86,12 @@ void SetControlId(QWidget* widget, int controlId) {
     widget->setProperty(kControlIdProperty, controlId);
 }
 
+QLabel* ControlLabel(const char* text, int controlId, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    SetControlId(label, controlId);
+    return label;
+}
+
 int ControlId(const QWidget* widget) {
     QVariant id = widget->property(kControlIdProperty);
     bool ok = false;

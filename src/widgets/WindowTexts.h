@@ -32,6 +32,7 @@
 #include <initializer_list>
 
 class QString;
+class QLabel;
 class QWidget;
 
 namespace velmora {
@@ -45,6 +46,8 @@ struct DialogCaptions {
 };
 
 void SetControlId(QWidget* widget, int controlId);
+// A label that carries a control id, so that Relabel gives it its caption in every language.
+QLabel* ControlLabel(const char* text, int controlId, QWidget* parent);
 // The control id of a widget, or -1 when it has none.
 int ControlId(const QWidget* widget);
 // The first descendant of window (in creation order) with that control id, or nullptr.
