@@ -30,7 +30,8 @@ class BlockReadTest : public test::LineFixture {
         ForgetBlockRefusals();  // what another test's stations refused is no concern here
     }
 
-    void Start(const std::string& version, std::vector<std::string> extra = {}) {
+    void Start(const std::string& version, std::vector<std::string> extra = {},
+               int answerWaitMs = test::kAnswerWaitMs) {
         sim_.reset();
         SerialPort().Close();
         std::vector<std::string> args = {
@@ -38,7 +39,7 @@ class BlockReadTest : public test::LineFixture {
         args.insert(args.end(), extra.begin(), extra.end());
         sim_ = StartSim(args);
         ASSERT_TRUE(sim_);
-        OpenLine(*sim_, 38400, 0);
+        OpenLine(*sim_, 38400, 0, answerWaitMs);
     }
 
     // A station table of 300 rows: the factory template of the version, then its first rows
@@ -178,12 +179,14 @@ TEST_F(BlockReadTest, RefusedOrLimitedBlockReadsFallBackToSingleReads) {
         {{"--no-block-reads", "--drop", "5"}, "RefusingDrops", false},
         {{"--max-block", "8", "--corrupt", "4"}, "LimitedCorrupt", false},
         {{"--drop", "4"}, "Drops", false},
-        {{"--corrupt", "3"}, "Corrupt", false},
+        {{"--corrupt", "5"}, "Corrupt", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
-        std::vector<std::string> options = c.options;
-        ASSERT_NO_FATAL_FAILURE(Start(version, options));
+        // Each spoilt answer costs a whole answer wait: the spoilt cases wait as the program
+        // does on a connected line. An answer that comes later on a loaded machine is one
+        // more spoilt answer, which these cases take.
+        ASSERT_NO_FATAL_FAILURE(Start(version, c.options, c.exact ? test::kAnswerWaitMs : 100));
         SpreadSimValues("Template");
         MakeTable(c.table, version);
         const std::size_t messagesBefore = prompt_.messages().size();
