@@ -126,10 +126,10 @@ void FirmwareDialog::OnConnect() {
     if (!PortOpen || !SerialPort::IsOpen()) {
         if (!SerialPort().Open(PortNumber, kBootBaudRate)) {
             PortOpen = 0;
+            // The dialog's own line, then why: unknown COMn, no such device, in use, refused,
+            // permission; "config the serial port" alone would send the operator guessing.
             std::string text = kCantOpenPortText;
-            const PortOpenError error = SerialPort::LastOpenError();
-            // "config the serial port" would mislead when the user may not use the device.
-            if (error.failure == PortOpenFailure::kPermission && !error.text.empty())
+            if (const PortOpenError error = SerialPort::LastOpenError(); !error.text.empty())
                 text += "\n" + error.text;
             ShowError(text);
             return;

@@ -302,16 +302,28 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     testing::BoxAnswers boxes = MessageBoxes();
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
 
-    // A port that cannot be opened.
+    // A port that cannot be opened: the dialog's own line, and why on the second.
     test::WritePortMap(paths_.portsFile, {{1, sim_->slavePath()}, {7, "/nonexistent/tty"}});
-    PortNumber = 7;
-    Click(dialog_->connectButton());
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].find("can not open the port,please config the serial port!"),
-              std::string::npos)
-        << boxes_[0];
-    EXPECT_EQ(PortOpen.load(), 0);
-    EXPECT_EQ(State(), kDisconnected);
+    struct PortCase {
+        int number;
+        const char* reason;
+    };
+    const PortCase ports[] = {
+        {7, "/nonexistent/tty does not exist."},
+        {9, "COM9 is not a known port."},
+    };
+    for (const PortCase& c : ports) {
+        SCOPED_TRACE(c.reason);
+        boxes_.clear();
+        PortNumber = c.number;
+        Click(dialog_->connectButton());
+        ASSERT_EQ(boxes_.size(), 1u);
+        const std::string twoLines =
+            std::string("can not open the port,please config the serial port!\n") + c.reason;
+        EXPECT_NE(boxes_[0].find(twoLines), std::string::npos) << boxes_[0];
+        EXPECT_EQ(PortOpen.load(), 0);
+        EXPECT_EQ(State(), kDisconnected);
+    }
 
     // A boot loader that does not answer: the port stays open for the next try.
     PortNumber = 1;
