@@ -95,10 +95,25 @@ PortMap ReadPortMap(const std::string& portsFile, const std::string& sysClassTty
         // The ini reader decodes GB18030; a UTF-8 file goes through it unchanged that way.
         IniFile map = utf8 ? IniFile::Parse(Utf8ToGb18030(text.substr(kUtf8Mark.size())))
                            : IniFile::Parse(text);
+        // A line that is not COMn, or a COMn named twice, makes the whole map doubtful: skipping
+        // it would hand its number to whatever device is present.
+        std::string doubtful;
+        auto doubt = [&](const std::string& why) {
+            doubtful += (doubtful.empty() ? "" : " ") + why;
+        };
         for (const auto& [key, value] : map.Entries("Ports")) {
-            int number = PortNumberOfName(Trim(key));
+            const std::string name = Trim(key);
+            int number = PortNumberOfName(name);
             std::string device = Trim(value);
-            if (number == 0 || used.count(number)) continue;  // first one wins
+            if (number == 0) {
+                doubt(Format("%s: \"%s\" in [Ports] is not a port name such as COM5.",
+                             portsFile.c_str(), name.c_str()));
+                continue;
+            }
+            if (used.count(number)) {
+                doubt(Format("%s names COM%d twice.", portsFile.c_str(), number));
+                continue;
+            }
             used.insert(number);
             if (device.empty()) {
                 result.unusable[number] =
@@ -109,7 +124,9 @@ PortMap ReadPortMap(const std::string& portsFile, const std::string& sysClassTty
             mapped.insert(Canonical(device));
             result.ports.push_back({number, Format("COM%d", number), device});
         }
-        if (used.empty())
+        if (!doubtful.empty())
+            result.problem = doubtful;
+        else if (used.empty())
             result.problem = portsFile +
                              " names no port: it needs a section [Ports] with lines such as "
                              "COM5=/dev/ttyUSB0.";

@@ -24,9 +24,10 @@ struct PortMap {
     // COM numbers the map file names without a usable device, and why; no device present
     // takes their number.
     std::map<int, std::string> unusable;
-    // Why the map file, which exists, names no port at all (a misspelt section, for one);
-    // empty otherwise. While it is set, no COM number is resolved: the operator meant the
-    // file to say where the ports are.
+    // Why the map file, which exists, cannot be trusted: it names no port at all (a misspelt
+    // section, for one), a line of [Ports] is not COMn, or a COMn is named twice; empty
+    // otherwise. While it is set, no COM number is resolved: the operator meant the file to
+    // say where the ports are.
     std::string problem;
 };
 

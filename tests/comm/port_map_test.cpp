@@ -52,9 +52,10 @@ TEST_F(PortMapTest, MappedPortsFirstThenFreeNumbersInNaturalOrder) {
             "COM1=/dev/ttyUSB0\r\n"
             "com3 = tcp://gateway.local:4001\r\n"
             "COM5=/home/op/sim-line\r\n"
-            "COM3=/dev/ttyS9\r\n"  // a second COM3: the first one wins
+            "COM3=/dev/ttyS9\r\n"  // a second COM3: the list shows the first
             "COM0=/dev/ttyS7\r\n"
             "Printer=/dev/lp0\r\n");
+    // (Opening any COM number of such a map is refused, see the table below.)
 
     struct Expected {
         int number;
@@ -120,6 +121,12 @@ TEST_F(PortMapTest, AMapIsReadAsWrittenOrItsPortsAreRefusedWithTheReason) {
         {"empty file", "", true, nullptr, "names no port"},
         {"COM1 without a device", "[Ports]\r\nCOM1=\r\nCOM2=/tmp/sim-line\r\n", true, nullptr,
          "names COM1 without a device"},
+        {"misspelt key", "[Ports]\r\nCMO1=/tmp/sim-line\r\nCOM2=/tmp/sim-line\r\n", true, nullptr,
+         "\"CMO1\" in [Ports] is not a port name"},
+        {"COM0", "[Ports]\r\nCOM0=/tmp/sim-line\r\nCOM2=/tmp/sim-line\r\n", true, nullptr,
+         "\"COM0\" in [Ports]"},
+        {"COM1 twice", "[Ports]\r\nCOM1=/tmp/sim-line\r\ncom1=/tmp/other-line\r\n", true, nullptr,
+         "names COM1 twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
