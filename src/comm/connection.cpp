@@ -46,7 +46,7 @@ Status Connection(int portNumber, int baudRate) {
     UseConnectedTimings();
     if (SerialPort().Open(portNumber, baudRate)) {
         PortOpen = 1;
-        NetworkConnected = true;
+        ReconnectIfOpen();
         return Status::Ok();
     }
     PortOpen = 0;
@@ -64,8 +64,13 @@ void Disconnection(std::chrono::milliseconds settle) {
     if (hook) hook();
     NetworkConnected = false;
     std::this_thread::sleep_for(settle);
-    PortOpen = 0;
-    SerialPort().Close();
+    {
+        // A foreground exchange that ended during the settle time may have set the flag again.
+        auto line = LockLine();
+        NetworkConnected = false;
+        PortOpen = 0;
+        SerialPort().Close();
+    }
     StationOnline = false;
     ConverterRunning = false;
     StationConfirmed = false;
@@ -75,9 +80,18 @@ void Disconnection(std::chrono::milliseconds settle) {
 void DropConnection() {
     StationOnline = false;
     ConverterRunning = false;
+    auto line = LockLine();
     NetworkConnected = false;
     PortOpen = 0;
     SerialPort().Close();
+}
+
+bool ReconnectIfOpen() {
+    // Every close takes the line lock, so the line cannot close between the look and the set.
+    auto line = LockLine();
+    if (!SerialPort::IsOpen()) return false;
+    NetworkConnected = true;
+    return true;
 }
 
 }  // namespace velmora

@@ -46,4 +46,10 @@ void SetLineClosingHook(std::function<void()> hook);
 // PortOpen and closes the line, without waiting (the check itself was the line's user).
 void DropConnection();
 
+// NetworkConnected again after a foreground exchange or a transfer, so that background polling
+// resumes, but only while the line is open. Looking at the line and setting the flag are one
+// step with respect to closing it, so a line that DropConnection or Disconnection closes
+// meanwhile is never left shown as connected. True when the flag was set.
+bool ReconnectIfOpen();
+
 }  // namespace velmora

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "base/text.h"
-#include "comm/serial_port.h"
+#include "comm/connection.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
 #include "data/version_gap.h"
@@ -72,7 +72,7 @@ std::optional<ModbusAnswer> ForegroundExchange(const ModbusRequest& request, int
     if (!ok) ShowMessage(kMsgTransmissionError);
     // Only a line still open is connected again: the online check may have dropped it
     // meanwhile, and a closed port shown as connected would stay so with no check running.
-    if (SerialPort::IsOpen()) NetworkConnected = true;
+    ReconnectIfOpen();
     if (!ok) return std::nullopt;
     return answer;
 }

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/text.h"
-#include "comm/serial_port.h"
+#include "comm/connection.h"
 #include "program/app_state.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
@@ -67,7 +67,7 @@ TransferSettings TransferDialog::StationTransfer(const StationContext& station, 
 }
 
 void TransferDialog::ResumePolling() {
-    if (SerialPort::IsOpen()) NetworkConnected = true;
+    ReconnectIfOpen();
 }
 
 int TransferDialog::exec() {
