@@ -121,7 +121,9 @@ QVariant LineTrafficModel::data(const QModelIndex& index, int role) const {
         font.setItalic(true);
         return font;
     }
-    if (role != Qt::DisplayRole) return {};
+    // The byte columns can be narrower than a long answer: hovering shows all of it.
+    const bool bytes = index.column() == kRequest || index.column() == kAnswer;
+    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && bytes)) return {};
     switch (index.column()) {
         case kTime:
             return QString::fromStdString(LocalTimeText(r.time));

@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "comm/line_traffic.h"
 #include "program/prompt.h"
 #include "widgets/WindowTexts.h"
@@ -31,6 +34,40 @@ constexpr Verdict kStatisticsVerdicts[] = {
     Verdict::kWrongFunction, Verdict::kWrongLength, Verdict::kException, Verdict::kLineFailure,
 };
 constexpr int kStatisticsColumns = 3 + static_cast<int>(std::size(kStatisticsVerdicts));
+
+// A heading on two lines, broken at the blank nearest its middle (none: one line), so that a
+// row of count columns fits beside each other.
+QString TwoLines(QString heading) {
+    const int middle = static_cast<int>(heading.size()) / 2;
+    int best = -1;
+    for (int i = 0; i < heading.size(); ++i)
+        if (heading[i] == ' ' && (best < 0 || std::abs(i - middle) < std::abs(best - middle)))
+            best = i;
+    if (best >= 0) heading[best] = '\n';
+    return heading;
+}
+
+// Width of the widest line of a text.
+int WidestLine(const QFontMetrics& metrics, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// The widest verdict the list shows: any verdict with an exception code and the mark of a check.
+QString WidestVerdict(const QFontMetrics& metrics) {
+    QString widest;
+    for (int v = 0; v < kVerdictCount; ++v) {
+        ExchangeRecord r;
+        r.verdict = static_cast<Verdict>(v);
+        r.exceptionCode = 255;
+        r.check = true;
+        const QString text = LineTrafficModel::VerdictText(r);
+        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) widest = text;
+    }
+    return widest;
+}
 
 QString ResponseText(const AddressStatistics& s) {
     if (s.timed == 0) return "-/-/-";
@@ -76,19 +113,8 @@ LineTrafficWindow::LineTrafficWindow(QWidget* parent)
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->setVisible(false);
     list_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    list_->horizontalHeader()->setStretchLastSection(true);
     list_->setWordWrap(false);
-    for (int c : {LineTrafficModel::kRequest, LineTrafficModel::kAnswer})
-        list_->setColumnWidth(c, 220);
-
-    QStringList headers{WindowText("ID_TRAFFIC_ADDRESS"), WindowText("ID_TRAFFIC_REQUESTS")};
-    for (Verdict v : kStatisticsVerdicts)
-        headers << LineTrafficModel::VerdictText(v);
-    headers << WindowText("ID_TRAFFIC_RESPONSE_STATS");
-    statistics_->setHorizontalHeaderLabels(headers);
-    statistics_->verticalHeader()->setVisible(false);
-    statistics_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    statistics_->horizontalHeader()->setStretchLastSection(true);
+    FitColumns();
 
     auto* exchanges = new QGroupBox(WindowText("ID_TRAFFIC_EXCHANGES"), this);
     (new QVBoxLayout(exchanges))->addWidget(list_);
@@ -114,6 +140,63 @@ LineTrafficWindow::LineTrafficWindow(QWidget* parent)
     connect(timer_, &QTimer::timeout, this, &LineTrafficWindow::Refresh);
     timer_->start(kRefreshMs);
     Refresh();
+}
+
+void LineTrafficWindow::FitColumns() {
+    // Each column as wide as the most it holds, and the answer the rest: at the default size
+    // the verdict, which a technician reads first, is in sight in every language. A Modbus
+    // request of this master has 8 bytes; a longer frame shows its bytes whole in a tooltip.
+    QHeaderView* header = list_->horizontalHeader();
+    header->setStretchLastSection(false);
+    QFont italic = list_->font();
+    italic.setItalic(true);  // checks are shown in italics
+    const QFontMetrics upright = list_->fontMetrics(), slanted(italic);
+    auto advance = [&](const QString& text) {
+        return std::max(upright.horizontalAdvance(text), slanted.horizontalAdvance(text));
+    };
+    const int padding = 2 * upright.averageCharWidth();
+    // Numbers in the widest digit of the font, which need not be 8 (or F for hex).
+    auto widestOf = [&](const QString& set) {
+        QChar widest = set[0];
+        for (QChar c : set)
+            if (advance(c) > advance(widest)) widest = c;
+        return widest;
+    };
+    const QChar decimal = widestOf("0123456789"), hex = widestOf("0123456789ABCDEF");
+    auto digits = [](QString pattern, QChar digit) { return pattern.replace('9', digit); };
+    auto fit = [&](int column, const QString& widest) {
+        const QString heading =
+            model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        list_->setColumnWidth(
+            column,
+            std::max(advance(widest), header->fontMetrics().horizontalAdvance(heading)) + padding);
+    };
+    fit(LineTrafficModel::kTime, digits("99:99:99.999", decimal));
+    fit(LineTrafficModel::kAddress, digits("999", decimal));
+    fit(LineTrafficModel::kFunction, digits("99", hex));
+    fit(LineTrafficModel::kRegister, digits("9999", hex));
+    fit(LineTrafficModel::kRequest, digits("99 99 99 99 99 99 99 99", hex));
+    fit(LineTrafficModel::kResponse, digits("9999.9", decimal));
+    fit(LineTrafficModel::kVerdict, WidestVerdict(slanted));
+    header->setSectionResizeMode(LineTrafficModel::kAnswer, QHeaderView::Stretch);
+
+    // The statistics: counts under headings on two lines, the response times the rest.
+    QStringList headings{WindowText("ID_TRAFFIC_ADDRESS"), WindowText("ID_TRAFFIC_REQUESTS")};
+    for (Verdict v : kStatisticsVerdicts)
+        headings << LineTrafficModel::VerdictText(v);
+    headings << WindowText("ID_TRAFFIC_RESPONSE_STATS");
+    for (QString& h : headings)
+        h = TwoLines(h);
+    statistics_->setHorizontalHeaderLabels(headings);
+    statistics_->verticalHeader()->setVisible(false);
+    statistics_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    statistics_->horizontalHeader()->setStretchLastSection(true);
+    const QFontMetrics counts = statistics_->fontMetrics();
+    for (int c = 0; c + 1 < kStatisticsColumns; ++c)
+        statistics_->setColumnWidth(
+            c, std::max(counts.horizontalAdvance("9999999"),
+                        WidestLine(statistics_->horizontalHeader()->fontMetrics(), headings[c])) +
+                   padding);
 }
 
 void LineTrafficWindow::Refresh() {

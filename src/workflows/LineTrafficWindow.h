@@ -43,6 +43,7 @@ class LineTrafficWindow : public QWidget {
     QPushButton* saveButton() const { return save_; }
 
   private:
+    void FitColumns();
     void ApplyFilter();
     void RefreshStatistics();
     void OnSave();

@@ -3,21 +3,26 @@
 // and shows the counts per address.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 
 #include "comm/line_traffic.h"
+#include "program/app_state.h"
 #include "stations/station_context.h"
 #include "support/gui/box_answers.h"
 #include "widgets/GuiPromptSink.h"
+#include "widgets/WindowTexts.h"
 #include "workflows/LineTrafficModel.h"
 #include "workflows/LineTrafficWindow.h"
 #include "workflows/TransferDialog.h"
@@ -164,6 +169,91 @@ TEST_F(LineTrafficWindowTest, FedFromTheRingOnItsTimerFilteredPausedClearedAndSa
     ASSERT_TRUE(EchoTest(kAddress));
     LetItRefresh();
     EXPECT_EQ(window.model()->rowCount(), 1);
+}
+
+// At its default size the window shows what a technician reads first, in every language: the
+// verdict of each exchange and every column of the statistics, each wide enough for its
+// heading, with the longest answers of the line in the list.
+TEST(LineTrafficWindowLayout, VerdictAndStatisticsFitTheDefaultSizeInEveryLanguage) {
+    TrafficRing().Clear();
+    TrafficStatistics().Reset();
+    // A 125-register read answered, a check heard nothing, an exception, a spoilt answer.
+    std::vector<std::uint8_t> longAnswer{0x01, 0x03, 250};
+    longAnswer.resize(3 + 250 + 2, 0xA5);
+    const auto now = std::chrono::system_clock::now();
+    for (int k = 0; k < 40; ++k) {
+        ExchangeRecord read;
+        read.time = now;
+        read.port = "COM12";
+        read.request = {0x01, 0x03, 0x00, 0x00, 0x00, 0x7D, 0x84, 0x2B};
+        read.answer = longAnswer;
+        read.firstByteUs = 2100;
+        read.lastByteUs = 268400;
+        read.verdict = Verdict::kAnswered;
+        RecordExchange(read);
+        ExchangeRecord check = read;
+        check.request = {0x02, 0x08, 0x00, 0x00, 0x12, 0x34, 0xED, 0x7C};
+        check.answer.clear();
+        check.firstByteUs = check.lastByteUs = -1;
+        check.verdict = Verdict::kWrongFunction;
+        check.check = true;
+        RecordExchange(check);
+        ExchangeRecord exception = read;
+        exception.request = {0x03, 0x06, 0x0C, 0x01, 0x00, 0x01, 0xD6, 0xDA};
+        exception.answer = {0x03, 0x86, 0x02, 0x12, 0x34};
+        exception.verdict = Verdict::kException;
+        exception.exceptionCode = 2;
+        RecordExchange(exception);
+    }
+
+    const char* const files[] = {"Multi_eng.ini", "Multi_de.ini", "Multi_ch.ini"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) + "/data/language/" + file);
+        LineTrafficWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.Refresh();
+        QApplication::processEvents();
+
+        QTableView* list = window.list();
+        ASSERT_GT(list->model()->rowCount(), 0);
+        const int verdictLeft = list->columnViewportPosition(LineTrafficModel::kVerdict);
+        const int verdictWidth = list->columnWidth(LineTrafficModel::kVerdict);
+        // The longest verdict: a check, marked as such.
+        ExchangeRecord longest;
+        longest.verdict = Verdict::kWrongFunction;
+        longest.check = true;
+        QFont italic = list->font();
+        italic.setItalic(true);
+        const int widest =
+            QFontMetrics(italic).horizontalAdvance(LineTrafficModel::VerdictText(longest));
+        EXPECT_GE(verdictLeft, 0);
+        EXPECT_LE(verdictLeft + verdictWidth, list->viewport()->width());
+        EXPECT_GE(verdictWidth, widest);
+        // An answer longer than its column can be read whole.
+        EXPECT_EQ(list->model()
+                      ->data(list->model()->index(0, LineTrafficModel::kAnswer), Qt::ToolTipRole)
+                      .toString()
+                      .toStdString(),
+                  HexBytes(longAnswer));
+
+        QTableWidget* stats = window.statistics();
+        ASSERT_GT(stats->rowCount(), 0);
+        for (int c = 0; c < stats->columnCount(); ++c) {
+            const QString heading = stats->horizontalHeaderItem(c)->text();
+            SCOPED_TRACE(heading.toStdString());
+            EXPECT_GE(stats->columnViewportPosition(c), 0);
+            EXPECT_LE(stats->columnViewportPosition(c) + stats->columnWidth(c),
+                      stats->viewport()->width());
+            for (const QString& line : heading.split('\n'))
+                EXPECT_GE(stats->columnWidth(c),
+                          stats->horizontalHeader()->fontMetrics().horizontalAdvance(line));
+        }
+    }
+    AppState::Get().SetLanguageFile("");
+    TrafficRing().Clear();
+    TrafficStatistics().Reset();
 }
 
 }  // namespace
