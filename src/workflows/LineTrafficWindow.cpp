@@ -36,7 +36,7 @@ constexpr Verdict kStatisticsVerdicts[] = {
 constexpr int kStatisticsColumns = 3 + static_cast<int>(std::size(kStatisticsVerdicts));
 
 // A heading on two lines, broken at the blank nearest its middle (none: one line), so that a
-// row of count columns fits beside each other.
+// all the count columns fit side by side.
 QString TwoLines(QString heading) {
     const int middle = static_cast<int>(heading.size()) / 2;
     int best = -1;
