@@ -75,6 +75,7 @@ std::string FormatExchangeLine(const ExchangeRecord& record) {
     line += VerdictName(record.verdict);
     if (record.verdict == Verdict::kException) line += Format(" %d", record.exceptionCode);
     if (record.check) line += " check";
+    if (record.notSent) line += " not sent";
     return line;
 }
 

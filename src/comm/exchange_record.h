@@ -41,6 +41,9 @@ struct ExchangeRecord {
     int exceptionCode = 0;
     bool check = false;  // an echo the line layer made by itself to get back in step
     bool raw = false;    // a boot-loader frame: no station address, not counted
+    // A request kept back because the check before it was not answered: no answer, the
+    // check's verdict, counted like a request that went out.
+    bool notSent = false;
 
     // Station address and function of a Modbus request; -1 for a raw frame.
     int address() const { return raw || request.empty() ? -1 : request[0]; }
@@ -64,8 +67,9 @@ std::string Milliseconds(std::int64_t microseconds);
 
 // One exchange a line, as the trace prints it and "Save as..." writes it: local time
 // HH:MM:SS.mmm, port, request bytes, "->", answer bytes ("-" when none came), the time to the
-// last answer byte in ms ("-" when none came), the verdict (an exception with its code), and
-// "check" for an exchange the line layer made to get back in step. No line end.
+// last answer byte in ms ("-" when none came), the verdict (an exception with its code),
+// "check" for an exchange the line layer made to get back in step, and "not sent" for a request
+// kept back because its check was not answered. No line end.
 std::string FormatExchangeLine(const ExchangeRecord& record);
 
 // Writes the records to a text file, one line each as FormatExchangeLine makes it; the reason

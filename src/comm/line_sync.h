@@ -9,9 +9,11 @@
 // function and cannot pass for a read's. Any answer puts the station back in step, since a
 // station answers its requests in order.
 // When the line has just been opened or its settings changed, nothing is known about a
-// station: another program may have left a read unanswered. Its first read is checked the
-// same way; a check met by a silent line (nothing owed is on its way, or the station has no
-// echo function) lets that first read go.
+// station: another program may have left a read unanswered, and the converter may still hold
+// its answer. Its first read is checked the same way, and goes out only after the check was
+// answered: a converter holding a late answer takes no request meanwhile, so a silent check
+// proves nothing. A station without the echo function answers the check with an exception,
+// which counts when no echo of that station is still pending.
 #pragma once
 
 #include <array>
@@ -39,8 +41,6 @@ class LineSync {
     void Answered(const ModbusRequest& request);
     void Unanswered(const ModbusRequest& request);
 
-    // Nothing known since the line was opened or its settings changed.
-    bool Unknown(int address) const { return Slot(address).state == State::kUnknown; }
     // Whether the station was sent an echo or a write of this function that it has not
     // answered since its last answer (an exception answer of that function may be its late
     // one).

@@ -64,6 +64,28 @@ bool IsAnswerTo(const std::uint8_t* frame, int count, const ModbusRequest& reque
     }
 }
 
+// Length of a whole frame of a function this master sends (an answer to a read, a write or an
+// echo, or an exception answer to one), as its header gives it; 0 for another function or
+// while the header is incomplete.
+int OwnFunctionFrameLength(const std::uint8_t* frame, int count) {
+    if (count < 2) return 0;
+    switch (frame[1]) {
+        case kFunctionRead:
+            return count >= 3 ? 5 + frame[2] : 0;
+        case kFunctionWrite:
+        case kFunctionEcho:
+            return 8;
+        case kFunctionRead | kExceptionBit:
+        case kFunctionWrite | kExceptionBit:
+        case kFunctionEcho | kExceptionBit:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 // Why the bytes that came are not the answer to the request, judged by the frame at their
 // front.
 Verdict FailureVerdict(const std::vector<std::uint8_t>& got, const ModbusRequest& request) {
@@ -71,19 +93,23 @@ Verdict FailureVerdict(const std::vector<std::uint8_t>& got, const ModbusRequest
     if (count == 0) return Verdict::kNoAnswer;
     if (got[0] != request.address()) return Verdict::kWrongAddress;
     if (count < 2) return Verdict::kWrongLength;
+    // A well-formed frame of this station that answers a request of this master, only not this
+    // one: the late answer of an earlier request. This request itself got none.
+    if (const int own = OwnFunctionFrameLength(got.data(), count);
+        own > 0 && own <= count && Crc16Matches(got.data(), static_cast<std::size_t>(own)))
+        return Verdict::kNoAnswer;
     if (got[1] != request.function() && got[1] != (request.function() | kExceptionBit))
         return Verdict::kWrongFunction;
     const int need = NeededLength(got.data(), count, request);
     if (need <= 0) return Verdict::kNoAnswer;
     if (count < need) return Verdict::kWrongLength;
     if (!Crc16Matches(got.data(), static_cast<std::size_t>(need))) return Verdict::kCrcError;
-    if (request.function() == kFunctionRead && got[1] == kFunctionRead &&
-        got[2] != 2 * request.data())
-        return Verdict::kWrongLength;
-    // A well-formed frame of this station and function that repeats another request: the late
-    // answer of an earlier one. This request itself got none.
-    return Verdict::kNoAnswer;
+    // A frame of the length this request's answer has, with a good CRC, that still is not its
+    // answer (a read answer with another byte count).
+    return Verdict::kWrongLength;
 }
+
+namespace {
 
 std::string FailureReason(const LineState& line, int error) {
     // Hang-up and end of file come as EPIPE from the line backends.
@@ -282,12 +308,24 @@ void Record(const LineState& line, const std::uint8_t* request, int length, Coll
     RecordExchange(std::move(r));
 }
 
+// A request kept back because the check before it was not answered: it ends as the check did.
+void RecordNotSent(const LineState& line, const ModbusRequest& request, Verdict verdict) {
+    if (!Recording() && !Tracing()) return;
+    ExchangeRecord r;
+    r.time = std::chrono::system_clock::now();
+    r.port = line.port;
+    r.request.assign(request.bytes.begin(), request.bytes.end());
+    r.verdict = verdict;
+    r.notSent = true;
+    RecordExchange(std::move(r));
+}
+
 // One Modbus exchange on the wire, recorded, and the station's step state after it. An echo or
 // a write shows that the station answered this very request by repeating it, or by an
 // exception answer when no request of its function that the station might still answer is
 // pending (a slave without the echo function may answer so); an exception answer that may be
-// a late one is not taken.
-Collected ExchangeOnLine(LineState& line, const ModbusRequest& request, bool check) {
+// a late one is not taken. Only the answer comes back: the bytes heard went to the record.
+ModbusAnswer ExchangeOnLine(LineState& line, const ModbusRequest& request, bool check) {
     const bool pending = line.sync.Pending(request.address(), request.function());
     Collected c = SendAndCollect(line, request.bytes.data(), static_cast<int>(request.bytes.size()),
                                  &request, 0, std::chrono::milliseconds(ResponseDelayMs.load()));
@@ -301,26 +339,21 @@ Collected ExchangeOnLine(LineState& line, const ModbusRequest& request, bool che
         line.sync.Answered(request);
     else
         line.sync.Unanswered(request);
-    return c;
+    return c.answer;
 }
 
 // Checks until the station is in step again; the failed answer of the last check when the
-// request may not go.
+// request may not go. Nothing but an answered check lets it go, also for a station nothing is
+// known of yet: a converter still holding a late answer does not take the check (half duplex),
+// so a silent check may be followed by that answer in the request's own window.
 std::optional<ModbusAnswer> GetInStep(LineState& line, int address) {
-    const bool unknown = line.sync.Unknown(address);
     ModbusAnswer failed;
     for (int attempt = 0; attempt < kCheckAttempts; ++attempt) {
-        const ModbusRequest check = line.sync.CheckFor(address);
-        Collected c = ExchangeOnLine(line, check, true);
-        if (c.answer.count > 0) return std::nullopt;
-        failed = c.answer;
-        if (failed.verdict == Verdict::kLineFailure) break;
-        // A station this program has asked nothing yet, on a line that stayed silent: nothing
-        // it owes is on its way (or it has no echo function). Its late echo could not pass for
-        // the answer to another function, nor to an echo with other data.
-        if (c.received.empty() && unknown) return std::nullopt;
-        // Only traffic that drowned the check is worth a second one.
-        if (c.received.empty()) break;
+        failed = ExchangeOnLine(line, line.sync.CheckFor(address), true);
+        if (failed.count > 0) return std::nullopt;
+        // Only traffic that drowned the check (a late answer still coming) is worth a second
+        // one; a silent station is not asked twice.
+        if (failed.verdict == Verdict::kLineFailure || !failed.heard) break;
     }
     return failed;
 }
@@ -335,15 +368,14 @@ ModbusAnswer RunModbus(const ModbusRequest& request) {
     }
     if (!line.sync.MayGo(request)) {
         if (std::optional<ModbusAnswer> failed = GetInStep(line, request.address())) {
-            // The request is not sent; it ended as its check did.
-            TrafficStatistics().Count(request.address(), failed->verdict, -1);
+            RecordNotSent(line, request, failed->verdict);
             ModbusAnswer answer;
             answer.verdict = failed->verdict;
             answer.heard = failed->heard;
             return answer;
         }
     }
-    return ExchangeOnLine(line, request, false).answer;
+    return ExchangeOnLine(line, request, false);
 }
 
 ModbusAnswer RunRaw(const std::uint8_t* bytes, int length, int expected,

@@ -99,8 +99,15 @@ struct ModbusAnswer {
 // port was opened, is preceded by a check: an echo with fresh data, which must come back
 // before the read goes out (see comm/line_sync.h). An echo or a write, whose answer repeats
 // it, is its own check. When the check is not answered, the read is not sent and fails with
-// the check's verdict. Every exchange is recorded (comm/line_traffic.h).
+// the check's verdict; the next read checks again. Every exchange is recorded
+// (comm/line_traffic.h), and so is a request that was not sent.
 ModbusAnswer Exchange(const ModbusRequest& request);
+
+// The verdict on the bytes `got` that came for `request` and are not its answer, judged by the
+// frame at their front. A well-formed frame of the request's station that answers a request of
+// a function this master sends (or is an exception answer to one) is the late answer of an
+// earlier request: "no answer", whatever its length.
+Verdict FailureVerdict(const std::vector<std::uint8_t>& got, const ModbusRequest& request);
 
 // ---- boot-loader frames ------------------------------------------------------------------
 // The boot loader's frames carry no station address and no CRC of Modbus: the line never adds

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,39 @@ TEST_F(CliTest, ALateAnswerIsNeverPrintedForALaterRead) {
     EXPECT_EQ(third.out, "50\n");
 }
 
+// Every other answer late, by more than two answer waits: the first run's read fails, and its
+// answer is still held by the converter when the next run starts. That run's first check then
+// meets a silent line (a converter holding an answer takes no request), and the late answer
+// would come in the window of its read of another register.
+TEST_F(CliTest, ALateAnswerOfAnEarlierRunIsNeverPrinted) {
+    const int wait = test::kAnswerWaitMs;
+    StartSim({"--baud", "19200", "--late", "2"});
+    ASSERT_EQ(sim->Command("set b0.20 380"), "ok");
+    ASSERT_EQ(sim->Command("set b0.21 50"), "ok");
+    const std::string port = sim->slavePath();
+    const std::vector<std::string> line = {"--port", port,         "--baud",
+                                           "19200",  "--delay-ms", std::to_string(wait)};
+    auto run = [&](const char* code) {
+        std::vector<std::string> args = line;
+        args.insert(args.end(), {"read", "1", code});
+        return Cli(args);
+    };
+    // Latenesses around the start of the second run's read, as long as a run takes to start.
+    for (int late : {wait * 5 / 2, wait * 11 / 4, wait * 3}) {
+        SCOPED_TRACE("late-ms " + std::to_string(late));
+        ASSERT_EQ(sim->Command("fault late-ms " + std::to_string(late)), "ok");
+        ASSERT_EQ(sim->Command("fault late 2"), "ok");  // the check's answer, then the read's late
+        Outcome first = run("b0.20");
+        EXPECT_EQ(first.exit, 1) << first.out;
+        Outcome second = run("b0.21");
+        EXPECT_NE(second.out, "380\n") << "b0.20's late answer was taken for b0.21";
+        if (second.exit == 0) {
+            EXPECT_EQ(second.out, "50\n");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(late));  // let it go
+    }
+}
+
 TEST_F(CliTest, PortThatCannotBeOpenedExitsOneWithTheReason) {
     struct Case {
         const char* port;
@@ -239,7 +274,9 @@ TEST_F(CliTest, TracePrintsEachExchangeOnStandardError) {
 TEST_F(CliTest, StatsCountsNEchoesAndPrintsOneNameValueLineEach) {
     StartSim({"--drop", "5"});
     const std::string port = sim->slavePath();
-    Outcome o = Cli({"--port", port, "stats", "1", "--count", "20"});
+    // A wait with margin: an answer the loaded machine delays must not count as lost.
+    Outcome o = Cli({"--port", port, "--delay-ms", std::to_string(test::kAnswerWaitMs), "stats",
+                     "1", "--count", "20"});
     EXPECT_EQ(o.exit, 0) << o.err;
     const std::vector<std::string> lines = Lines(o.out);
     ASSERT_EQ(lines.size(), 10u) << o.out;

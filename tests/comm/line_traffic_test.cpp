@@ -65,6 +65,10 @@ TEST(ExchangeLine, OneExchangeALineAsTheTraceAndTheSavedFileShowIt) {
     r.verdict = Verdict::kNoAnswer;
     r.check = true;
     EXPECT_EQ(FormatExchangeLine(r), time + " COM3 01 03 0C 01 00 01 D6 DA -> - - no answer check");
+    r.check = false;
+    r.notSent = true;
+    EXPECT_EQ(FormatExchangeLine(r),
+              time + " COM3 01 03 0C 01 00 01 D6 DA -> - - no answer not sent");
 }
 
 class LineTraffic : public ::testing::Test {
@@ -73,7 +77,7 @@ class LineTraffic : public ::testing::Test {
         sim_ = std::make_unique<SimProcess>(std::vector<std::string>{"--quiet"});
         ASSERT_TRUE(sim_->ok()) << sim_->error();
         ASSERT_TRUE(SerialPort().OpenDevice(sim_->slavePath(), 9600, 0, "COM7"));
-        ResponseDelayMs = 100;
+        ResponseDelayMs = test::kAnswerWaitMs;
         opened_ = Last();
     }
     void TearDown() override {
@@ -115,7 +119,8 @@ TEST_F(LineTraffic, EachInjectedFaultGetsItsVerdictAndTheCountsAddUp) {
         {"fault late 1", Verdict::kNoAnswer},
         {"", Verdict::kException},
     };
-    Control("fault late-ms 300");
+    // Late past the answer wait.
+    Control("fault late-ms 800");
     ASSERT_EQ(FreshEcho().verdict, Verdict::kAnswered);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -186,6 +191,126 @@ TEST_F(LineTraffic, TheLinesOwnChecksAreRecordedMarkedAndNotCounted) {
     EXPECT_EQ(after.requests - before.requests, 2);
     EXPECT_EQ(after.count(Verdict::kAnswered) - before.count(Verdict::kAnswered), 1);
     EXPECT_EQ(after.count(Verdict::kNoAnswer) - before.count(Verdict::kNoAnswer), 1);
+}
+
+// A check drowned by other traffic (here a spoilt frame) is made once more, and the read goes
+// out after the second one was answered.
+TEST_F(LineTraffic, ACheckThatHearsASpoiltFrameIsMadeAgain) {
+    ModbusRequest read = ModbusRequest::Read(1, kRegModelCode, 1);
+    ASSERT_TRUE(Exchange(read).ok(read));
+    // Answers from here: the echo's, the read's (dropped), the first check's (corrupted), then
+    // good ones.
+    Control("fault corrupt 3");
+    Control("fault drop 2");
+    ASSERT_EQ(FreshEcho().verdict, Verdict::kAnswered);
+    EXPECT_FALSE(Exchange(read).ok(read));
+    Control("fault drop 0");
+    const std::uint64_t last = Last();
+    EXPECT_TRUE(Exchange(read).ok(read));
+    Control("fault corrupt 0");
+
+    std::vector<ExchangeRecord> made = Since(last);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_TRUE(made[0].check);
+    EXPECT_EQ(made[0].verdict, Verdict::kCrcError);
+    EXPECT_TRUE(made[1].check);
+    EXPECT_EQ(made[1].verdict, Verdict::kAnswered);
+    EXPECT_FALSE(made[2].check);
+    EXPECT_EQ(made[2].request, std::vector<std::uint8_t>(read.bytes.begin(), read.bytes.end()));
+    EXPECT_EQ(made[2].verdict, Verdict::kAnswered);
+}
+
+// A read waits for an answered check, also the first one after the line was opened: a
+// converter still holding a late answer takes no request, so a silent check proves nothing.
+// The read kept back is recorded, marked and counted with the check's verdict, and the next
+// read checks again.
+TEST_F(LineTraffic, AReadWhoseCheckIsNotAnsweredIsKeptBackAndRecorded) {
+    ModbusRequest read = ModbusRequest::Read(1, kRegModelCode, 1);
+    const std::vector<std::uint8_t> readBytes(read.bytes.begin(), read.bytes.end());
+    auto keptBack = [&] {
+        const AddressStatistics before = TrafficStatistics().Of(1).value_or(AddressStatistics{});
+        const std::uint64_t last = Last();
+        Control("fault drop 1");
+        ModbusAnswer answer = Exchange(read);
+        Control("fault drop 0");
+        EXPECT_EQ(answer.verdict, Verdict::kNoAnswer);
+        std::vector<ExchangeRecord> made = Since(last);
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_TRUE(made[0].check);
+        EXPECT_EQ(made[0].verdict, Verdict::kNoAnswer);
+        EXPECT_TRUE(made[1].notSent);
+        EXPECT_FALSE(made[1].check);
+        EXPECT_EQ(made[1].request, readBytes);
+        EXPECT_TRUE(made[1].answer.empty());
+        EXPECT_EQ(made[1].verdict, Verdict::kNoAnswer);
+        const AddressStatistics after = *TrafficStatistics().Of(1);
+        EXPECT_EQ(after.requests - before.requests, 1);
+        EXPECT_EQ(after.count(Verdict::kNoAnswer) - before.count(Verdict::kNoAnswer), 1);
+    };
+    {
+        SCOPED_TRACE("nothing known of the station since the line was opened");
+        keptBack();
+    }
+    ASSERT_TRUE(Exchange(read).ok(read));
+    Control("fault drop 1");
+    EXPECT_FALSE(Exchange(read).ok(read));
+    Control("fault drop 0");
+    {
+        SCOPED_TRACE("after a lost read");
+        keptBack();
+    }
+    const std::uint64_t last = Last();
+    EXPECT_TRUE(Exchange(read).ok(read));
+    std::vector<ExchangeRecord> made = Since(last);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_TRUE(made[0].check);
+}
+
+// The late answer of the station's own earlier request, heard while a later request waits, is
+// "no answer" for the exchange that heard it, whatever its function and length: that station
+// answered late, there is no second master on the line. A read that heard it in its check gets
+// in step with a second check and is answered.
+TEST_F(LineTraffic, ALateAnswerHeardByALaterRequestIsNoAnswer) {
+    const std::string code = "b0.20";
+    if (sim_->Command("get " + code).rfind("ok", 0) != 0)
+        GTEST_SKIP() << "the simulator has no " << code;
+    const ModbusRequest model = ModbusRequest::Read(1, kRegModelCode, 1);
+    ModbusRequest echo = ModbusRequest::Echo(1);
+    echo.bytes[4] = 0x5A;
+    echo.Seal();
+    struct Case {
+        const char* name;
+        ModbusRequest late;  // answered past the wait
+        ModbusRequest next;  // made at once after it
+        Verdict nextEnds;
+    } cases[] = {
+        {"a write, then a read", ModbusRequest::Write(1, RegisterOfCode(code), 7), model,
+         Verdict::kNoAnswer},
+        {"an echo, then a read", echo, model, Verdict::kNoAnswer},
+        {"a read, then a read of another length", model,
+         ModbusRequest::Read(1, kRegMonitorFirst, 3), Verdict::kAnswered},
+    };
+    // Between one and two answer waits.
+    Control("fault late-ms " + std::to_string(test::kAnswerWaitMs * 3 / 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Exchange(model).ok(model));  // in step, with no answer on its way
+        const AddressStatistics before = TrafficStatistics().Of(1).value_or(AddressStatistics{});
+        Control("fault late 1");
+        EXPECT_EQ(Exchange(c.late).verdict, Verdict::kNoAnswer);
+        Control("fault late 0");
+        const std::uint64_t last = Last();
+        EXPECT_EQ(Exchange(c.next).verdict, c.nextEnds);
+
+        std::vector<ExchangeRecord> made = Since(last);
+        ASSERT_FALSE(made.empty());
+        ASSERT_FALSE(made[0].answer.empty()) << "the late answer was not heard";
+        EXPECT_EQ(made[0].answer[1], c.late.function());
+        EXPECT_EQ(made[0].verdict, Verdict::kNoAnswer);
+        const AddressStatistics after = *TrafficStatistics().Of(1);
+        for (Verdict v : {Verdict::kWrongFunction, Verdict::kWrongLength})
+            EXPECT_EQ(after.count(v), before.count(v)) << VerdictName(v);
+    }
 }
 
 // Boot-loader frames carry no station address: even a frame that looks like a read to a

@@ -32,6 +32,58 @@ TEST(ModbusFrame, ExpectedAnswerLengths) {
     EXPECT_EQ(ExpectedAnswerLength(ModbusRequest::Echo(1)), 8);
 }
 
+// Bytes that came for a request and are not its answer, judged by the frame at their front: a
+// well-formed frame of the station's own that answers another request of this master is the
+// late answer of that one ("no answer"), whatever its length; only what cannot be one is
+// blamed on the line or on another device.
+TEST(FailureVerdict, ALateAnswerOfThisMasterIsNoAnswer) {
+    // A frame with its CRC sealed on.
+    auto sealed = [](std::vector<std::uint8_t> frame) {
+        frame.resize(frame.size() + 2);
+        ModbusCrc16(frame.data(), static_cast<int>(frame.size()) - 2);
+        return frame;
+    };
+    const ModbusRequest read = ModbusRequest::Read(1, 0x0C01, 3);  // wants 11 bytes
+    const ModbusRequest echo = ModbusRequest::Echo(1);
+    std::vector<std::uint8_t> spoilt = sealed({0x01, 0x03, 0x06, 0, 1, 0, 2, 0, 3});
+    spoilt[5] ^= 0x01;
+    struct Case {
+        const char* what;
+        ModbusRequest request;
+        std::vector<std::uint8_t> got;
+        Verdict verdict;
+    } cases[] = {
+        {"nothing", read, {}, Verdict::kNoAnswer},
+        {"a read answer with another count", read, sealed({0x01, 0x03, 0x02, 0x01, 0x7C}),
+         Verdict::kNoAnswer},
+        {"the same, with noise behind", read,
+         [&] {
+             std::vector<std::uint8_t> g = sealed({0x01, 0x03, 0x02, 0x01, 0x7C});
+             g.insert(g.end(), {0x55, 0xAA, 0x00, 0x13});
+             return g;
+         }(),
+         Verdict::kNoAnswer},
+        {"a write's answer", read, sealed({0x01, 0x06, 0x00, 0x14, 0x00, 0x07}),
+         Verdict::kNoAnswer},
+        {"an echo with other data", read, sealed({0x01, 0x08, 0x00, 0x00, 0x11, 0x42}),
+         Verdict::kNoAnswer},
+        {"a write's exception answer", read, sealed({0x01, 0x86, 0x03}), Verdict::kNoAnswer},
+        {"a read answer in an echo's window", echo, sealed({0x01, 0x03, 0x02, 0x01, 0x7C}),
+         Verdict::kNoAnswer},
+        {"a function this master never sends", read, sealed({0x01, 0x10, 0x00, 0x14, 0x00, 0x01}),
+         Verdict::kWrongFunction},
+        {"another station", read, sealed({0x02, 0x03, 0x02, 0x01, 0x7C}), Verdict::kWrongAddress},
+        {"a damaged answer", read, spoilt, Verdict::kCrcError},
+        {"an answer cut short", read, {0x01, 0x03, 0x06, 0x00, 0x01}, Verdict::kWrongLength},
+        {"a damaged echo's answer",
+         echo,
+         {0x01, 0x08, 0x00, 0x00, 0x37, 0xDA, 0x00, 0x00},
+         Verdict::kCrcError},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FailureVerdict(c.got, c.request), c.verdict) << c.what;
+}
+
 TEST(RegisterOfCode, Table) {
     struct Case {
         const char* code;

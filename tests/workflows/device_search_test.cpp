@@ -2,9 +2,11 @@
 // reports when it cannot use what it found, Cancel, and what it stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "comm/com_settings.h"
+#include "comm/line_traffic.h"
 #include "support/line_fixture.h"
 #include "workflows/device_search.h"
 
@@ -92,9 +94,17 @@ TEST_F(DeviceSearchTest, PhaseOneTriesEveryCombinationAtEachAddress) {
     ASSERT_TRUE(sim);
     MapPorts({{2, sim->slavePath()}});
     Store(2, 0, 0);
+    const std::vector<ExchangeRecord> earlier = TrafficRing().Since(0);
+    const std::uint64_t before = earlier.empty() ? 0 : earlier.back().sequence;
 
     SearchOutcome found = Search({"COM2"});
     ASSERT_EQ(found.result, SearchResult::Found);
+    // One exchange on the line an attempt, and the two reads that identify the converter: the
+    // stored settings tried twice in a row at address 1 cost no extra check.
+    const std::vector<ExchangeRecord> made = TrafficRing().Since(before);
+    EXPECT_EQ(
+        std::count_if(made.begin(), made.end(), [](const ExchangeRecord& r) { return !r.notSent; }),
+        found.attempts + 2);
     EXPECT_EQ(found.address, 5);
     EXPECT_EQ(found.baudRate, 19200);
     EXPECT_EQ(found.format, 2);

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "comm/line_traffic.h"
@@ -46,8 +47,13 @@ class LineTrafficWindowTest : public test::TransferFixture {
         std::vector<ExchangeRecord> all = TrafficRing().Since(0);
         return all.empty() ? 0 : all.back().sequence;
     }
-    // Lets the window's timer run a few times.
+    // Lets the window's timer run a few times; used where something must not happen.
     static void LetItRefresh() { QTest::qWait(3 * LineTrafficWindow::kRefreshMs); }
+    // Waits for the window's timer to bring something about; a loaded machine may delay its
+    // ticks.
+    static bool Eventually(const std::function<bool()>& done) {
+        return QTest::qWaitFor(done, 5000);
+    }
 
     // The sequence numbers of what the window holds beyond `after`.
     static std::vector<std::uint64_t> Held(const LineTrafficWindow& window, std::uint64_t after) {
@@ -76,12 +82,12 @@ TEST_F(LineTrafficWindowTest, HoldsEveryExchangeOfAnUploadMadeWhileItIsOpen) {
     });
     TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station, true));
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
-    LetItRefresh();
 
     std::vector<std::uint64_t> recorded;
     for (const ExchangeRecord& r : TrafficRing().Since(before))
         recorded.push_back(r.sequence);
     ASSERT_FALSE(recorded.empty());
+    EXPECT_TRUE(Eventually([&] { return Held(window, before).size() >= recorded.size(); }));
     EXPECT_EQ(Held(window, before), recorded);
     // Every parameter's register was read (in blocks where registers follow each other), and
     // every read was answered.
@@ -111,7 +117,7 @@ TEST_F(LineTrafficWindowTest, FedFromTheRingOnItsTimerFilteredPausedClearedAndSa
     EXPECT_FALSE(EchoTest(kAddress + 1));  // nobody there
     ASSERT_TRUE(Exchange(read).ok(read));
     EXPECT_TRUE(Held(window, before).empty());
-    LetItRefresh();
+    ASSERT_TRUE(Eventually([&] { return Held(window, before).size() >= 3u; }));
     ASSERT_EQ(Held(window, before).size(), 3u);
 
     // The statistics table: a row per address, its requests and its answers.
@@ -149,7 +155,7 @@ TEST_F(LineTrafficWindowTest, FedFromTheRingOnItsTimerFilteredPausedClearedAndSa
     LetItRefresh();
     EXPECT_EQ(Held(window, before).size(), 3u);
     window.pauseBox()->setChecked(false);
-    LetItRefresh();
+    EXPECT_TRUE(Eventually([&] { return Held(window, before).size() >= 4u; }));
     EXPECT_EQ(Held(window, before).size(), 4u);
 
     // Save as: one exchange a line, as the trace prints it.
@@ -167,7 +173,7 @@ TEST_F(LineTrafficWindowTest, FedFromTheRingOnItsTimerFilteredPausedClearedAndSa
     EXPECT_EQ(window.model()->rowCount(), 0);
     EXPECT_EQ(TrafficRing().size(), 0u);
     ASSERT_TRUE(EchoTest(kAddress));
-    LetItRefresh();
+    EXPECT_TRUE(Eventually([&] { return window.model()->rowCount() >= 1; }));
     EXPECT_EQ(window.model()->rowCount(), 1);
 }
 
