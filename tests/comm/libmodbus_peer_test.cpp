@@ -57,8 +57,8 @@ class LibmodbusSlave {
         if (!ctx_ || !map_ || modbus_set_slave(ctx_, 1) != 0 || modbus_connect(ctx_) != 0) return;
         // Wake up now and then to see whether to stop.
         modbus_set_indication_timeout(ctx_, 0, 50000);
-        // libmodbus cannot frame a function it lacks (the echo a master sends a station it
-        // has not talked to yet): after the CRC error it must drop the rest of that frame, as
+        // libmodbus cannot frame a function it lacks (the echo a master sends before it reads
+        // from a station): after the CRC error it must drop the rest of that frame, as
         // an RTU slave does on the silence after it, and not take the next request for part
         // of it.
         modbus_set_error_recovery(ctx_, MODBUS_ERROR_RECOVERY_PROTOCOL);
@@ -105,14 +105,18 @@ TEST(LibmodbusPeer, ReadsAndWritesItsRegisters) {
     ASSERT_TRUE(SerialPort().OpenDevice(ours.slavePath(), 9600, 0));
     ResponseDelayMs = 200;
 
+    // A station that stays silent to the echo gets no read before it answered something that
+    // proves it holds no late answer: here a write, whose answer repeats it.
     ModbusRequest read = ModbusRequest::Read(1, 10, 3);
     ModbusAnswer answer = Exchange(read);
-    ASSERT_TRUE(answer.ok(read)) << answer.count;
-    EXPECT_EQ(answer.Register(0), 0x100A);
-    EXPECT_EQ(answer.Register(2), 0x100C);
+    EXPECT_FALSE(answer.ok(read));
 
     ModbusRequest write = ModbusRequest::Write(1, 42, 0xBEEF);
     EXPECT_EQ(Transact(write), 8);
+    answer = Exchange(read);
+    ASSERT_TRUE(answer.ok(read)) << answer.count;
+    EXPECT_EQ(answer.Register(0), 0x100A);
+    EXPECT_EQ(answer.Register(2), 0x100C);
     read = ModbusRequest::Read(1, 42, 1);
     answer = Exchange(read);
     ASSERT_TRUE(answer.ok(read));
