@@ -37,6 +37,8 @@ QString LineTrafficModel::VerdictText(const ExchangeRecord& record) {
     QString text = VerdictText(record.verdict);
     if (record.verdict == Verdict::kException) text += QString(" %1").arg(record.exceptionCode);
     if (record.check) text += " (" + WindowText("ID_TRAFFIC_CHECK") + ")";
+    // Kept back because its check failed: the line never carried it.
+    if (record.notSent) text += " (" + WindowText("ID_TRAFFIC_NOT_SENT") + ")";
     return text;
 }
 

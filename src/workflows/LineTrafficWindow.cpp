@@ -58,14 +58,16 @@ int WidestLine(const QFontMetrics& metrics, const QString& text) {
 // The widest verdict the list shows: any verdict with an exception code and the mark of a check.
 QString WidestVerdict(const QFontMetrics& metrics) {
     QString widest;
-    for (int v = 0; v < kVerdictCount; ++v) {
-        ExchangeRecord r;
-        r.verdict = static_cast<Verdict>(v);
-        r.exceptionCode = 255;
-        r.check = true;
-        const QString text = LineTrafficModel::VerdictText(r);
-        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) widest = text;
-    }
+    for (int v = 0; v < kVerdictCount; ++v)
+        for (bool check : {true, false}) {
+            ExchangeRecord r;
+            r.verdict = static_cast<Verdict>(v);
+            r.exceptionCode = 255;
+            r.check = check;
+            r.notSent = !check;
+            const QString text = LineTrafficModel::VerdictText(r);
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest)) widest = text;
+        }
     return widest;
 }
 

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -211,6 +212,14 @@ TEST(LineTrafficWindowLayout, VerdictAndStatisticsFitTheDefaultSizeInEveryLangua
         exception.exceptionCode = 2;
         RecordExchange(exception);
     }
+    // A read kept back because its check went unanswered: never on the line.
+    ExchangeRecord keptBack;
+    keptBack.time = now;
+    keptBack.port = "COM12";
+    keptBack.request = {0x02, 0x03, 0x0C, 0x01, 0x00, 0x01, 0xD6, 0xAA};
+    keptBack.verdict = Verdict::kWrongFunction;
+    keptBack.notSent = true;
+    RecordExchange(keptBack);
 
     const char* const files[] = {"Multi_eng.ini", "Multi_de.ini", "Multi_ch.ini"};
     for (const char* file : files) {
@@ -226,14 +235,22 @@ TEST(LineTrafficWindowLayout, VerdictAndStatisticsFitTheDefaultSizeInEveryLangua
         ASSERT_GT(list->model()->rowCount(), 0);
         const int verdictLeft = list->columnViewportPosition(LineTrafficModel::kVerdict);
         const int verdictWidth = list->columnWidth(LineTrafficModel::kVerdict);
-        // The longest verdict: a check, marked as such.
-        ExchangeRecord longest;
-        longest.verdict = Verdict::kWrongFunction;
-        longest.check = true;
+        // The longest verdicts: a check and a request kept back, each marked as such.
+        ExchangeRecord check;
+        check.verdict = Verdict::kWrongFunction;
+        check.check = true;
         QFont italic = list->font();
         italic.setItalic(true);
-        const int widest =
-            QFontMetrics(italic).horizontalAdvance(LineTrafficModel::VerdictText(longest));
+        const int widest = std::max(
+            QFontMetrics(italic).horizontalAdvance(LineTrafficModel::VerdictText(check)),
+            QFontMetrics(italic).horizontalAdvance(LineTrafficModel::VerdictText(keptBack)));
+        // The row of the request kept back says so, as the saved line does.
+        const int last = list->model()->rowCount() - 1;
+        EXPECT_TRUE(list->model()
+                        ->data(list->model()->index(last, LineTrafficModel::kVerdict))
+                        .toString()
+                        .endsWith(" (" + WindowText("ID_TRAFFIC_NOT_SENT") + ")"));
+        EXPECT_NE(FormatExchangeLine(keptBack).find("not sent"), std::string::npos);
         EXPECT_GE(verdictLeft, 0);
         EXPECT_LE(verdictLeft + verdictWidth, list->viewport()->width());
         EXPECT_GE(verdictWidth, widest);
