@@ -30,7 +30,7 @@ TEST_F(ConnectionTest, ConnectionOpensTheMappedPortWithTheChosenFormat) {
 TEST_F(ConnectionTest, APortThatCannotBeOpenedIsReportedAndLeavesTheLineClosed) {
     MapPorts({{4, (dir_ / "no-such-device").string()}});
     PortOpen = 1;  // whatever it was before
-    for (int port : {4, 9}) {
+    for (int port : {4, 199}) {
         Status s = Connection(port, 9600);
         EXPECT_FALSE(s.ok()) << port;
         EXPECT_EQ(PortOpen.load(), 0);
@@ -42,7 +42,7 @@ TEST_F(ConnectionTest, APortThatCannotBeOpenedIsReportedAndLeavesTheLineClosed) 
     EXPECT_EQ(prompt_.errors(),
               (std::vector<std::string>{
                   cant + "\n" + (dir_ / "no-such-device").string() + " does not exist.",
-                  cant + "\nCOM9 is not a known port."}));
+                  cant + "\nCOM199 is not a known port."}));
 }
 
 TEST(ConnectionText, TheReasonFollowsTheSystemsMessage) {

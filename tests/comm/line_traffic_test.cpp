@@ -290,8 +290,9 @@ TEST_F(LineTraffic, ALateAnswerHeardByALaterRequestIsNoAnswer) {
         {"a read, then a read of another length", model,
          ModbusRequest::Read(1, kRegMonitorFirst, 3), Verdict::kAnswered},
     };
-    // Between one and two answer waits.
-    Control("fault late-ms " + std::to_string(test::kAnswerWaitMs * 3 / 2));
+    // Past the late request's wait by a margin a loaded machine keeps, and well within the
+    // long wait of the request made next.
+    Control("fault late-ms " + std::to_string(test::kAnswerWaitMs * 7 / 4));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Exchange(model).ok(model));  // in step, with no answer on its way
@@ -300,7 +301,9 @@ TEST_F(LineTraffic, ALateAnswerHeardByALaterRequestIsNoAnswer) {
         EXPECT_EQ(Exchange(c.late).verdict, Verdict::kNoAnswer);
         Control("fault late 0");
         const std::uint64_t last = Last();
+        ResponseDelayMs = 3 * test::kAnswerWaitMs;
         EXPECT_EQ(Exchange(c.next).verdict, c.nextEnds);
+        ResponseDelayMs = test::kAnswerWaitMs;
 
         std::vector<ExchangeRecord> made = Since(last);
         ASSERT_FALSE(made.empty());

@@ -310,7 +310,7 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     };
     const PortCase ports[] = {
         {7, "/nonexistent/tty does not exist."},
-        {9, "COM9 is not a known port."},
+        {199, "COM199 is not a known port."},
     };
     for (const PortCase& c : ports) {
         SCOPED_TRACE(c.reason);
