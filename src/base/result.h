@@ -13,11 +13,13 @@ struct Error {
     std::string message;
 };
 
-template <class T>
-class [[nodiscard]] Result {
+// A value, or the failure `F` that says why there is none: what Result and the results that
+// carry their failure in another form have in common.
+template <class T, class F>
+class [[nodiscard]] ValueOr {
   public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(Error error) : v_(std::move(error)) {}
+    ValueOr(T value) : v_(std::move(value)) {}
+    ValueOr(F failure) : v_(std::move(failure)) {}
 
     bool ok() const { return std::holds_alternative<T>(v_); }
     explicit operator bool() const { return ok(); }
@@ -28,10 +30,19 @@ class [[nodiscard]] Result {
     T& operator*() & { return value(); }
     const T* operator->() const { return &value(); }
     T* operator->() { return &value(); }
-    const std::string& error() const { return std::get<Error>(v_).message; }
+
+  protected:
+    const F& failure() const { return std::get<F>(v_); }
 
   private:
-    std::variant<T, Error> v_;
+    std::variant<T, F> v_;
+};
+
+template <class T>
+class [[nodiscard]] Result : public ValueOr<T, Error> {
+  public:
+    using ValueOr<T, Error>::ValueOr;
+    const std::string& error() const { return this->failure().message; }
 };
 
 // For operations that return nothing but may fail.

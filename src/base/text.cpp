@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace velmora {
 
@@ -193,6 +194,19 @@ std::string Format(const char* fmt, ...) {
     }
     va_end(args);
     return out;
+}
+
+std::string LocalTimeWithMilliseconds(std::chrono::system_clock::time_point time,
+                                      const char* format) {
+    using namespace std::chrono;
+    const auto whole = floor<seconds>(time);
+    const std::time_t t = system_clock::to_time_t(whole);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[64];
+    const std::size_t n = std::strftime(text, sizeof text, format, &local);
+    return Format("%.*s.%03d", static_cast<int>(n), text,
+                  static_cast<int>(duration_cast<milliseconds>(time - whole).count()));
 }
 
 }  // namespace velmora

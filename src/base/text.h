@@ -1,6 +1,7 @@
 // Small text helpers shared by every subsystem. Texts are UTF-8 std::string in the core.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,9 @@ std::string ValidUtf8(std::string_view bytes);
 
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The local time of `time` as strftime writes it by `format`, then "." and its milliseconds.
+std::string LocalTimeWithMilliseconds(std::chrono::system_clock::time_point time,
+                                      const char* format);
 
 }  // namespace velmora

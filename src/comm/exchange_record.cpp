@@ -1,10 +1,6 @@
 #include "comm/exchange_record.h"
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-
+#include "base/files.h"
 #include "base/text.h"
 
 namespace velmora {
@@ -51,14 +47,7 @@ std::string Milliseconds(std::int64_t microseconds) {
 }
 
 std::string LocalTimeText(std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const std::time_t seconds = system_clock::to_time_t(time);
-    auto ms = duration_cast<milliseconds>(time.time_since_epoch()).count() % 1000;
-    if (ms < 0) ms += 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return Format("%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(ms));
+    return LocalTimeWithMilliseconds(time, "%H:%M:%S");
 }
 
 std::string FormatExchangeLine(const ExchangeRecord& record) {
@@ -81,13 +70,10 @@ std::string FormatExchangeLine(const ExchangeRecord& record) {
 
 Status WriteExchangeLines(const std::string& path,
                           const std::vector<const ExchangeRecord*>& records) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return Error{"Cannot write " + path + ": " + std::strerror(errno) + "."};
+    std::string text;
     for (const ExchangeRecord* r : records)
-        out << FormatExchangeLine(*r) << '\n';
-    out.close();
-    if (!out) return Error{"Cannot write " + path + "."};
-    return Status::Ok();
+        text += FormatExchangeLine(*r) + '\n';
+    return ReplaceFile(path, text);
 }
 
 }  // namespace velmora

@@ -72,8 +72,8 @@ std::string Milliseconds(std::int64_t microseconds);
 // kept back because its check was not answered. No line end.
 std::string FormatExchangeLine(const ExchangeRecord& record);
 
-// Writes the records to a text file, one line each as FormatExchangeLine makes it; the reason
-// when the file cannot be written.
+// Writes the records to a text file, one line each as FormatExchangeLine makes it, replacing
+// the file whole or leaving it as it was; the reason when it cannot be written.
 Status WriteExchangeLines(const std::string& path,
                           const std::vector<const ExchangeRecord*>& records);
 

@@ -37,4 +37,9 @@ std::optional<AddressStatistics> LineStatistics::Of(int address) const {
     return it->second;
 }
 
+std::string ResponseTimesText(const AddressStatistics& s) {
+    if (s.timed == 0) return "-/-/-";
+    return Milliseconds(s.minUs) + "/" + Milliseconds(s.meanUs()) + "/" + Milliseconds(s.maxUs);
+}
+
 }  // namespace velmora

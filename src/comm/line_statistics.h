@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "comm/exchange_record.h"
 
@@ -26,6 +27,9 @@ struct AddressStatistics {
     long count(Verdict verdict) const { return verdicts[static_cast<int>(verdict)]; }
     std::int64_t meanUs() const { return timed > 0 ? sumUs / timed : 0; }
 };
+
+// "min/mean/max" in milliseconds with one decimal, "-/-/-" when nothing was answered.
+std::string ResponseTimesText(const AddressStatistics& s);
 
 class LineStatistics {
   public:

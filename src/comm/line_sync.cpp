@@ -39,14 +39,11 @@ bool LineSync::Pending(int address, int function) const {
 }
 
 ModbusRequest LineSync::CheckFor(int address) {
-    ModbusRequest check = ModbusRequest::Echo(address);
+    ModbusRequest check;
     // The usual echo test's data is the one most likely to be answered late.
     do {
-        const std::uint16_t data = nextData_++;
-        check.bytes[4] = static_cast<std::uint8_t>(data >> 8);
-        check.bytes[5] = static_cast<std::uint8_t>(data & 0xFF);
+        check = ModbusRequest::Echo(address, nextData_++);
     } while (check.data() == kEchoData || Slot(address).Holds(FrameOf(check)));
-    check.Seal();
     return check;
 }
 

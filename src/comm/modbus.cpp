@@ -399,8 +399,8 @@ ModbusRequest ModbusRequest::Read(int address, int reg, int count) {
 ModbusRequest ModbusRequest::Write(int address, int reg, int value) {
     return Make(address, kFunctionWrite, reg, value);
 }
-ModbusRequest ModbusRequest::Echo(int address) {
-    return Make(address, kFunctionEcho, kEchoSubFunction, kEchoData);
+ModbusRequest ModbusRequest::Echo(int address, int data) {
+    return Make(address, kFunctionEcho, kEchoSubFunction, data);
 }
 
 void ModbusRequest::SetAddress(int address) {

@@ -31,7 +31,8 @@ struct ModbusRequest {
 
     static ModbusRequest Read(int address, int reg, int count);
     static ModbusRequest Write(int address, int reg, int value);
-    static ModbusRequest Echo(int address);
+    // An echo carrying `data` (16 bits), which its answer repeats.
+    static ModbusRequest Echo(int address, int data = kEchoData);
 
     int address() const { return bytes[0]; }
     int function() const { return bytes[1]; }

@@ -5,7 +5,6 @@
 
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/result.h"
@@ -28,32 +27,20 @@ std::string InEnglish(const std::vector<KeyedText>& lines);
 // The value of a file tool's step, or the lines that say why there is none. The caller must look
 // at it, as at a Result.
 template <class T>
-class [[nodiscard]] Checked {
+class [[nodiscard]] Checked : public ValueOr<T, std::vector<KeyedText>> {
+    using Base = ValueOr<T, std::vector<KeyedText>>;
+
   public:
-    Checked(T value) : v_(std::move(value)) {}
-    Checked(std::vector<KeyedText> refusal) : v_(std::move(refusal)) {}
-    Checked(KeyedText refusal) : v_(std::vector<KeyedText>{std::move(refusal)}) {}
+    using Base::Base;
+    Checked(KeyedText refusal) : Base(std::vector<KeyedText>{std::move(refusal)}) {}
     // A refusal of a lower layer, which has no key.
     Checked(Error error) : Checked(Verbatim(std::move(error.message))) {}
 
-    bool ok() const { return std::holds_alternative<T>(v_); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return std::get<T>(v_); }
-    T& value() & { return std::get<T>(v_); }
-    T&& value() && { return std::get<T>(std::move(v_)); }
-    const T& operator*() const& { return value(); }
-    T& operator*() & { return value(); }
-    const T* operator->() const { return &value(); }
-    T* operator->() { return &value(); }
-
-    const std::vector<KeyedText>& refusal() const { return std::get<1>(v_); }
+    const std::vector<KeyedText>& refusal() const { return this->failure(); }
     // The refusal in English.
     std::string error() const { return InEnglish(refusal()); }
     // The refusal in the language in use.
     std::string shown() const { return InLanguage(refusal()); }
-
-  private:
-    std::variant<T, std::vector<KeyedText>> v_;
 };
 
 // The value of a Checked of a step that gives nothing but may be refused.

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "base/text.h"
 #include "program/language.h"
@@ -27,15 +26,7 @@ std::string Field(const std::string& text) {
 }  // namespace
 
 std::string LocalIsoTime(std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const auto whole = floor<seconds>(time);
-    const std::time_t t = system_clock::to_time_t(whole);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return Format("%s.%03d", text,
-                  static_cast<int>(duration_cast<milliseconds>(time - whole).count()));
+    return LocalTimeWithMilliseconds(time, "%Y-%m-%dT%H:%M:%S");
 }
 
 std::string MonitorCsvHeader() {

@@ -71,12 +71,6 @@ QString WidestVerdict(const QFontMetrics& metrics) {
     return widest;
 }
 
-QString ResponseText(const AddressStatistics& s) {
-    if (s.timed == 0) return "-/-/-";
-    return QString::fromStdString(Milliseconds(s.minUs) + "/" + Milliseconds(s.meanUs()) + "/" +
-                                  Milliseconds(s.maxUs));
-}
-
 }  // namespace
 
 LineTrafficWindow::LineTrafficWindow(QWidget* parent)
@@ -223,7 +217,7 @@ void LineTrafficWindow::RefreshStatistics() {
         QStringList cells{QString::number(address), QString::number(s.requests)};
         for (Verdict v : kStatisticsVerdicts)
             cells << QString::number(s.count(v));
-        cells << ResponseText(s);
+        cells << QString::fromStdString(ResponseTimesText(s));
         for (int c = 0; c < cells.size(); ++c) {
             QTableWidgetItem* item = statistics_->item(row, c);
             if (!item) {

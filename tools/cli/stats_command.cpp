@@ -29,11 +29,7 @@ void PrintStatistics(const AddressStatistics& s) {
     };
     for (const Line& l : lines)
         std::printf("%s %ld\n", l.name, l.value);
-    if (s.timed == 0)
-        std::printf("response ms -/-/-\n");
-    else
-        std::printf("response ms %s/%s/%s\n", Milliseconds(s.minUs).c_str(),
-                    Milliseconds(s.meanUs()).c_str(), Milliseconds(s.maxUs).c_str());
+    std::printf("response ms %s\n", ResponseTimesText(s).c_str());
 }
 
 }  // namespace
@@ -53,13 +49,8 @@ int RunStats(const LineOptions& options, const Args& args) {
     // each echo is its own check: the line adds no exchange of its own.
     auto data = static_cast<std::uint16_t>(
         std::chrono::steady_clock::now().time_since_epoch().count() >> 10);
-    for (int i = 0; i < count; ++i, ++data) {
-        ModbusRequest echo = ModbusRequest::Echo(address);
-        echo.bytes[4] = static_cast<std::uint8_t>(data >> 8);
-        echo.bytes[5] = static_cast<std::uint8_t>(data & 0xFF);
-        echo.Seal();
-        [[maybe_unused]] ModbusAnswer answer = Exchange(echo);
-    }
+    for (int i = 0; i < count; ++i, ++data)
+        [[maybe_unused]] ModbusAnswer answer = Exchange(ModbusRequest::Echo(address, data));
     PrintStatistics(TrafficStatistics().Of(address).value_or(AddressStatistics{}));
     return kExitOk;
 }

@@ -14,18 +14,16 @@
 #include "filetools/converter_compare.h"
 #include "support/gui/box_answers.h"
 #include "widgets/GuiPromptSink.h"
-#include "workflows/transfer_fixture.h"
+#include "workflows/gui/transfer_window_fixture.h"
 
 namespace velmora {
 namespace {
 
-class ConverterCompareDialogTest : public test::TransferFixture {
+class ConverterCompareDialogTest : public test::TransferWindowFixture {
   protected:
     void SetUp() override {
-        TransferFixture::SetUp();
+        TransferWindowFixture::SetUp();
         if (HasFatalFailure()) return;
-        AppState::Get().SetLanguageFile("");  // the built-in English texts
-        SetPromptSink(&boxes_);
         SetField("H0.03", "Current_Value", Cell::Text(std::to_string(kAddress)));
     }
 
@@ -72,7 +70,6 @@ class ConverterCompareDialogTest : public test::TransferFixture {
         return codes;
     }
 
-    GuiPromptSink boxes_;
     bool lineWhileShown_ = false;
 };
 

@@ -28,7 +28,7 @@
 #include "workflows/LineTrafficModel.h"
 #include "workflows/LineTrafficWindow.h"
 #include "workflows/TransferDialog.h"
-#include "workflows/transfer_fixture.h"
+#include "workflows/gui/transfer_window_fixture.h"
 
 namespace velmora {
 namespace {
@@ -36,14 +36,8 @@ namespace {
 using testing::BoxAnswers;
 using testing::PressButton;
 
-class LineTrafficWindowTest : public test::TransferFixture {
+class LineTrafficWindowTest : public test::TransferWindowFixture {
   protected:
-    void SetUp() override {
-        TransferFixture::SetUp();
-        if (HasFatalFailure()) return;
-        AppState::Get().SetLanguageFile("");  // the built-in English texts
-        SetPromptSink(&boxes_);
-    }
     static std::uint64_t LastSequence() {
         std::vector<ExchangeRecord> all = TrafficRing().Since(0);
         return all.empty() ? 0 : all.back().sequence;
@@ -63,8 +57,6 @@ class LineTrafficWindowTest : public test::TransferFixture {
             if (r->sequence > after) held.push_back(r->sequence);
         return held;
     }
-
-    GuiPromptSink boxes_;
 };
 
 TEST_F(LineTrafficWindowTest, HoldsEveryExchangeOfAnUploadMadeWhileItIsOpen) {

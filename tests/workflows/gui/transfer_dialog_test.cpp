@@ -21,7 +21,7 @@
 #include "widgets/GuiPromptSink.h"
 #include "widgets/MessageDialog.h"
 #include "workflows/TransferDialog.h"
-#include "workflows/transfer_fixture.h"
+#include "workflows/gui/transfer_window_fixture.h"
 
 namespace velmora {
 namespace {
@@ -29,13 +29,11 @@ namespace {
 using testing::BoxAnswers;
 using testing::PressButton;
 
-class TransferDialogTest : public test::TransferFixture {
+class TransferDialogTest : public test::TransferWindowFixture {
   protected:
     void SetUp() override {
-        TransferFixture::SetUp();
+        TransferWindowFixture::SetUp();
         if (HasFatalFailure()) return;
-        AppState::Get().SetLanguageFile("");  // the built-in English texts
-        SetPromptSink(&boxes_);
         station_.user = &*user_;
         station_.factory = &*default_;
         station_.table = kTable;
@@ -79,7 +77,6 @@ class TransferDialogTest : public test::TransferFixture {
         });
     }
 
-    GuiPromptSink boxes_;
     StationContext station_;
     std::vector<std::string> texts_;
     std::vector<bool> underTransfer_;
