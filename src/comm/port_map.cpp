@@ -8,7 +8,6 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "data/ini_file.h"
-#include "data/text_codec.h"
 #include "program/app_state.h"
 
 namespace velmora {
@@ -89,12 +88,10 @@ PortMap ReadPortMap(const std::string& portsFile, const std::string& sysClassTty
     if (!bytes && fs::exists(portsFile, ec))
         result.problem = "Cannot read " + portsFile + ": " + bytes.error();
     if (bytes) {
-        std::string_view text = *bytes;
-        constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-        const bool utf8 = text.substr(0, kUtf8Mark.size()) == kUtf8Mark;
-        // The ini reader decodes GB18030; a UTF-8 file goes through it unchanged that way.
-        IniFile map = utf8 ? IniFile::Parse(Utf8ToGb18030(text.substr(kUtf8Mark.size())))
-                           : IniFile::Parse(text);
+        // A file that starts with the UTF-8 byte-order mark is UTF-8; otherwise GB18030.
+        const bool utf8 =
+            std::string_view(*bytes).substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
+        IniFile map = IniFile::Parse(*bytes, utf8 ? IniEncoding::Utf8 : IniEncoding::Gb18030);
         // A line that is not COMn, or a COMn named twice, makes the whole map doubtful: skipping
         // it would hand its number to whatever device is present.
         std::string doubtful;
