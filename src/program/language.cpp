@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -166,6 +167,22 @@ int LanguageIndexOf(std::string_view name) {
     if (name == "English") return 1;
     if (name == "Deutsch") return 2;
     return -1;
+}
+
+std::string DesktopLanguage() {
+    std::string_view locale;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
+    }
+    // The language code is what comes before the territory, the code set and the modifier.
+    const std::string_view code = locale.substr(0, locale.find_first_of("_.@"));
+    if (code == "de") return "Deutsch";
+    if (code == "zh") return "中文";
+    return "English";
 }
 
 Status SetLanguage(const std::string& requested, const AppPaths& paths) {

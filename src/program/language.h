@@ -33,6 +33,12 @@ inline constexpr std::size_t kCaptionBufferSize = 500;
 // Language index of a language name: 0 "中文", 1 "English", 2 "Deutsch", -1 for any other.
 int LanguageIndexOf(std::string_view name);
 
+// The language of the desktop, which a first start records in setting.ini: the locale is the
+// first of LC_ALL, LC_MESSAGES and LANG that is set and not empty; a German one ("de",
+// "de_DE.UTF-8", "de_AT@euro") gives "Deutsch", a Chinese one ("zh_CN.UTF-8", "zh_TW") "中文",
+// any other, "C" and "POSIX" included, and no locale at all "English".
+std::string DesktopLanguage();
+
 // Chooses the language file for a language name (empty: the name stored in setting.ini,
 // "English" when none is stored; the file may be GB18030 or UTF-8, with or without a byte-order
 // mark, and the name is written back in the encoding it was read in): the first file of

@@ -12,7 +12,9 @@
 #include <system_error>
 
 #include "base/embedded.h"
+#include "data/ini_file.h"
 #include "program/build_info.h"
+#include "program/language.h"
 
 namespace velmora {
 
@@ -86,6 +88,10 @@ Result<bool> EnsureSettingsFile(const AppPaths& paths) {
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
     if (!out) return Error{"Cannot write the settings file " + paths.settingsFile + "."};
+    // A first start opens in the language of the desktop, not in the default's.
+    if (Status named = IniWrite(paths.settingsFile, "Setting", "Language", DesktopLanguage());
+        !named)
+        return Error{named.error()};
     return true;
 }
 

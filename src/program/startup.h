@@ -32,8 +32,9 @@ struct ProgramDirectory {
 // - otherwise the executable's own directory when it is writable, else <dataHome>/velmora.
 Result<ProgramDirectory> ChooseProgramDirectory(const std::string& executableDir);
 
-// Step 3 of start-up: writes the built-in default setting.ini byte for byte when the file is
-// missing. Returns true when it wrote the file.
+// Step 3 of start-up: when setting.ini is missing, writes the built-in default with the
+// desktop's language (DesktopLanguage) as its Language; an existing file is left as it is.
+// Returns true when it wrote the file.
 Result<bool> EnsureSettingsFile(const AppPaths& paths);
 
 // The single-instance rule: an exclusive lock on a file named after the application title in

@@ -14,6 +14,7 @@
 #include "program/prompt.h"
 #include "program/shared_flags.h"
 #include "program/startup.h"
+#include "support/environment.h"
 #include "support/files.h"
 
 namespace velmora {
@@ -56,7 +57,8 @@ class LanguageTest : public ::testing::Test {
 };
 
 TEST_F(LanguageTest, FirstStartWithoutChineseFileWritesAndUsesEnglish) {
-    // setting.ini missing: created from the built-in default, which names Chinese.
+    // setting.ini missing on a Chinese desktop: created naming Chinese.
+    test::EnvGuard chinese("LC_ALL", "zh_CN.UTF-8");
     ASSERT_TRUE(EnsureSettingsFile(paths_).value());
     EXPECT_EQ(IniRead(paths_.settingsFile, "Setting", "Language"), "中文");
     fs::create_directories(paths_.languageDir);

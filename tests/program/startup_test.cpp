@@ -5,9 +5,13 @@
 #include <fstream>
 
 #include "base/embedded.h"
+#include "data/ini_file.h"
 #include "program/app_state.h"
 #include "program/build_info.h"
+#include "program/language.h"
+#include "program/shared_flags.h"
 #include "program/startup.h"
+#include "support/environment.h"
 #include "support/files.h"
 
 namespace velmora {
@@ -15,30 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::EnvGuard;
 using test::ReadBytes;
 using test::ScratchDir;
-
-// Restores an environment variable when the test ends.
-class EnvGuard {
-  public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(ProgramDirectory, IsTheExecutablesDirectoryWhenWritable) {
     ScratchDir exe("velmora-startup");
@@ -84,21 +67,98 @@ TEST(ProgramDirectory, OfAnInstalledProgramIsTheUsersDataDirectoryFilledFromShar
     EXPECT_EQ(ReadBytes(chosen.path() / "config" / "Default Database.db"), "shipped");
 }
 
-TEST(SettingsFile, IsCreatedByteForByteFromTheBuiltInDefaultOnlyWhenMissing) {
+// The locale variables of a desktop session; nullptr leaves the variable unset.
+struct Locale {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+};
+
+class DesktopLocale {
+  public:
+    explicit DesktopLocale(const Locale& l)
+        : lcAll_("LC_ALL", l.lcAll),
+          lcMessages_("LC_MESSAGES", l.lcMessages),
+          lang_("LANG", l.lang) {}
+
+  private:
+    EnvGuard lcAll_, lcMessages_, lang_;
+};
+
+TEST(SettingsFile, OfAChineseDesktopIsTheBuiltInDefaultByteForByte) {
     ScratchDir dir("velmora-startup");
     AppPaths paths = MakePaths(dir.dir());
+    DesktopLocale chinese({"zh_CN.UTF-8", nullptr, nullptr});
     Result<bool> wrote = EnsureSettingsFile(paths);
     ASSERT_TRUE(wrote.ok());
     EXPECT_TRUE(*wrote);
     // "[Setting]" and "Language=" + the Chinese language name in GB18030, CR LF line ends.
     EXPECT_EQ(ReadBytes(paths.settingsFile), "[Setting]\r\nLanguage=\xD6\xD0\xCE\xC4\r\n");
     EXPECT_EQ(ReadBytes(paths.settingsFile), std::string(embedded::DefaultSettingIni()));
+}
 
-    std::ofstream(paths.settingsFile, std::ios::trunc) << "[Setting]\r\nLanguage=Deutsch\r\n";
-    wrote = EnsureSettingsFile(paths);
-    ASSERT_TRUE(wrote.ok());
-    EXPECT_FALSE(*wrote);
-    EXPECT_EQ(ReadBytes(paths.settingsFile), "[Setting]\r\nLanguage=Deutsch\r\n");
+// A first start names the desktop's language in setting.ini, which then chooses the shipped
+// language file; a setting.ini that exists is never changed, whatever the locale.
+class FirstStart : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        AppState::Get().SetLanguageFile("");
+        LanguageIndex = 0;
+    }
+};
+
+TEST_F(FirstStart, SpeaksTheLanguageOfTheDesktopAndLeavesAnExistingSettingsFileAlone) {
+    // By language index: the name stored in setting.ini and the language file then in use.
+    const char* const kName[] = {"中文", "English", "Deutsch"};
+    const char* const kFile[] = {"Multi_ch.ini", "Multi_eng.ini", "Multi_de.ini"};
+    struct Case {
+        const char* what;
+        Locale locale;
+        const char* existing;  // setting.ini before the start, nullptr when there is none
+        int index;             // the language chosen
+    };
+    const Case cases[] = {
+        {"German desktop", {nullptr, nullptr, "de_DE.UTF-8"}, nullptr, 2},
+        {"LC_ALL before LANG", {"zh_CN.UTF-8", nullptr, "de_DE.UTF-8"}, nullptr, 0},
+        {"English desktop", {nullptr, nullptr, "en_GB.UTF-8"}, nullptr, 1},
+        {"C locale", {nullptr, nullptr, "C.UTF-8"}, nullptr, 1},
+        {"POSIX locale", {"POSIX", nullptr, nullptr}, nullptr, 1},
+        {"no locale", {nullptr, nullptr, nullptr}, nullptr, 1},
+        {"empty LC_ALL skipped, LC_MESSAGES before LANG", {"", "de_AT", "en_US.UTF-8"}, nullptr, 2},
+        {"Chinese of Taiwan", {nullptr, nullptr, "zh_TW.UTF-8"}, nullptr, 0},
+        {"existing file, German desktop",
+         {nullptr, nullptr, "de_DE.UTF-8"},
+         "[Setting]\r\nLanguage=English\r\n",
+         1},
+        {"existing file, English desktop",
+         {nullptr, nullptr, "en_US.UTF-8"},
+         "[Setting]\r\nLanguage=\xD6\xD0\xCE\xC4\r\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir("velmora-startup");
+        AppPaths paths = MakePaths(dir.dir());
+        fs::create_directories(paths.languageDir);
+        for (const char* name : kFile)
+            fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data" / "language" / name,
+                          fs::path(paths.languageDir) / name);
+        if (c.existing) test::WriteBytes(paths.settingsFile, c.existing);
+        DesktopLocale locale(c.locale);
+
+        Result<bool> wrote = EnsureSettingsFile(paths);
+        ASSERT_TRUE(wrote.ok()) << wrote.error();
+        EXPECT_EQ(*wrote, c.existing == nullptr);
+        if (c.existing) {
+            EXPECT_EQ(ReadBytes(paths.settingsFile), c.existing);
+        }
+        EXPECT_EQ(IniRead(paths.settingsFile, "Setting", "Language"), kName[c.index]);
+
+        LanguageIndex = -1;
+        ASSERT_TRUE(SetLanguage("", paths));
+        EXPECT_EQ(AppState::Get().LanguageFile(), paths.languageDir + kFile[c.index]);
+        EXPECT_EQ(LanguageIndex, c.index);
+    }
 }
 
 TEST(InstanceLock, ASecondInstanceIsRefusedUntilTheFirstEnds) {
