@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     // Answered before anything needs a screen.
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::printf("velmora %s\n", velmora::ProgramVersion());
+        std::printf("velmora %s\n%s", velmora::ProgramVersion(), velmora::kLicenceNotice);
         return 0;
     }
     QApplication qt(argc, argv);

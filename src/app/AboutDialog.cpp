@@ -26,6 +26,7 @@ AboutDialog::AboutDialog(QWidget* parent)
       titleLine_(new QLabel(kAppTitle, this)),
       versionLine_(new QLabel(WindowText("ID_ABOUT_VERSION").arg(ProgramVersion()), this)),
       infoLine_(new QLabel(this)),
+      licenceLine_(new QLabel(WindowText("ID_ABOUT_LICENCE"), this)),
       ok_(new QPushButton("OK", this)) {
     setWindowTitle("About Velmora KVD7700");
     setModal(true);
@@ -40,11 +41,14 @@ AboutDialog::AboutDialog(QWidget* parent)
     titleLine_->setTextFormat(Qt::PlainText);
     infoLine_->setTextFormat(Qt::PlainText);
     infoLine_->setWordWrap(true);
+    licenceLine_->setTextFormat(Qt::PlainText);
+    licenceLine_->setWordWrap(true);
 
     SetControlId(titleLine_, kTitleLineId);
     SetControlId(infoLine_, kInfoLineId);
     SetControlId(versionLine_, kVersionLineId);
     versionLine_->setTextFormat(Qt::PlainText);
+    SetControlId(licenceLine_, kLicenceLineId);
     SetControlId(ok_, kOkId);
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
@@ -53,6 +57,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     texts->addWidget(titleLine_);
     texts->addWidget(versionLine_);
     texts->addWidget(infoLine_);
+    texts->addWidget(licenceLine_);
     texts->addStretch(1);
     auto* top = new QHBoxLayout;
     top->addWidget(picture);

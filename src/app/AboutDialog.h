@@ -1,5 +1,5 @@
 // The about box (dialog 100): the program's title, its version (the project version of the
-// build) and what it is for, from the language file.
+// build), what it is for and its licence, from the language file.
 #pragma once
 
 #include <QDialog>
@@ -17,18 +17,21 @@ class AboutDialog : public QDialog {
     static constexpr int kInfoLineId = 1108;
     static constexpr int kOkId = 1;
     static constexpr int kVersionLineId = 1109;  // "ID_ABOUT_VERSION" with the version
+    static constexpr int kLicenceLineId = 1110;  // "ID_ABOUT_LICENCE"
 
     explicit AboutDialog(QWidget* parent = nullptr);
 
     QLabel* titleLine() const { return titleLine_; }
     QLabel* versionLine() const { return versionLine_; }
     QLabel* infoLine() const { return infoLine_; }
+    QLabel* licenceLine() const { return licenceLine_; }
     QPushButton* okButton() const { return ok_; }
 
   private:
     QLabel* titleLine_;
     QLabel* versionLine_;
     QLabel* infoLine_;
+    QLabel* licenceLine_;
     QPushButton* ok_;
 };
 

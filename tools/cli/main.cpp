@@ -133,7 +133,7 @@ int Run(int argc, char** argv) {
         return kExitOk;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        std::printf("velmora-cli %s\n", ProgramVersion());
+        std::printf("velmora-cli %s\n%s", ProgramVersion(), kLicenceNotice);
         return kExitOk;
     }
     if (!args.empty()) {

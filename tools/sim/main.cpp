@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     using namespace velmora::sim;
     // Alone, --version is the program's; with a value it names the simulated firmware.
     if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::printf("velmora-sim %s\n", velmora::ProgramVersion());
+        std::printf("velmora-sim %s\n%s", velmora::ProgramVersion(), velmora::kLicenceNotice);
         return 0;
     }
     for (int i = 1; i < argc; ++i) {

@@ -396,6 +396,10 @@ TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) 
     EXPECT_NE(boxes.seen()[0].find(std::string("|Version ") + ProgramVersion() + "|"),
               std::string::npos)
         << boxes.seen()[0];
+    EXPECT_NE(boxes.seen()[0].find("|Freie Software unter der GNU General Public License, "
+                                   "Version 3 oder neuer (GPL-3.0-or-later)"),
+              std::string::npos)
+        << boxes.seen()[0];
 }
 
 }  // namespace
