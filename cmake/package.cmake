@@ -3,13 +3,15 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Velmora developers <velmora@example.org>")
+set(CPACK_PACKAGE_CONTACT ${VELMORA_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "commissioning tool for KVD7700 frequency converters")
+# Lines of the long description stay within 80 columns, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Velmora is the Modbus RTU master on an RS-485 line of KVD7700 frequency converters: it
-finds converters, keeps a registry of stations with their parameter tables, uploads and
-downloads parameters and edits them on line or off line. It comes with velmora-sim, a
-converter simulator, and velmora-cli for scripts.")
+    "Velmora is the Modbus RTU master on an RS-485 line of KVD7700 frequency
+converters: it finds converters, keeps a registry of stations with their
+parameter tables, uploads and downloads parameters and edits them on line or
+off line. It comes with velmora-sim, a converter simulator, and velmora-cli
+for scripts.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -22,13 +22,14 @@ files=(bin/velmora-cli bin/velmora-sim
        "share/velmora/config/Default Database.db"
        share/velmora/Language/Multi_ch.ini share/velmora/Language/Multi_de.ini
        share/velmora/Language/Multi_eng.ini share/velmora/KVD7700_Module.ini
-       share/velmora/help/index.html share/man/man1/velmora-cli.1.gz share/man/man1/velmora-sim.1.gz)
+       share/velmora/help/index.html share/man/man1/velmora-cli.1.gz share/man/man1/velmora-sim.1.gz
+       share/doc/velmora/copyright share/doc/velmora/changelog.gz)
 programs=(velmora-cli velmora-sim)
 if [ "$gui" = ON ]; then
     files+=(bin/velmora share/applications/velmora.desktop
             share/icons/hicolor/scalable/apps/velmora.svg
             share/icons/hicolor/256x256/apps/velmora.png
-            share/metainfo/org.velmora.Velmora.metainfo.xml)
+            share/metainfo/org.velmora.Velmora.metainfo.xml share/man/man1/velmora.1.gz)
     programs+=(velmora)
 fi
 for f in "${files[@]}"; do
@@ -37,7 +38,9 @@ done
 for p in "${programs[@]}"; do
     [ -x "$prefix/bin/$p" ] || continue
     got=$("$prefix/bin/$p" --version) || fail "$p --version exits with an error"
-    [ "$got" = "$p $version" ] || fail "$p --version says '$got', not '$p $version'"
+    [ "${got%%$'\n'*}" = "$p $version" ] || fail "$p --version says '$got', not '$p $version'"
+    grep -qF "License GPLv3+: GNU GPL version 3 or later" <<<"$got" ||
+        fail "$p --version does not name the licence: '$got'"
 done
 if [ "$gui" = ON ]; then
     png=$(file -b "$prefix/share/icons/hicolor/256x256/apps/velmora.png")
@@ -112,8 +115,15 @@ elif command -v appstreamcli >/dev/null; then
 else
     echo "appstreamcli is not installed: metadata not validated"
 fi
+# The changelog is one Debian's tools read, its newest entry this version.
+if command -v dpkg-parsechangelog >/dev/null && [ -f "$prefix/share/doc/velmora/changelog.gz" ]; then
+    gunzip -c "$prefix/share/doc/velmora/changelog.gz" >"$work/changelog"
+    got=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1) ||
+        fail "the changelog does not parse: $got"
+    [ "$got" = "$version" ] || fail "the changelog's newest entry is '$got', not '$version'"
+fi
 if command -v man >/dev/null; then
-    for page in velmora-cli velmora-sim; do
+    for page in "${programs[@]}"; do
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l \
                    "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "$page.1: $warnings"
