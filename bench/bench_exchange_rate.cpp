@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exchange rate on the line: 1000 single-register reads against the simulator at 38400 bit/s
 // 8N1 with a 2 ms turnaround, against the physical limit of the line. The line records its
 // traffic as it always does; with --no-recording it does not, to see what recording costs.

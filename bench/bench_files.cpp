@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter file tools on 300-parameter tables, on a temporary copy of the shipped
 // databases: compare two files, export a station to .kvp and import it as a new station, and
 // export it as a spreadsheet. The operator waits on each, so the goals are a compare under

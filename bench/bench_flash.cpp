@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A firmware update against the simulator's boot loader at 38400 bit/s 8N1 with a 2 ms
 // turnaround: the erase run (71 sectors) and the programming run (2272 blocks), each against
 // the physical limit of the line for the same exchanges (frame and answer on the wire, the

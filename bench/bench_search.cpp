@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device search on one port where no converter answers, addresses 1 to 20 (13 attempts each):
 // the time an attempt takes against its response deadline (request on the wire, then the
 // response delay or the frame silence, whichever is longer).

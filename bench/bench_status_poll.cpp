@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status page's poll against the simulator at 38400 bit/s 8N1 with a 2 ms turnaround: the
 // time of one full refresh (both monitoring blocks, the status word and the control source, with
 // the terminal functions every fifth cycle as the page reads them), measured over the exchanges

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store as the parameter page uses it: load every row of a 300-row station table, then 300
 // SetCurrentValue calls, on a temporary copy of the shipped databases. The window waits on
 // both, so the goals are a load under 20 ms and a SetCurrentValue under 1 ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter transfer of a 300-parameter station against the simulator at 38400 bit/s 8N1 with
 // a 5 ms turnaround: an upload with single reads and a download (its read-back included), each
 // against the physical limit of the line for their single-register exchanges (request, answer,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The physical limit of one request/answer exchange on the line, which the benchmarks measure
 // against: both frames on the wire at 1 start bit + 8 data bits + parity + stop bits per
 // character, the converter's turnaround, and then the 3.5-character silence between frames or

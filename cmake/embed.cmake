@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # velmora_embed(target file symbol): compiles a file byte for byte into target as
 #   extern const unsigned char symbol[]; extern const std::size_t symbol_size;
 function(velmora_embed target file symbol)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 file(READ ${IN} hex HEX)
 string(LENGTH "${hex}" n)
 math(EXPR size "${n} / 2")

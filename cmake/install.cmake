@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install: the programs in bin/, their shipped data in share/velmora/ (where an
 # installed program looks for it, relative to its bin/), the desktop entry, the icon, the
 # AppStream metadata, the manual pages, and the copyright file and changelog in share/doc/velmora. An installed program keeps the user's data in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPack: the Debian package that scripts/package builds, velmora_<version>_<arch>.deb, holding
 # what cmake --install installs under /usr.
 set(CPACK_GENERATOR DEB)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reviewable factory files (version list, parameter tables, inter-version table) with
 // arbitrary content: what a parser accepts is well formed and reads back the same when written
 // out again; what it refuses is refused with the file and, where there is one, the line.

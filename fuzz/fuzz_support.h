@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: typed values read off the fuzzer's bytes, a strict UTF-8 check,
 // and a stop with a message when an invariant does not hold (libFuzzer keeps the input).
 #pragma once

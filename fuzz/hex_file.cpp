@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX text as any file may hold it: arbitrary bytes through the HEX reader, compared
 // with a plain second reading of the same rules. A refused text must leave the image as it was
 // and name the line the second reading stops at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ini and language files as anybody may have edited them: arbitrary bytes through the GB18030
 // codec and the ini reader, and what reading them must guarantee.
 #include <cstddef>

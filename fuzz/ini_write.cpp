@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing one key into an ini file of any content, as the settings and port files are: the key
 // reads back with the value written, and no other key changes, appears or goes away.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ".kvp" parameter files as anybody may have written or cut them: arbitrary bytes through the
 // text list reader and the parameter file layout, and what reading them must guarantee.
 #include <cstddef>

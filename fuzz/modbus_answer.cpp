@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever comes back on the line after a request: arbitrary bytes, in chunks of any size, go
 // through the real exchange (collection, framing and the answer check) on a scripted line
 // without a terminal, and the answer taken must be the first true answer in what arrived.

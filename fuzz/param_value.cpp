@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter value texts as stored in tables and parameter files, with any coefficient: text to
 // register and back, compared with exact decimal arithmetic.
 #include <climits>

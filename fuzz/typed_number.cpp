@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers and registers typed on the command line and on the simulator's control lines: the
 // strict readers take a whole decimal or 0x-hexadecimal number, or a parameter code, and
 // nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-screenshots: the pictures of the manual, taken from the real windows. It starts as
 // the program starts (the program directory from VELMORA_HOME), then walks through what the
 // manual shows: the main window with the station list, a station's parameter page, and Connect

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the factory parameter tables of every supported firmware version.
 
 The parameters are described once below, each with the version that introduced it (and, for a

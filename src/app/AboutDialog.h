@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box (dialog 100): the program's title, its version (the project version of the
 // build), what it is for and its licence, from the language file.
 #pragma once

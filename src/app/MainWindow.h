@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menu, toolbar, status bar and the splitter with the station tree (left) and
 // the station view (right). Every command, whichever way it is started (menu, toolbar, the
 // tree's context menu, a shortcut), goes through RunCommand, which runs it only while the

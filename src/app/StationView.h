@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The right-hand view of the main window: the station list while the tree's root is selected,
 // otherwise the two-page sheet of the selected station (parameter page and status page).
 // Timer 1 follows the selection, rebuilds the list when the registry changed and tracks the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files compiled into the program byte for byte at build time (see cmake/embed.cmake).
 #pragma once
 

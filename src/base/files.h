@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and replacing whole files, the way every subsystem that keeps its data in a file needs
 // it.
 #pragma once

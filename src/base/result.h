@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Result of a core operation: a value, or an error text meant for the operator.
 // Callers must look at it; [[nodiscard]] makes the compiler insist.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small text helpers shared by every subsystem. Texts are UTF-8 std::string in the core.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line settings: the COMOption row of the User Database, the list of serial ports, and the
 // choices of the communication settings dialog (port, baud rate, character format).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and closing the converter network: the Connection and Disconnection commands, and
 // the line drop of a station check that gave up.
 #pragma once

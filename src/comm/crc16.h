@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Modbus RTU CRC-16 (polynomial 0xA001 reflected, initial value 0xFFFF), the only CRC-16
 // of the program: requests, answers, the simulator and the test peers all use this one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One request and what came back for it, as the line layer records it for the traffic view,
 // the trace of the command-line tool and the statistics per station address.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The last exchanges of the line, for the traffic view and "Save as...". Bounded: the oldest
 // record goes when a new one comes and the ring is full. Safe to use from any thread; adding
 // costs a short lock and no copy of the bytes.

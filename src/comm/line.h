@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line under the serial port: a transport chosen by its device string. "/dev/..." (or any
 // other path) is a tty configured with termios; "tcp://host:port" carries the same RTU frames
 // over a TCP connection to a serial device server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting on, writing to and reading from a non-blocking file descriptor, shared by the tty and
 // TCP lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide open line, shared by SerialPort and the Modbus exchange. Touch it only
 // while holding LockLine() (serial_port.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts per station address since the line was opened: how each request ended and how long
 // answers took. One set serves the traffic view and the command-line tool's stats. Exchanges
 // the line layer makes by itself (getting back in step) and boot-loader frames are not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the master is in step with each station on the line. After a read to a station
 // failed without its answer, the station may still send that answer later, while the next
 // request waits; an answer to a read names no register, so it would pass for the answer to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RTU frames over a TCP connection to a serial device server ("tcp://host:port").
 #include <netdb.h>
 #include <netinet/in.h>

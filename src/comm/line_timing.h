@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long characters and frames take on an RS-485 line at a given baud rate and format.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line's own record of its traffic: every exchange goes to the trace (when one is set),
 // the ring of the last exchanges and the statistics per address. The exchange layer records;
 // the traffic view and the command-line tool read.

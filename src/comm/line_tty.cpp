@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial device under /dev, driven through termios.
 #include <fcntl.h>
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modbus RTU master on the one line: the request frame, the exchange, parameter code to
 // register, and what the converter's identity registers mean.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM port numbers on Linux. ports.ini in the program directory maps numbers to lines
 // (section "Ports", "COM5=/dev/ttyUSB0" or "COM20=tcp://gateway.local:4001"); serial devices
 // present but not in the map get the smallest free numbers in natural name order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one serial line of the process. SerialPort objects are cheap views on it: a transaction
 // makes one on the stack and lets it go; destroying one never closes the line, only Close does.
 #pragma once

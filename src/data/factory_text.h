@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory data as reviewable text (data/factory/) and the databases compiled from it.
 //
 // versions.txt   one five-character version name per line, oldest first; the order in which

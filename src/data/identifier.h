@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way a table or column name reaches SQL. Station names become table names and come
 // from dialogs and from parameter files that anybody can write, so a name is checked before
 // any SQL is built from it.

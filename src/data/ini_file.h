@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private-profile (ini) files as the program uses them: setting.ini, the language files,
 // KVD7700_Module.ini and ports.ini. Files are bytes in GB18030 (a superset of GB2312/GBK), or
 // in UTF-8 where the caller says so; texts come back as UTF-8. A UTF-8 byte-order mark at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value rules of a parameter: how a stored display text relates to its 16-bit register
 // (coefficient, sign and magnitude, option index), how values and limits are shown in the
 // parameter list, and which parameters follow a changed frequency limit. Pure functions: no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row of a parameter table: a version template of the Default Database or a station
 // table of the User Database. Values are texts in display units.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter tables: the version templates of the Default Database and the station tables of the
 // User Database, read and written as ParameterRecord rows, plus the look-ups by code.
 #pragma once

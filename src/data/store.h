@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration store: the two password-protected database files of the program
 // ("config/Default Database.db" and "config/User Database.db").
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion between the GB18030 bytes of the ini and language files (and the UTF-16 texts of
 // parameter files) and the UTF-8 texts of the core. GB18030 is a superset of GB2312 and GBK, so
 // files written in either read the same.

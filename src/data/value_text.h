@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Database value to text": the one routine that turns a stored field into text, following
 // the declared type of the field's column.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What differs between two firmware versions, from the InterVersion table of the Default
 // Database: parameter codes present in only one of them, and option values present in only one.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File Comparer (dialog 108): lists the parameters in which two parameter files differ, or in
 // which one file differs from its own factory defaults. Both lists hold "Factory default" and
 // the parameter files of the User Database as they were when the dialog opened; choosing in

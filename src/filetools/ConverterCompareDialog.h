@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compare with converter: the comparison window with the selected station's stored values on
 // one side and what its converter holds on the other. When it runs, a worker reads every
 // parameter of the station (progress and Cancel below the list; Close cancels too); the line

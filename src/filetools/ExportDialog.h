@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export (dialog 111) and the Export command around it. The dialog only chooses the format:
 // the ".kvp" parameter file that the import reads back, or a spreadsheet for reading. Its
 // Export button closes it; the command then asks where to write and exports the station.

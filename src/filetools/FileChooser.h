@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogs of the file tools: which file to import, where to export to. Tests (and
 // scripts driving the window program) install an answer that stands in for the dialog, so that
 // the command runs on without a window of the platform in the way.

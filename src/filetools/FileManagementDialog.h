@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter file management (dialog 105): the parameter files of the User Database with the
 // station that uses each, and the deletion of a file no station uses. Delete acts on the
 // selected row without asking, and is enabled only while that row's file is unused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File Information (dialog 112) and the Import command around it. The command asks for a
 // ".kvp" file, reads and checks it, lets the operator confirm or change the station's name,
 // address and comment here, asks what to do about values the parameter rules refuse, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filetools/converter_compare.h"
 
 #include "data/param_value.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compare with converter: every parameter of a station is read from its converter, as an upload
 // reads it, and nothing is stored. A parameter differs when the register value read is not the
 // value a download would send for the stored text, so texts of one number ("10" and "10.0") do

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparison of parameter files (the parameter tables of the User Database): a file against its
 // own factory defaults, or one file against another. Only reads.
 //

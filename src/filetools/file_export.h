@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of a station: its ".kvp" parameter file (which the import reads back) or its
 // spreadsheet (which it does not). Either is written beside the target and renamed into place,
 // so a failed or interrupted export never replaces a good file with part of one.

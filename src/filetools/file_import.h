@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of a ".kvp" parameter file as a new station: the file is read and checked, every
 // value is checked against the parameter value rules of the file's firmware version, and the
 // station is created through the station registry in one transaction.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter files kept in the User Database: every table named <file>_<version>, with the
 // station that uses it, and the deletion of one that no station uses.
 //

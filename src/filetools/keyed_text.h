@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the file tools tell the operator, kept as language keys with the texts for their "%s"
 // places, so that a window shows it in the language in use and the command line in English.
 // The facts (codes, counts, the file's texts) are the places; the words are the language files'.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of texts a ".kvp" parameter file holds, as bytes: a count, then each text with the
 // Unicode tag, its length in UTF-16 code units and the code units themselves. All numbers are
 // little-endian.

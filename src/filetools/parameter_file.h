@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A ".kvp" parameter file: one station's description and the value of each of its parameters,
 // as the list of texts of kvp_codec.h, laid out as
 //   0        N, the number of code and value texts, in decimal (always even)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spreadsheet of a station: a workbook of three sheets written with libxlsxwriter.
 //   sheet 1, named after the station: A1:E1 "Device information" (merged, bold, centred),
 //     B2:E2 the export time (merged, right-aligned), A3..E3 the headings (bold, centred),

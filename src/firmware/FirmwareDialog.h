@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Flash Update dialog (110): replaces a converter's firmware through its boot loader. The
 // operator connects, lists one or more HEX files, erases, programs the selected file and
 // reboots the converter. Its texts are fixed English, not taken from the language files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/boot_exchange.h"
 
 #include "comm/line_state.h"

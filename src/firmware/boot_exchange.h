@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One boot-loader frame and its answer on the program's one line. Boot frames carry no Modbus
 // address and no CRC-16: they go through the line's raw exchange, which drains what an earlier
 // frame left and sends nothing but the boot frame (no Modbus frame ever reaches a boot loader).

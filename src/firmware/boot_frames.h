@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frames of the converter's boot loader. It speaks on the Modbus line but not Modbus: a
 // frame is 0x02, a checksum byte that makes all bytes sum to 0 modulo 256, the length of the
 // rest twice (bytes from 8 to the end), 08 00|02 7F 80, a sequence number, 0x80, the command

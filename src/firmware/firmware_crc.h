@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CRC-32 the converter checks its firmware with, and the CRC block it finds it in.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's flash as the firmware update sees it: 320 KB of the 24-bit address space,
 // 0xC00000 to 0xC4FFFF, in five banks of 64 KB (address bits 16 to 23 are 0xC0 to 0xC4). Of
 // it, region 1 (0xC08000 to 0xC0EFFF) and region 2 (0xC10000 to 0xC4FFFF) are programmed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programming a converter's flash through its boot loader, step by step as the operator does
 // it (connect, erase, program, reboot) or all at once. The steps run on whatever thread calls
 // them, one at a time per session: the window thread for connect and reboot, a worker for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX files into the firmware image. Every record is checked before anything is stored:
 // a file with one bad record could otherwise put corrupted code into a drive.
 #pragma once

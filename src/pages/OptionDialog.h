@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog for an option parameter (dialog 107): a drop-down list of the parameter's options
 // with the current one chosen. For the terminal functions E0.01..E0.05 it reads the five
 // terminals' values (from the converter when on line) and leaves out the functions other

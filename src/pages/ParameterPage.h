@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter list page of the station sheet (template 130): one tab per parameter group and
 // per customer function group, the rows of the chosen tab, editing a value by double-click or
 // Enter (on line with the converter, off line in the table only), the fault-record refresh and the

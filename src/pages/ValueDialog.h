@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog for a numeric parameter (dialog 106): one edit with the parameter's unit beside it
 // and the range it takes below ("0.00 … 50.00 Hz"), wide enough for its title (the code and the
 // parameter's name). The caller fills the inputs, runs the dialog and, after OK, takes the

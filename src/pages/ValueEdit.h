@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric parameter edit: lets only a number be typed, pasted or dropped in, and when it
 // loses the focus clamps the number into its limits and writes it with the parameter's
 // decimals. Enter leaves the edit (so the value is clamped first) and invokes the parent's OK.

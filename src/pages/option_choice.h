@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option list of the option parameter dialog: which options it offers, which one it shows
 // chosen, and which index the operator's choice stands for.
 #pragma once

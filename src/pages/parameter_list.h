@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter list page without its widgets: the group tabs, the rows of a tab, the on-line
 // and off-line edit of one parameter (the dialogs in between are the window's business), the
 // limit cascade, the fault-record refresh and the page's timer housekeeping.

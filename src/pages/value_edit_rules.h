@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the numeric parameter edit lets in and what it makes of a value when the operator
 // leaves it: the key filter, the filter of pasted or dropped text, the clamping into the
 // parameter's limits (or, for the frequency set-point, into b1.07..b1.06) and the limits given

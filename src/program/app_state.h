@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process-wide state of the application: where every file lives, the supported firmware
 // versions, the selected station and the identity of the connected converter.
 // Written by the window thread; the connected converter's identity is also written by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the build knows about the program: its version and where an installation keeps the
 // data it ships. Generated from cmake/build_info.cpp.in.
 #pragma once

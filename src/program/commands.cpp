@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/commands.h"
 
 #include "program/shared_flags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: their ids, and which of them may run in a given state.
 // Menu, toolbar, context menu and shortcuts all ask CommandEnabled, so a disabled command
 // cannot be started in any way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two databases of the running program. They are opened once at start-up and kept open
 // (deriving the key is slow); every operation still reads its table afresh. Used from the
 // window thread only.

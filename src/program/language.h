@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Language texts: which language file is in use, and the texts read from it.
 //
 // A language file is an ini file in GB18030 with the section "Setting" (key "Language" = the

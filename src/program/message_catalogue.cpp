@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/message_catalogue.h"
 
 #include "program/app_state.h"

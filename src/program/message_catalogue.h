@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbered operator messages: for each number the language key of its text and the width
 // of its box per language. The OK box (MessageDialog) knows numbers 1 to 39, the Yes/No box
 // (QuestionDialog) 38 to 40; 39 means a different message in each.

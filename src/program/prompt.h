@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How core code asks the operator. The window library installs a sink that shows the box on
 // the window thread; a worker that raises a message blocks until the operator has closed it.
 // Without a sink (command-line tools, tests) messages go to standard error.

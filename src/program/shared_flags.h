@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Flags shared between the window thread and the line workers. Each is an atomic so that a
 // worker and a window timer may read and write them at any moment.
 #pragma once

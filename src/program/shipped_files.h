@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a program directory receives from the program: the shipped data (the Default
 // Database, the module file, the language files, the manual) and the built-in English
 // language file. They are kept in step with the program that runs, so that texts and pages of

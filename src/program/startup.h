@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up steps of the program that need no window: where the program directory is, the
 // settings file, and the single-instance lock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/window_placement.h"
 
 #include "base/text.h"

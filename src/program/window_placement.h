@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the operator left the main window: its frame and the station tree's width, kept in
 // setting.ini in a section of its own ("Window"), so that the keys every installation knows
 // ([Setting] Language) are never touched by it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Add Slave (dialog 103): name, firmware version, power capacity, parameter file, Modbus
 // address and comment of a new station. The dialog only collects and checks; the Add Slave
 // command hands station() to StationRegistry::AddStation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit for a station name. Station names become table names, so the characters a table
 // name cannot hold (".", "!", "`", "[", "]" and control characters) never get in: typed keys
 // are ignored, and pasted, dropped or programmatically set text loses them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station tree on the left of the main window: the root item and one item per station.
 // Selecting an item selects the current station; a right click on an item opens the station
 // context menu, whose commands go to the main window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KVD7700_Module.ini in the program directory: the start values of the power-dependent
 // parameters, one section per power-capacity text, one key per parameter code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station online check: one pass at a time, on a worker, for the current station's address
 // while the network is connected; and the comparison of the station's firmware version with the
 // connected converter's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selected station as the pages, their dialogs and the group and transfer dialogs work on
 // it: its table in the User Database, its address and its version against the converter's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station registry: the stations of the User Database (one NodeTable row plus one
 // parameter table each), the current station, and the change flags the views consume.
 // Runs on the window thread only. Nothing is cached: every operation reads NodeTable afresh.

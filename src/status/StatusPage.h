@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status and control page of the station sheet (template 131): while it is the visible page
 // and the selected station is on line, the poll engine reads the converter on its worker and the
 // page shows what it read (state, fault or running process, four lamps, twenty monitoring

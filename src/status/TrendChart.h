@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend chart of the status page: the monitoring values the operator ticks (output frequency
 // and output current at first), the last ten minutes scrolling by as the poll reads them, pause
 // and resume, and "Save as CSV…" for the recorded samples. It plots what the poll already read:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who commands the converter: b1.00 (main frequency source) and b1.02 (run command source), as
 // the status page reads them from the converter, stores them in the station's table, takes
 // control over the line (5 and 2) and hands it back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the converter's status word (register 0x5000) and command word (register 0x4000) carry,
 // and the control source under which it takes both its frequency and its run commands over the
 // line. The converter simulator and the status page read the same bits.

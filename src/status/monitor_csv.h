@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitoring values as CSV, for the monitor command of velmora-cli and the trend chart's
 // "Save as CSV...": one writer, one header, the values as the status page shows them.
 //

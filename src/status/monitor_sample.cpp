@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "status/monitor_sample.h"
 
 #include "comm/modbus.h"

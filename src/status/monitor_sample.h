@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One complete reading of a converter's state for scripts and the trend chart: the status word and
 // both monitoring blocks, with the time it was taken.
 #pragma once

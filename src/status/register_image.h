@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's state as the status page reads it: the status word and the monitoring
 // registers 0x0D00..0x0D14, each with the mark of whether it was ever read, and what they mean
 // (state, fault name, running process, the twenty monitoring values, the five digital inputs).

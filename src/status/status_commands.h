@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the command controls of the status page send: the command word of each control for the
 // direction the converter reports, and the frequency set-point as the register value.
 #pragma once

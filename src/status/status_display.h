@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the status page shows for a register image: state, fault or running process, the four
 // lamps, which command controls may be used, the twenty monitoring values and the five inputs.
 // Texts come from the language in use.

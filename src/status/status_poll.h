@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The poll cycle of the status page as an engine on a worker thread. Every exchange of the cycle
 // (commands, control-source writes, the monitoring blocks, the control source, the status word,
 // the terminal functions) runs on the worker, so a silent converter never holds up the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The functions of the digital inputs X1..X5 (E0.01..E0.05) on the status page: the values read
 // from the converter kept in the station's table, and the names the page shows beside each input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The samples of the trend chart: the complete readings the status page's poll brought, kept for
 // the last ten minutes. Recording costs no exchange of its own.
 #pragma once

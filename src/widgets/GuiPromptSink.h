@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operator messages of the core shown in the program's windows.
 //
 // The sink is created on the window thread. A message raised there is shown at once; a message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's small images, drawn at run time: command pictures for the menu, the toolbar and
 // the tree's context menu, the station tree's images and the window icon.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small lamp: one 16 x 16 picture of the lamp strip, drawn over whatever its parent painted
 // (the control erases no background). Its owner says which picture: colour row, state, shape.
 //

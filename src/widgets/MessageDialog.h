@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own OK box for numbered operator messages (dialog 152).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own Yes/No box for numbered questions (dialog 153).
 #pragma once
 

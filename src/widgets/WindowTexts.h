@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions of windows from the language files.
 //
 // Control ids: every widget that has a control id carries it as the dynamic property

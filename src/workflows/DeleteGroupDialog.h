@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog that deletes a customer function group (dialog 134).
 #pragma once
 

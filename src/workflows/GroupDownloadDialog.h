@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog that downloads one customer function group to the converter (dialog 147): the
 // station's groups in a list; the chosen group's parameters go through the transfer dialog.
 #pragma once

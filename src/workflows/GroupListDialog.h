@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The customer function group list shared by the dialogs that delete, download and upload one
 // group: a label, the station's groups as centred "<name> Group" items, an action button that is
 // enabled exactly while an item is selected, and a button that closes without acting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog that uploads one customer function group from the converter (dialog 149): the
 // station's groups in a list; the chosen group's parameters go through the transfer dialog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The communication settings dialog (135): serial port, baud rate and character format. It
 // neither opens nor touches the port: on OK it stores the choice in COMOption and hands it to
 // the caller, which opens the line (Connection) or searches from it (Connect and Upload).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exchanges the traffic window lists: a copy of what the line recorded, fed in batches from
 // the ring, at most as many as the ring holds, filtered by station address and verdict.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Line Traffic": what went over the line, exchange by exchange, and the counts per station
 // address. The list is fed from the line's ring on a timer, never per exchange, and the window
 // never holds the line, so it opens and closes at any time, connected or not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog that makes a new customer function group (dialog 133): every parameter of the
 // station with a check box, and the group's name of at most three characters.
 #pragma once

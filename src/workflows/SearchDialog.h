@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device search dialog (113, "Connecting..."): a worker tries every port, baud rate,
 // character format and address until a converter answers; the dialog shows each attempt and
 // steps its progress bar. Its texts are fixed English, not taken from the language files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer dialog: moves the parameters of one station between its table and the converter,
 // the whole file or one customer function group. A worker makes the exchanges; the window shows
 // the code being transferred and steps the progress bar once per parameter. Cancel (the button,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connect and Upload: a converter found by the device search becomes a new station under an
 // automatic name, the line is opened at the settings it answered to, and its parameters are
 // uploaded into the new station's table.

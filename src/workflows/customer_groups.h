@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Customer function groups: operator-named subsets of a station's parameters, each one extra
 // column of the station's parameter table (after the fifteen fixed columns) holding 1 for the
 // member rows and 0 for the others.

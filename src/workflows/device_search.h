@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device search: which converter answers on which port, at which baud rate, format and
 // address. A worker runs RunDeviceSearch; the dialog shows each attempt and, once the worker
 // has finished and the dialog closed, hands the outcome to FinishSearch.

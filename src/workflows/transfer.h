@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter transfer between a station's table and the converter: upload (read every selected
 // parameter into the table) and download (write every selected parameter from the table, then
 // read them back). Uploads read runs of consecutive registers in one request where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reads: a file's bytes, and everything that opens like a file but holds no content
 // of one refused with its reason.
 #include <gtest/gtest.h>

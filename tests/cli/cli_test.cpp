@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-cli as a script uses it: exit status, values on stdout, messages on stderr.
 #include <fcntl.h>
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter file tools of velmora-cli: export, import, compare and the stored files, with
 // their exit status, output and messages.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-cli's firmware commands as a script runs them: the image's CRC, and a whole update
 // against the simulator's boot loader.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-cli monitor against the simulated converter: the CSV lines, Ctrl+C, a silent converter.
 #include <fcntl.h>
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Communication settings: the port order, the preselection from COMOption, and what OK and
 // Cancel leave behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connection and Disconnection against the simulator on a mapped port.
 #include <gtest/gtest.h>
 

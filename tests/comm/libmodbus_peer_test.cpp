@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our master against a Modbus RTU slave that nobody here wrote: libmodbus, on its own
 // pseudo-terminal, wired to ours by a relay thread (a null-modem cable).
 #include <modbus/modbus.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the line records of its traffic: the bounded ring, the verdict of each injected fault,
 // the statistics per address, and the checks the line makes by itself.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames, register addresses, identity tables and line timing: what needs no line.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM numbers from ports.ini and the tty devices present.
 #include <filesystem>
 #include <fstream>

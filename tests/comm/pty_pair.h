@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pseudo-terminal pair made by a test: the port under test opens the slave side, the test
 // plays the other end of the wire on the master side.
 #pragma once

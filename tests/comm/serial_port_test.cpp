@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port on a pseudo-terminal pair made here.
 #include <grp.h>
 #include <sys/file.h>

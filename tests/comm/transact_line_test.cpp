@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exchanges against a scripted other end on a pseudo-terminal: boot-loader frames, answers
 // longer than the buffer, and a device that goes away.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exchanges with the converter simulator over a pseudo-terminal (and once over TCP).
 #include <chrono>
 #include <thread>

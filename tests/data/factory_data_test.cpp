@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the shipped factory data: the version tables, the differences between versions and the
 // power-dependent start values, read through the same parser that compiles them.
 #include <gtest/gtest.h>

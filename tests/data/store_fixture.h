@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scratch folder for store tests, removed afterwards, with small helpers to make and compare
 // database files in it (ReadBytes and WriteBytes come with support/files.h).
 #pragma once

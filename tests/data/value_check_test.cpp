@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of a value text against a parameter's rules, as an import needs it before anything
 // reaches a station table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compare with converter: the station's stored values against the registers its converter
 // holds, read through the upload's path and never stored.
 #include "filetools/converter_compare.h"

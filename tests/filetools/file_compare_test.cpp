@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparison of parameter files: display forms, the factory-default side, two files of
 // different lengths, and the same comparison through the User Database.
 #include "filetools/file_compare.h"

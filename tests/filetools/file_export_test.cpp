@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of a station: the spreadsheet's texts, the workbook as a spreadsheet reader sees it,
 // the file names, and failures that leave the target as it was.
 #include "filetools/file_export.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Import of a ".kvp" file as a new station, against copies of the shipped databases: values by
 // code, their check by the value rules, the choices the operator has, and the refusals that
 // leave the User Database as it was.

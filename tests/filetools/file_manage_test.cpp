@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter files of the User Database: the list with the using station, deletion of an
 // unused file, and the row selected afterwards.
 #include "filetools/file_manage.h"

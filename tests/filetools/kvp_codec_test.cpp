@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ".kvp" text list byte for byte, and what the reader refuses.
 #include "filetools/kvp_codec.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout of a parameter file and the refusal of files that do not follow it.
 #include "filetools/parameter_file.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints what a workbook holds, one fact a line, tab-separated, for the export test:
   sheets  NAME...
   merged  SHEET  RANGE...          (sorted)

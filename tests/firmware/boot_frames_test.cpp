@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boot loader's frames byte for byte, and which sectors and blocks a run sends.
 #include <gtest/gtest.h>
 

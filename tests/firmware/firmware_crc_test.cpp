@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CRC-32 over the firmware image and the CRC block it goes into. Expected values of the
 // patterned image come from an independent CRC-32 (zlib's, started from the complement of
 // 0xF00FFFFF).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware updates against the simulator's boot loader: whole runs compared with the flash it
 // ends up with, answers that do not come, cancelling, and the line's state around the frames.
 #include <gtest/gtest.h>

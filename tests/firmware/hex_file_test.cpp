@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX files into the firmware image: where bytes land, and which files are refused
 // without a byte of them reaching the image.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option dialog's list: terminal-function filtering, the shown choice, the chosen index and
 // the converter's own options when its firmware is later.
 #include <gtest/gtest.h>

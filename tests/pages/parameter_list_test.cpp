@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter list page without widgets: tabs, rows, the off-line and on-line edit paths, the
 // limit cascade, the fault record and the timer housekeeping. On-line cases run against
 // velmora-sim.

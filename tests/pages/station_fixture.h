@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A station of the tests' own: copies of the shipped databases in a scratch folder, one station
 // table made from a factory template, the prompts the code raised, and the shared flags put
 // back afterwards. On-line cases start the simulator and open the line to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric edit's key and paste filters, its clamping on focus loss, and limits given as codes.
 #include <gtest/gtest.h>
 

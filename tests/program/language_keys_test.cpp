@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three language files against each other and against the keys the program reads.
 #include <gtest/gtest.h>
 

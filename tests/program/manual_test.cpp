@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual in help/, opened by Help Contents: every command of the menus and the toolbar has
 // its entry (an anchor "command-<id>" that other pages link to), and no link or picture of a
 // page leads nowhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped files of a program directory kept in step with the program: what a first start
 // copies, what a newer version replaces, what the operator's changes keep, and what is named.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's place in setting.ini: written in a section of its own, read back, and a
 // damaged entry read as no entry at all.
 #include <gtest/gtest.h>

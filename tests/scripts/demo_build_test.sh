@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/demo builds only what it runs: the three programs and their data. The target it
 # builds must never pull in the tests or the benchmarks (a first demo start would take the
 # whole build again).

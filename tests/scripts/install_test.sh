@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into a temporary prefix: the files land where a desktop and man look for
 # them, the installed programs run from there, and an installed velmora-cli keeps a new user's
 # stations in the user's data directory, never beside the programs. The prefix is made

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's boot loader, spoken to frame by frame: when it has the line, what it
 // refuses, and what its flash holds afterwards.
 #include <gtest/gtest.h>

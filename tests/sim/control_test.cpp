@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator as a process: its command line, its control lines, how it ends.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

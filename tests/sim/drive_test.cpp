@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated converter as a motor drive, driven over the line as the status page drives it.
 #include <gtest/gtest.h>
 

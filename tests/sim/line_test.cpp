@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator on its line, seen by the program's own Modbus master: line settings, wire
 // time, framing, exception answers and injected faults.
 #include <gtest/gtest.h>

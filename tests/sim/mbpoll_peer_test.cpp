@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A master nobody here wrote reads the simulator: what it prints must be the simulator's
 // registers.
 #include <gtest/gtest.h>

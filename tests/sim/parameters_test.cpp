@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's parameter registers come from the factory table of its version, at their
 // defaults as the converter encodes them.
 #include <gtest/gtest.h>

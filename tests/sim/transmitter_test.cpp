@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's transmitter on a line of the test's own, with the clock in the test's hand:
 // bytes leave one at a time, never before their wire time, and after a late wake-up the rest
 // follow evenly and still end when the answer would have ended on the wire.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station online check against the simulator: identification, the status word, the
 // failure counter, the three ways it gives up, and the version comparison.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station registry against copies of the shipped databases.
 #include <gtest/gtest.h>
 

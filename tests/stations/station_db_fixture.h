@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program directory of the test's own: copies of the shipped databases, a module file whose
 // every value tells its section and key apart, and a prompt sink that records what the
 // operator would have seen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one CSV writer of the monitor command and the trend chart.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command words of the page's controls and the set-point as the register value.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the status page shows for a register image: the status words, values and inputs the
 // converter reports, and nothing that was never read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status page's poll cycle and its command queue against the simulated converter, with the
 // control source and the terminal functions kept in a station's table.
 #include <gtest/gtest.h>

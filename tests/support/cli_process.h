@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-cli run as a child process, as a script runs it: its exit status, and everything it
 // wrote on standard output and standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files of a test's own: a scratch folder that goes with the test, whole-file reads and writes,
 // and copies of what the build ships in its program directory.
 #pragma once

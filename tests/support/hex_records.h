@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Intel HEX text made by the tests themselves: single records with their checksums, and whole
 // files of an image's bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program directory of the test's own (copies of the shipped databases and module file, a
 // ports.ini the test writes), converter simulators on pseudo-terminals or TCP, a prompt sink
 // that workers may call, and the line's global state reset before and after each test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The databases of a test's program directory, opened as start-up opens them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A prompt sink that records what the code would have shown the operator, and answers every
 // question with `answer`.
 #pragma once

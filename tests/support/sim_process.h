@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A converter simulator (velmora-sim) run as a child process for one test: started with the
 // given options, ready once it has printed "ready <path>", driven through its control lines on
 // stdin/stdout, and stopped (SIGTERM, then SIGKILL) when the object goes away.

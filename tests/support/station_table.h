@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A station's parameter table made and read by a test.
 #pragma once
 

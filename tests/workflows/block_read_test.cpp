@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uploads with block reads against the simulator: the same table as single reads for every
 // firmware version of the factory data, the fallback when the converter refuses or limits block
 // reads (remembered per station), spoilt answers, and a group read without its neighbours.

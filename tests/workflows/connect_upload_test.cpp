@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connect and Upload at the core level: the automatic station name, and a converter found on
 // the line becoming a station whose table holds what the converter holds.
 #include <gtest/gtest.h>

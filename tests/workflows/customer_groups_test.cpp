@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Customer function groups: creating, refusing and deleting group columns of a station table.
 #include <gtest/gtest.h>
 

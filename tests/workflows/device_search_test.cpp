@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device search against simulators on mapped ports: where it finds a converter, what it
 // reports when it cannot use what it found, Cancel, and what it stores.
 #include <gtest/gtest.h>

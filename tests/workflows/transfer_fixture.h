@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A station table of version 01V03 and a simulator at 38400 bit/s with the line open to it, for
 // the transfer engine and the transfer dialog; the simulator's registers can be given values of
 // their own, and the table's fields read and changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upload and download of a station table against the simulator: the whole file and a group,
 // read-only rows, the encodings, version gaps, a silent converter, spoilt answers, and a
 // Disconnection in the middle.

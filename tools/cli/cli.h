@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every velmora-cli command shares: exit codes, usage errors, number arguments, the
 // program directory and its databases, and the line opened from the leading options.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of velmora-cli. A line command runs after the leading options (--port ...);
 // a local command works on the program directory only and takes no leading options.
 #pragma once

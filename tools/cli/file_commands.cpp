@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter file tools: station export, import and compare, and the stored parameter files.
 #include <cstdio>
 #include <optional>

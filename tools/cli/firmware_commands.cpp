@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update from the command line: the CRC an image of HEX files gets, and a whole
 // update through the converter's boot loader.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Single exchanges: echo, read and write.
 #include <cstdio>
 

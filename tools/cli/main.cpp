@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-cli: converter exchanges and the program directory's stations from the command line,
 // for scripts and checks. Exit status: 0 success, 1 the port, the exchange or the operation
 // failed (the reason on standard error), 2 usage error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // monitor ADDR [--interval MS] [--count N]: the status word and both monitoring blocks of one
 // converter, polled and printed as CSV, one line a poll.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stations of the program directory's User Database: add, list, delete (export, import and
 // compare in file_commands.cpp).
 #include <cstdio>

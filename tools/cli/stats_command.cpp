@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // stats: echoes to one address, then the line's counts for it.
 #include <chrono>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // upload and download: a station's whole parameter file or one customer group between the
 // program directory's User Database and the converter at the station's address, after the
 // converter was identified as the window program's online check identifies it.

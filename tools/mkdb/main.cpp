@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-mkdb: compiles the factory text under data/factory into the two databases the
 // program ships with, "Default Database.db" and an empty "User Database.db" (where there is
 // none yet).

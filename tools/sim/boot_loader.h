@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's boot loader: it listens at 38400 bit/s with the simulator's character
 // format, whatever the Modbus baud rate, and keeps its own flash of 320 KB (0xC00000 to
 // 0xC4FFFF). A connect frame hands the line to it, and Modbus goes unanswered until a reboot

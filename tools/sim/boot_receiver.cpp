@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "boot_receiver.h"
 
 #include "firmware/boot_frames.h"

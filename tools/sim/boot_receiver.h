@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receive side of the boot loader's framing: a frame starts with 0x02, bytes 2 and 3 both give
 // the length of the rest after byte 8, and its bytes sum to 0 modulo 256. Anything else is
 // thrown away until the line has been silent for the inter-frame time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control protocol on stdin: one command a line, one reply line each, "ok ..." or
 // "error ...".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter as a Modbus slave: its identity, its registers, and the answer to a request.
 #pragma once
 

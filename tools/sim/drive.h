@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter as a motor drive: command words and the frequency set-point from the line, an
 // output frequency that ramps with the times of the parameter table, the status word, the
 // monitoring registers that follow the motor, the digital inputs and converter faults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control lines of the drive: digital inputs, converter faults, and the command words the line
 // brought.
 #pragma once

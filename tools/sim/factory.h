@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory parameter tables the converter takes its registers from: one table per firmware
 // version in the Default Database.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Injected line faults: each kind spoils every N-th answer, counted from 1 since it was set.
 #pragma once
 

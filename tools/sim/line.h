@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's side of the line: a pseudo-terminal master, or a TCP socket that carries the
 // same RTU frames as a serial device server would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-sim: a KVD7700 converter on a pseudo-terminal or a TCP port, for the demo, the
 // end-to-end tests and the benchmarks.
 #include <cstdio>

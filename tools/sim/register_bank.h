@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's registers: the parameters of its factory table plus the special registers
 // for identity and state.
 #pragma once

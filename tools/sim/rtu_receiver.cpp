@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rtu_receiver.h"
 
 #include "comm/crc16.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receive side of the RTU framing, driven by length as a slave does it: the function code
 // tells how long the request is. Bytes that make no frame are thrown away until the line has
 // been silent for the inter-frame time.

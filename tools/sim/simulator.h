@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's event loop: one line, one converter, the control lines on stdin.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sends an answer at wire speed, one byte at a time, as a UART puts it on the wire: byte i is
 // never written before it would have been complete on a real line, and the answer ends when it
 // would have ended there. When the simulator wakes late, the bytes still to come are spread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time on a real RS-485 wire at the simulator's own line settings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: the enablement reaches menu, toolbar, context menu and
 // shortcuts alike, a disabled command cannot be started by any of them, and the status bar
 // follows the line and the selected station.

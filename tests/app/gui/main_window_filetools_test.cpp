@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter file tools from the main window: when Management, Compare, Import, Export and
 // Compare with converter may run, an import inserting its station in the tree selected, and
 // Compare with converter after an upload listing what was changed at the converter since.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's Firmware Update against the simulator: not while the network is
 // connected, the line closed before the Flash Update dialog opens, and the converter back on
 // Modbus after the dialog rebooted it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main window on databases of the test's own: a temporary program directory with copies of
 // the shipped databases and module file, opened as the program opens them, a registry on them
 // and the frame showing it. Shared by the frame and the station view tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line commands of the main window against the simulator: Connect and Upload from the
 // settings dialog to the uploaded station, Connection with the online check taking over, Upload
 // and Download with their questions, Disconnection, and the ways these stop early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Line Traffic window from the main window: the Operation menu and the toolbar open it,
 // connected or not, and it stays one window.
 #include <QAction>

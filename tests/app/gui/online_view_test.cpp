@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station online check as the station view runs it on a line to the simulator: the
 // identification, the version comparison, the status word, column 6 of the list, and the three
 // ways the check gives up, each of which drops the line with its box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station tree and the right-hand view: contents, selection, window titles, list layout,
 // the change flags of the registry and the station context menu.
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every shipped text has room in all three languages: the messages in their boxes, the buttons of
 // the parameter page (which keep one size whatever the language), the titles and captions of the
 // dialogs, each dialog shown as the operator sees it, and the captions of the status page.

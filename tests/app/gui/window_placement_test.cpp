@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window at start: the station tree wide enough for its names, and the window's place
 // and splitter as the operator left them, kept in setting.ini beside the language entry.
 #include <gtest/gtest.h>

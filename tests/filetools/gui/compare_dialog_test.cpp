@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File Comparer: the lists, the count, and the name column giving the scroll bar room from the
 // 19th row on.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compare with converter in its window, against the simulator: the parameters changed at the
 // converter listed, the line given back to background polling, and Cancel.
 #include <gtest/gtest.h>

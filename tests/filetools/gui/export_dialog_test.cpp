@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export in its windows: the format dialog, the save dialog of each format, the file
 // written, and a typed ".xls" that would replace another file.
 #include <QMessageBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter file management: Delete for unused files only, the row selected after a deletion,
 // and the station column giving the scroll bar room while there are more than 16 rows.
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file tools' windows on a program directory of the test's own: copies of the shipped
 // databases and module file opened as the program opens them, a station registry on them,
 // boxes shown by the window prompt sink, and file dialogs answered by the test.

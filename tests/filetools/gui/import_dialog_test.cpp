@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import in its windows: the file dialog, a refused file, File Information with the Add
 // Slave name filter, an occupied name and an address outside 1..247, and the question about
 // values the parameter rules refuse.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Flash Update dialog driven as the operator drives it, against the simulator's boot loader
 // (answers without wire pacing): the button states through a whole update, files loaded over
 // each other within one opening, the buttons a running worker takes away, answers that do not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter list page (130) offscreen: tabs and rows from the notifications, editing by
 // double-click through the real dialogs, the cascade in the list, the fault-record button and
 // the group buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric edit, the numeric dialog (106) and the option dialog (107), driven offscreen with
 // keys and mouse clicks.
 #include <gtest/gtest.h>

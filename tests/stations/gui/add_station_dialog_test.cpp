@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Add Slave dialog driven with keys and mouse, offscreen, on copies of the shipped databases.
 #include <gtest/gtest.h>
 

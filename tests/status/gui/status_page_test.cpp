@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status page (131) offscreen against the simulated converter: the hold-to-run Jog and how
 // its hold ends, and the page showing and commanding a running motor.
 #include <gtest/gtest.h>

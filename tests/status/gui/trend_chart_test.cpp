@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend chart: what it records and plots, pause and resume, the values ticked, the CSV.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the modal windows a test provokes. BoxAnswers: each window once. `answer` is offered
 // every new active modal window and presses one of its buttons, or leaves it alone when the
 // window ends by itself (a search or transfer dialog); either way the window is not offered

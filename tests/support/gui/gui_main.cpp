@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs window tests on the offscreen platform with a real QApplication.
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lamp: its strip, where the cell goes, the key colour, going dark on its own.
 #include <gtest/gtest.h>
 

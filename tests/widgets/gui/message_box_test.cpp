@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes, Relabel and the window-thread prompt sink, driven offscreen.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The new-group (133) and delete-group (134) dialogs, driven offscreen.
 #include <gtest/gtest.h>
 

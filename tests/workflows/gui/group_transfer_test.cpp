@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Group download (147) and upload (149) through the transfer dialog against velmora-sim, also as
 // the parameter page's buttons run them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The communication settings dialog (135): the ports by number with their devices, the stored
 // choice preselected, OK storing COMOption, and Cancel changing nothing, CharFormat included.
 #include <gtest/gtest.h>

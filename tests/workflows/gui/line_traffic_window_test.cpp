@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Line Traffic window against the simulator: it holds every exchange of an upload made
 // while it is open, is fed from the line's ring on its timer, filters, pauses, clears, saves,
 // and shows the counts per address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device search dialog (113) against simulators on mapped ports: what it shows per attempt,
 // what it stores when it finds a converter, the box of each failed search, and Cancel.
 #include <gtest/gtest.h>

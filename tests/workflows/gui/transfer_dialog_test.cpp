@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer dialog against the simulator: the code and the progress step of each parameter,
 // the stored values, the titles and completion texts, message 23 shown by the window while the
 // worker waits, and a line closed in the middle of an upload.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer fixture for the windows that run a transfer: the built-in English texts, and
 // message boxes shown by the windows' own prompt sink, which a test answers.
 #pragma once
