@@ -46,6 +46,8 @@ QPushButton* Button(const char* text, int controlId, QWidget* parent) {
 
 FirmwareDialog::FirmwareDialog(QWidget* parent)
     : QDialog(parent),
+      station_(SelectedStationLine()),
+      baudRateAtOpening_(BaudRate),
       lamp_(new Lamp(this)),
       connect_(Button("Connect", kConnectId, this)),
       disconnect_(Button("Disconnect", kDisconnectId, this)),
@@ -58,7 +60,6 @@ FirmwareDialog::FirmwareDialog(QWidget* parent)
       exit_(Button("Exit", kExitId, this)),
       progress_(new QProgressBar(this)),
       status_(new QLabel(this)) {
-    station_ = SelectedStationLine();
     setModal(true);
     setWindowTitle(kTitle);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -123,6 +124,7 @@ FirmwareDialog::FirmwareDialog(QWidget* parent)
 
 FirmwareDialog::~FirmwareDialog() {
     StopWorker();
+    BaudRate = baudRateAtOpening_;
 }
 
 // ---- the link ----------------------------------------------------------------------------------

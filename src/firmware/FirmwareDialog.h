@@ -74,7 +74,8 @@ class FirmwareDialog : public QDialog {
     // The station selected in the tree when it opens tells where the converter is looked for
     // after its reboot.
     explicit FirmwareDialog(QWidget* parent = nullptr);
-    // Cancels a running worker and waits for it (the program is ending).
+    // Cancels a running worker and waits for it (the program is ending), and gives the
+    // program's baud rate back.
     ~FirmwareDialog() override;
 
     // How long each answer of the boot loader is waited for after its frame has left the
@@ -168,6 +169,9 @@ class FirmwareDialog : public QDialog {
     bool imageReady_ = false;
     bool held_ = false;
     StationLine station_;
+    // The line's baud rate before Connect set the boot loader's: given back when the dialog
+    // goes, so that the boot loader's speed is never taken for the converter network's.
+    int baudRateAtOpening_;
     std::chrono::milliseconds confirmLimit_ = kConfirmLimit;
     std::string confirmedVersion_;  // written by the look's worker before it posts its end
     std::chrono::steady_clock::time_point stepStart_;

@@ -259,8 +259,9 @@ class FirmwareDialogTest : public ::testing::Test {
 
 TEST_F(FirmwareDialogTest, AnUpdateFromTwoFilesIsConfirmedByTheConverterComingBack) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
-    // Two files that overlap in bank 0xC1: the one opened later wins there. b.hex carries the
-    // CRC block, which every run fills afresh: its 128 bytes are ignored.
+    // Two files that overlap in bank 0xC1: the one opened later wins there. a.hex carries the
+    // sector at 0xC0F000, which is never programmed, and b.hex the CRC block, which every run
+    // fills afresh: their 4096 and 128 bytes are ignored.
     const FirmwareImage a = Pattern(1);
     const FirmwareImage b = Pattern(2);
     const std::string pathA = WriteHex("a.hex", a, kRegion1Start, 0xC20000);
@@ -285,13 +286,13 @@ TEST_F(FirmwareDialogTest, AnUpdateFromTwoFilesIsConfirmedByTheConverterComingBa
     EXPECT_EQ(Status(), opening);
     ChooseFile(pathA);
     EXPECT_EQ(Status(),
-              "Open File Successfull! Image of a.hex: 0 bytes outside the flash an update "
+              "Open File Successfull! Image of a.hex: 4096 bytes outside the flash an update "
               "programs are ignored.");
     EXPECT_EQ(State(), kConnected);
     ChooseFile(pathB);
     EXPECT_EQ(ListedFiles(), (std::vector<std::string>{pathB, pathA}));  // the newest on top
     EXPECT_EQ(Status(),
-              "Open File Successfull! Image of a.hex, b.hex: 128 bytes outside the flash an "
+              "Open File Successfull! Image of a.hex, b.hex: 4224 bytes outside the flash an "
               "update programs are ignored.");
     EXPECT_EQ(dialog_->loadedFiles(), (std::vector<std::string>{"a.hex", "b.hex"}));
 
@@ -322,8 +323,8 @@ TEST_F(FirmwareDialogTest, AnUpdateFromTwoFilesIsConfirmedByTheConverterComingBa
     WaitForWorker();
     EXPECT_EQ(State(), kErased);
 
-    // A lost answer in region 2 is counted and the run goes on.
-    test::Control(*sim_, "fault drop 230");
+    // A lost answer in region 2 (block 2000 of the run) is counted and the run goes on.
+    test::Control(*sim_, "fault drop 2000");
     Click(dialog_->programButton());
     EXPECT_EQ(Status(), "Programing Flash...");
     EXPECT_EQ(Bar(), 0);
