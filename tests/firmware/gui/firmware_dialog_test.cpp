@@ -224,13 +224,16 @@ class FirmwareDialogTest : public ::testing::Test {
     }
 
     // Presses OK in every message box and keeps its text; answers the question on leaving a
-    // converter in its boot loader with `heldAnswer_` (Escape when it is empty).
+    // converter in its boot loader with `heldAnswer_` (Escape when it is empty, Return for
+    // "\n").
     testing::BoxAnswers Boxes() {
         return testing::BoxAnswers([this](QWidget* window) {
             if (auto* question = qobject_cast<QuestionDialog*>(window)) {
                 questions_.push_back(testing::WindowText(window));
                 if (heldAnswer_.isEmpty())
                     QTest::keyClick(question, Qt::Key_Escape);
+                else if (heldAnswer_ == "\n")
+                    QTest::keyClick(question, Qt::Key_Return);
                 else
                     EXPECT_TRUE(testing::PressButton(question, heldAnswer_))
                         << heldAnswer_.toStdString();
@@ -507,12 +510,13 @@ TEST_F(FirmwareDialogTest, LeavingAConverterInItsBootLoaderAsksFirst) {
     testing::BoxAnswers boxes = Boxes();
     struct Case {
         const char* how;
-        QString answer;  // empty: Escape
+        QString answer;  // empty: Escape; "\n": Return, the default
         bool closes;
         int reboots;  // reboot frames sent by the answer
     };
     const Case cases[] = {
         {"exit", "", false, 0},
+        {"exit", "\n", false, 0},
         {"exit", "Cancel", false, 0},
         {"escape", "Exit anyway", true, 0},
         {"close box", "Reboot now", true, 1},
