@@ -216,7 +216,7 @@ TEST_F(FirmwareCliTest, UnansweredRegion2IsConfirmedByTheConverterComingBack) {
 
     // A short wait: 2048 answers do not come. The answered ones end their wait at their last
     // byte.
-    Outcome o = Cli({"--port", sim.slavePath(), "--delay-ms", "30", "flash", hex});
+    Outcome o = Cli({"--port", sim.slavePath(), "--delay-ms", "40", "flash", hex});
     EXPECT_EQ(o.exit, 3) << o.err;
     EXPECT_NE(o.err.find("Program Flash done, but 2048 of 2048 blocks of region 2 went "
                          "unanswered"),
@@ -229,7 +229,7 @@ TEST_F(FirmwareCliTest, UnansweredRegion2IsConfirmedByTheConverterComingBack) {
     EXPECT_EQ(o.out, "");
     EXPECT_NE(test::ReadBytes(log).find("crc ok"), std::string::npos);
 
-    o = Cli({"--port", sim.slavePath(), "--delay-ms", "30", "flash", hex, "--confirm", "7"});
+    o = Cli({"--port", sim.slavePath(), "--delay-ms", "40", "flash", hex, "--confirm", "7"});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_NE(o.err.find("Looking for the converter at address 7, 9600 bit/s, N,8,1.\n"),
               std::string::npos)
