@@ -55,7 +55,7 @@ int ReadPlainly(std::string_view text, FirmwareImage& image) {
         const unsigned offset = byte(1) * 256u + byte(2);
         const int type = byte(3);
         if (type == 4) {
-            if (count != 2) return number;
+            if (count != 2 || byte(4) != 0) return number;
             bank = byte(5);
         } else if (type == 2) {
             if (count != 2 || byte(4) != 0 || byte(5) != 0) return number;

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include "program/prompt.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/Lamp.h"
+#include "widgets/QuestionDialog.h"
 #include "widgets/ReportList.h"
 #include "widgets/WindowTexts.h"
 
@@ -31,6 +33,8 @@ namespace {
 constexpr int kFileColumnWidth = 2000;
 constexpr int kEraseFrames = 71;
 constexpr int kProgramFrames = 2272;
+// The choices of the question on leaving a converter held by its boot loader.
+enum HeldChoice { kRebootNow, kExitAnyway, kCancelExit };
 
 QPushButton* Button(const char* text, int controlId, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -43,6 +47,8 @@ QPushButton* Button(const char* text, int controlId, QWidget* parent) {
 
 FirmwareDialog::FirmwareDialog(QWidget* parent)
     : QDialog(parent),
+      station_(SelectedStationLine()),
+      baudRateAtOpening_(BaudRate),
       lamp_(new Lamp(this)),
       connect_(Button("Connect", kConnectId, this)),
       disconnect_(Button("Disconnect", kDisconnectId, this)),
@@ -114,34 +120,46 @@ FirmwareDialog::FirmwareDialog(QWidget* parent)
     connect(exit_, &QPushButton::clicked, this, &FirmwareDialog::reject);
 
     ShowLinkState(false);
+    status_->setText("Open the HEX files of the firmware; Erase and Program wait for them.");
 }
 
 FirmwareDialog::~FirmwareDialog() {
     StopWorker();
+    BaudRate = baudRateAtOpening_;
 }
 
 // ---- the link ----------------------------------------------------------------------------------
 
-void FirmwareDialog::OnConnect() {
+bool FirmwareDialog::OpenPort() {
     BaudRate = kBootBaudRate;
-    if (!PortOpen || !SerialPort::IsOpen()) {
-        if (!SerialPort().Open(PortNumber, kBootBaudRate)) {
-            PortOpen = 0;
-            // The dialog's own line, then why: unknown COMn, no such device, in use, refused,
-            // permission; "config the serial port" alone would send the operator guessing.
-            std::string text = kCantOpenPortText;
-            if (const PortOpenError error = SerialPort::LastOpenError(); !error.text.empty())
-                text += "\n" + error.text;
-            ShowError(text);
-            return;
-        }
-        PortOpen = 1;
+    if (PortOpen && SerialPort::IsOpen()) return true;
+    if (!SerialPort().Open(PortNumber, kBootBaudRate)) {
+        PortOpen = 0;
+        // The dialog's own line, then why: unknown COMn, no such device, in use, refused,
+        // permission; "config the serial port" alone would send the operator guessing.
+        std::string text = kCantOpenPortText;
+        if (const PortOpenError error = SerialPort::LastOpenError(); !error.text.empty())
+            text += "\n" + error.text;
+        ShowError(text);
+        return false;
     }
+    PortOpen = 1;
+    return true;
+}
+
+void FirmwareDialog::OnConnect() {
+    if (!OpenPort()) return;
+    StartStep(1, "Connecting to the boot loader...");
     // The port stays open when the boot loader does not answer: Connect may be tried again.
     Status connected = session_.Connect();
     if (!connected && session_.lineFailed()) ClosePort();
     ShowLinkState(connected.ok());
-    if (!connected) status_->setText(QString::fromStdString(connected.error()));
+    if (connected) {
+        progress_->setValue(1);
+        status_->setText("Connected to the boot loader.");
+    } else {
+        status_->setText(QString::fromStdString(connected.error()));
+    }
 }
 
 void FirmwareDialog::OnDisconnect() {
@@ -164,8 +182,9 @@ void FirmwareDialog::ApplyEnablement() {
     const bool idle = !running_;
     connect_->setEnabled(idle && connectAllowed_);
     disconnect_->setEnabled(idle && disconnectAllowed_);
-    erase_->setEnabled(idle && eraseAllowed_);
-    program_->setEnabled(idle && programAllowed_);
+    // Nothing is erased, or programmed, before the image is known to be good.
+    erase_->setEnabled(idle && eraseAllowed_ && imageReady_);
+    program_->setEnabled(idle && programAllowed_ && imageReady_);
     reboot_->setEnabled(idle && rebootAllowed_);
     exit_->setEnabled(idle);
 }
@@ -187,24 +206,84 @@ void FirmwareDialog::OnOpenFile() {
 }
 
 void FirmwareDialog::AddFile(const QString& path) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    // Read and checked at once: a bad file never reaches the list, and the operator learns
+    // its line and reason before anything is erased.
+    FirmwareImage scratch;
+    if (Result<HexLoad> load = LoadFirmwareFile(full.toStdString(), scratch); !load) {
+        ShowError(load.error());
+        return;
+    }
     files_->insertRow(0);
-    files_->setItem(0, 0, new QTableWidgetItem(QFileInfo(path).absoluteFilePath()));
-    status_->setText(kOpenFileSuccessText);
+    files_->setItem(0, 0, new QTableWidgetItem(full));
+    ReloadImage(QString(kOpenFileSuccessText) + " ");
 }
 
 void FirmwareDialog::OnRemove() {
     const int row = files_->currentRow();
     if (row < 0 || files_->selectedItems().isEmpty()) return;
     files_->removeRow(row);
+    ReloadImage({});
+}
+
+void FirmwareDialog::ReloadImage(const QString& lead) {
+    // The oldest file (the bottom row) first, so that a file opened later wins where both
+    // carry bytes.
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+    for (int row = files_->rowCount() - 1; row >= 0; --row) {
+        const QString path = files_->item(row, 0)->text();
+        paths.push_back(path.toStdString());
+        names.push_back(QFileInfo(path).fileName().toStdString());
+    }
+    Result<FirmwareFiles> files = LoadFirmwareFiles(paths);
+    imageReady_ = false;
+    if (!files) {
+        // A listed file changed or went away since it was opened.
+        image_ = FirmwareImage();
+        loadedFiles_.clear();
+        status_->setText(lead + QString::fromStdString(files.error()));
+    } else if (paths.empty()) {
+        image_ = FirmwareImage();
+        loadedFiles_.clear();
+        status_->setText(lead + "No file listed: Erase and Program wait for the HEX files.");
+    } else {
+        image_ = files->image;
+        loadedFiles_ = names;
+        Status ready = ReadyToProgram(files->load);
+        imageReady_ = ready.ok();
+        QString text = lead + ImageNote(files->load);
+        if (!ready)
+            text += " " + QString::fromStdString(ready.error()) +
+                    " Erase and Program wait for a file that brings it.";
+        status_->setText(text);
+    }
+    status_->setToolTip(status_->text());
+    ApplyEnablement();
 }
 
 // ---- erase, program, reboot ------------------------------------------------------------------
 
+void FirmwareDialog::StartStep(int frames, const QString& text) {
+    progress_->setRange(0, frames);
+    progress_->setValue(0);
+    status_->setText(text);
+    status_->setToolTip(text);
+    stepStart_ = std::chrono::steady_clock::now();
+}
+
+void FirmwareDialog::ShowProgress(FlashStep step, int done, int total) {
+    progress_->setValue(done);
+    const std::string text =
+        StepProgressText(step, done, total, std::chrono::steady_clock::now() - stepStart_);
+    if (!text.empty()) status_->setText(QString::fromStdString(text));
+}
+
 void FirmwareDialog::OnErase() {
     eraseAllowed_ = false;
-    progress_->setRange(0, kEraseFrames);
-    progress_->setValue(0);
-    status_->setText(kErasingText);
+    // From the first erase frame on, the converter runs no firmware until it is rebooted.
+    held_ = true;
+    StartStep(kEraseFrames, kErasingText);
     StartWorker([this](const FlashProgress& progress) { return session_.Erase(progress); },
                 &FirmwareDialog::OnEraseFinished);
 }
@@ -221,6 +300,7 @@ void FirmwareDialog::OnEraseFinished(const Status& result) {
 
 void FirmwareDialog::ShowFailure(const Status& result) {
     status_->setText(QString::fromStdString(result.error()));
+    status_->setToolTip(status_->text());
     if (session_.lineFailed()) {
         // Nothing more can be sent: the port is closed and may be opened again by Connect.
         ClosePort();
@@ -234,28 +314,12 @@ void FirmwareDialog::ShowFailure(const Status& result) {
 }
 
 void FirmwareDialog::OnProgram() {
-    const int row = files_->currentRow();
-    if (row < 0 || files_->selectedItems().isEmpty()) {
-        ShowError(kSelectFileText);
-        return;
-    }
-    const std::string path = files_->item(row, 0)->text().toStdString();
-    // A file that cannot be read, has a bad record or holds nothing for the flash leaves the
-    // image as it was and nothing is sent: programming the image then would put firmware
-    // nobody chose into the converter.
-    Result<HexLoad> load = LoadFirmwareFile(path, image_);
-    if (!load) {
-        ShowError(load.error());
-        return;
-    }
-    const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-    std::erase(loadedFiles_, name);
-    loadedFiles_.push_back(name);
-
+    // Program is enabled only while the image of the listed files holds both regions; it is
+    // the image checked when the files were opened that goes out.
+    if (!imageReady_) return;
     programAllowed_ = false;  // until the next complete erase
-    progress_->setRange(0, kProgramFrames);
-    progress_->setValue(0);
-    status_->setText(kProgrammingText + ImageNote());
+    held_ = true;
+    StartStep(kProgramFrames, kProgrammingText);
     StartWorker([this, image = image_](
                     const FlashProgress& progress) { return session_.Program(image, progress); },
                 &FirmwareDialog::OnProgramFinished);
@@ -266,32 +330,89 @@ void FirmwareDialog::OnProgramFinished(const Status& result) {
         ShowFailure(result);
         return;
     }
-    status_->setText(kProgramSuccessText + ImageNote());
+    // Region 2 answers that did not come are told, not judged: the converter coming back
+    // after the reboot is.
+    status_->setText(QString::fromStdString(ProgramEndText(session_.unansweredBlocks())));
+    status_->setToolTip(status_->text());
     progress_->setValue(kProgramFrames);
     ApplyEnablement();
 }
 
-void FirmwareDialog::OnReboot() {
+Status FirmwareDialog::SendReboot() {
+    StartStep(1, "Rebooting...");
     Status rebooted = session_.Reboot();
+    if (rebooted) {
+        held_ = false;
+        progress_->setValue(1);
+    }
+    return rebooted;
+}
+
+void FirmwareDialog::OnReboot() {
+    if (station_.address == 0) {
+        bool given = false;
+        const int address =
+            QInputDialog::getInt(this, kTitle, kAddressQuestionText, 1, 1, 247, 1, &given);
+        if (!given) return;  // nothing sent
+        station_.address = address;
+    }
+    Status rebooted = SendReboot();
     if (!rebooted) {
         ShowFailure(rebooted);
         return;
     }
-    status_->clear();
-    // The converter runs its firmware: no boot loader is on the line any more. The port stays
-    // open, as after a connect that got no answer, for a Connect to call the boot loader again.
+    // The converter starts its firmware: no boot loader is on the line any more. The port
+    // stays open, for the look below and for a Connect that calls the boot loader again.
     ShowLinkState(false);
+    // Only the converter answering again at its own line settings tells that the update took.
+    const StationLine station = station_;
+    const std::chrono::milliseconds limit = confirmLimit_;
+    StartStep(static_cast<int>(limit.count()),
+              QString::fromStdString("Rebooted; looking for the converter at " +
+                                     DescribeStationLine(station) + "..."));
+    confirmedVersion_.clear();
+    StartWorker(
+        [this, station, limit](const FlashProgress& progress) -> Status {
+            ConfirmProgress look;
+            look.cancel = progress.cancel;
+            look.looked = [this](std::chrono::milliseconds elapsed) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, elapsed] { progress_->setValue(static_cast<int>(elapsed.count())); },
+                    Qt::QueuedConnection);
+            };
+            Result<std::string> version = ConfirmUpdate(station, limit, look);
+            if (!version) return Error{version.error()};
+            confirmedVersion_ = *version;
+            return {};
+        },
+        &FirmwareDialog::OnConfirmFinished);
+}
+
+void FirmwareDialog::OnConfirmFinished(const Status& result) {
+    progress_->setValue(progress_->maximum());
+    if (!result) {
+        lamp_->SetLed(Lamp::kRed, Lamp::kLit, 0);
+        status_->setText(QString::fromStdString(result.error()));
+    } else {
+        lamp_->SetLed(Lamp::kGreen, Lamp::kLit, 0);
+        status_->setText(QString::fromStdString(ConfirmedText(confirmedVersion_)));
+    }
+    status_->setToolTip(status_->text());
+    ApplyEnablement();
 }
 
 void FirmwareDialog::SetAnswerWait(std::chrono::milliseconds wait) {
     session_.SetAnswerWait(wait);
 }
 
-QString FirmwareDialog::ImageNote() const {
+QString FirmwareDialog::ImageNote(const HexLoad& load) const {
     QString names;
     for (const std::string& file : loadedFiles_)
         names += (names.isEmpty() ? "" : ", ") + QString::fromStdString(file);
-    return " (image of " + names + ")";
+    return QString("Image of %1: %2 bytes outside the flash an update programs are ignored.")
+        .arg(names)
+        .arg(load.ignored());
 }
 
 // ---- the worker --------------------------------------------------------------------------------
@@ -307,9 +428,10 @@ void FirmwareDialog::StartWorker(std::function<Status(const FlashProgress&)> ste
     worker_ = std::thread([this, step = std::move(step), onEnd] {
         FlashProgress progress;
         progress.cancel = &cancel_;
-        progress.advanced = [this](FlashStep, int done, int) {
+        progress.advanced = [this](FlashStep which, int done, int total) {
             QMetaObject::invokeMethod(
-                this, [this, done] { progress_->setValue(done); }, Qt::QueuedConnection);
+                this, [this, which, done, total] { ShowProgress(which, done, total); },
+                Qt::QueuedConnection);
         };
         Status result = step(progress);
         QMetaObject::invokeMethod(
@@ -332,6 +454,20 @@ void FirmwareDialog::reject() {
     // refused alike. Stopping the run would leave the converter half erased or half programmed
     // in its boot loader, and its failure would go to a window nobody sees.
     if (running_) return;
+    if (held_) {
+        QuestionDialog question(this);
+        const int choice = question.Choose(
+            kHeldText, {kRebootNowText, kExitAnywayText, kCancelText}, kCancelExit, kCancelExit);
+        if (choice == kCancelExit) return;
+        if (choice == kRebootNow) {
+            // Also after Disconnect or a failed line: the boot loader still has the converter.
+            if (!OpenPort()) return;
+            if (Status rebooted = SendReboot(); !rebooted) {
+                ShowFailure(rebooted);
+                return;  // the operator sees why and chooses again
+            }
+        }
+    }
     ClosePort();
     QDialog::reject();
 }

@@ -36,6 +36,27 @@ Result<std::vector<std::uint8_t>> ExchangeBootFrame(const BootFrame& frame, int 
     return std::vector<std::uint8_t>(answer.bytes.begin(), answer.bytes.begin() + answer.count);
 }
 
+Result<int> DrainLine(std::chrono::milliseconds silence, std::chrono::milliseconds limit) {
+    auto lock = LockLine();
+    LineState& line = CurrentLine();
+    if (!line.backend) return kNoLine;
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    int dropped = 0;
+    for (;;) {
+        const int ready = line.backend->WaitInput(silence);
+        if (ready < 0) return kLineFailed;
+        if (ready == 0) return dropped;
+        std::uint8_t chunk[256];
+        const int n = line.backend->Read(chunk, sizeof chunk);
+        if (n < 0) return kLineFailed;
+        // Readable with nothing to read: a connection closed at the far end.
+        if (n == 0 && LineGone(*line.backend)) return kLineFailed;
+        dropped += n;
+        line.lastActivity = std::chrono::steady_clock::now();
+        if (line.lastActivity >= giveUp) return dropped;
+    }
+}
+
 Status UseBootSpeed() {
     auto lock = LockLine();
     LineState& line = CurrentLine();

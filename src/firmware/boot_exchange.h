@@ -28,6 +28,12 @@ inline constexpr std::chrono::milliseconds kBootAnswerWait{100};
 Result<std::vector<std::uint8_t>> ExchangeBootFrame(const BootFrame& frame, int expected,
                                                     std::chrono::milliseconds wait);
 
+// Under the line lock: reads and drops whatever comes until the line has been silent for
+// `silence`, or until `limit` has passed (a line that never falls silent is left to the frame
+// that follows). The value is the number of bytes dropped; an error when no line is open or
+// the line failed.
+Result<int> DrainLine(std::chrono::milliseconds silence, std::chrono::milliseconds limit);
+
 // Brings the open line to the boot loader's speed, keeping its character format. An error
 // when no line is open or the driver refuses the speed.
 Status UseBootSpeed();

@@ -42,10 +42,44 @@ Status FlashSession::Exchange(const BootFrame& frame, int expected) {
     return {};
 }
 
+std::string StepProgressText(FlashStep step, int done, int total,
+                             std::chrono::steady_clock::duration elapsed) {
+    if (step == FlashStep::kErase) return Format("Erasing sector %d of %d", done, total);
+    if (step != FlashStep::kProgram || total <= 0) return {};
+    const long long percent = 100LL * done / total;
+    if (done <= 0) return Format("Programming block %d of %d (%lld %%)", done, total, percent);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    const long long leftMs = static_cast<long long>(ms) * (total - done) / done;
+    return Format("Programming block %d of %d (%lld %%), about %lld s left", done, total, percent,
+                  (leftMs + 999) / 1000);
+}
+
+std::string ProgramEndText(int unanswered) {
+    if (unanswered == 0) return kProgramSuccessText;
+    return Format(
+        "Program Flash done, but %d of %d blocks of region 2 went unanswered: the converter "
+        "coming back after Reboot tells whether the update took.",
+        unanswered, static_cast<int>((kRegion2End - kRegion2Start) / kBlockSize));
+}
+
 Status FlashSession::Connect(const FlashProgress& progress) {
+    connectTries_ = 0;
     if (Status s = TakeLine(); !s) return s;
-    if (Status s = Exchange(ConnectFrame(), kConnectAnswerLength); !s)
-        return Error{"The boot loader did not answer the connect frame: " + s.error()};
+    Status answered;
+    while (connectTries_ < kConnectTries) {
+        if (Cancelled(progress)) return Error{"Cancelled before the connect frame."};
+        if (Result<int> drained = DrainLine(kConnectSilence, kConnectSilenceLimit); !drained) {
+            lineFailed_ = true;
+            return Error{drained.error()};
+        }
+        ++connectTries_;
+        answered = Exchange(ConnectFrame(), kConnectAnswerLength);
+        if (answered || lineFailed_) break;
+    }
+    if (!answered)
+        return Error{Format("The boot loader did not answer the connect frame (%d %s): %s",
+                            connectTries_, connectTries_ == 1 ? "try" : "tries",
+                            answered.error().c_str())};
     Advance(progress, FlashStep::kConnect, 1, 1);
     return {};
 }
@@ -78,6 +112,7 @@ Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& pr
     WriteCrcBlock(sent, FirmwareCrc32(sent));
     const std::vector<std::uint32_t> blocks = ProgramBlocks();
     const int total = static_cast<int>(blocks.size());
+    unanswered_ = 0;
     for (int i = 0; i < total; ++i) {
         const std::uint32_t block = blocks[i];
         if (Cancelled(progress))
@@ -85,9 +120,10 @@ Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& pr
                 Format("%s Cancelled before the block at 0x%06X.", kProgramFailureText, block)};
         BootFrame frame = ProgramFrame(sequence_, block, sent.Bytes(block, kBlockSize));
         Status s = Exchange(frame, kBootAnswerLength);
-        if (!s)
+        if (!s && (block < kRegion1End || lineFailed_))
             return Error{
                 Format("%s Block 0x%06X: %s", kProgramFailureText, block, s.error().c_str())};
+        if (!s) ++unanswered_;
         ++sequence_;
         Advance(progress, FlashStep::kProgram, i + 1, total);
         std::this_thread::sleep_for(kPauseAfterBlock);

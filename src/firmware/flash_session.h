@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "base/result.h"
 #include "firmware/boot_exchange.h"
@@ -30,11 +31,29 @@ inline constexpr const char* kRebootFailureText = "Reboot Failure!";
 inline constexpr std::chrono::milliseconds kPauseAfterErase{10};
 inline constexpr std::chrono::milliseconds kPauseAfterBlock{5};
 
+// Before the connect frame the line must have been silent this long: right after an
+// interrupted run the boot loader may still be sending the end of an old answer.
+inline constexpr std::chrono::milliseconds kConnectSilence{50};
+// How long that silence is waited for at most before the frame goes out anyway.
+inline constexpr std::chrono::milliseconds kConnectSilenceLimit{1000};
+inline constexpr int kConnectTries = 3;
+
 enum class FlashStep { kConnect, kErase, kProgram, kReboot };
 
+// The status line's text of an erase or programming run under way, after `done` of `total`
+// frames in `elapsed`: "Erasing sector 5 of 71", "Programming block 300 of 2272 (13 %),
+// about 95 s left" (the time left at the pace so far). Empty for the other steps.
+std::string StepProgressText(FlashStep step, int done, int total,
+                             std::chrono::steady_clock::duration elapsed);
+
+// What the status line says when a programming run ended with `unanswered` blocks of region 2
+// without their answer: "Program Flash Successfully!" when there were none.
+std::string ProgramEndText(int unanswered);
+
 struct FlashProgress {
-    // Called on the thread running the step after each answered frame: the step, frames done
-    // so far and frames of the step in all (71 for an erase, 2272 for programming, 1 else).
+    // Called on the thread running the step after each frame it went on from: the step, frames
+    // done so far and frames of the step in all (71 for an erase, 2272 for programming, 1
+    // else).
     std::function<void(FlashStep step, int done, int total)> advanced;
     // When set (from any thread), the step sends no further frame and ends as failed.
     const std::atomic<bool>* cancel = nullptr;
@@ -47,8 +66,9 @@ class FlashSession {
         : answerWait_(answerWait) {}
     void SetAnswerWait(std::chrono::milliseconds answerWait) { answerWait_ = answerWait; }
 
-    // Sends the connect frame on the open line (brought to 38400 bit/s, its format kept). Ok
-    // when the boot loader gave its 30-byte answer.
+    // Sends the connect frame on the open line (brought to 38400 bit/s, its format kept),
+    // each time after the line has been silent for kConnectSilence (what came meanwhile is
+    // dropped), up to kConnectTries times. Ok when the boot loader gave its 30-byte answer.
     Status Connect(const FlashProgress& progress = {});
 
     // Erases the 71 sectors of regions 1 and 2, numbering the frames from 0. Fails on the first
@@ -57,9 +77,12 @@ class FlashSession {
     Status Erase(const FlashProgress& progress = {});
 
     // Programs the 2272 blocks of regions 1 and 2 from a copy of `image` that carries the CRC
-    // block, continuing the erase run's numbering. Every block must get its 12-byte answer, in
-    // region 2 as in region 1: the first that does not ends the run as "Program Flash
-    // Failure!" with the block's address. A new erase is needed after a failed run.
+    // block, continuing the erase run's numbering. Every block of region 1 must get its
+    // 12-byte answer: the first that does not ends the run as "Program Flash Failure!" with
+    // the block's address, and a new erase is needed. Boot loaders answer the blocks of
+    // region 2 late or not at all, so there a missing or short answer is counted
+    // (unansweredBlocks()) and the run goes on; whether the image took is told by the
+    // converter coming back after the reboot. A line that fails ends the run in either region.
     Status Program(const FirmwareImage& image, const FlashProgress& progress = {});
 
     // Sends the reboot frame; ok on its 12-byte answer, else "Reboot Failure!".
@@ -67,6 +90,10 @@ class FlashSession {
 
     // The sequence number the next erase or program frame will carry.
     std::uint8_t sequence() const { return sequence_; }
+    // Blocks of region 2 the last programming run sent without getting their answer.
+    int unansweredBlocks() const { return unanswered_; }
+    // Connect frames the last Connect sent.
+    int connectTries() const { return connectTries_; }
     // Whether the last step failed because the line did (the port closed or gone), rather
     // than because the boot loader did not answer.
     bool lineFailed() const { return lineFailed_; }
@@ -80,6 +107,8 @@ class FlashSession {
     std::chrono::milliseconds answerWait_;
     std::uint8_t sequence_ = 0;
     bool lineFailed_ = false;
+    int unanswered_ = 0;
+    int connectTries_ = 0;
 };
 
 // Connect, erase, program and reboot in a row, stopping at the first step that fails.

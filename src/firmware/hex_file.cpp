@@ -2,6 +2,7 @@
 #include "firmware/hex_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "base/files.h"
@@ -72,8 +73,17 @@ Result<Record> ParseRecord(std::string_view text) {
     r.address = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
     r.type = bytes[3];
     r.data.assign(bytes.begin() + 4, bytes.end() - 1);
-    if (r.type == kTypeExtendedLinear && count != 2)
-        return Error{Format("an extended linear address record carries 2 bytes, not %zu", count)};
+    if (r.type == kTypeExtendedLinear) {
+        if (count != 2)
+            return Error{
+                Format("an extended linear address record carries 2 bytes, not %zu", count)};
+        // Taking only the low byte would fold an address such as 0x01C10000 onto the flash.
+        if (r.data[0] != 0)
+            return Error{
+                Format("extended linear address 0x%02X%02X: the converter's addresses "
+                       "have 24 bits, so its high byte must be 0",
+                       r.data[0], r.data[1])};
+    }
     if (r.type == kTypeExtendedSegment) {
         if (count != 2)
             return Error{
@@ -134,8 +144,11 @@ Result<Staged> ReadRecords(std::string_view text, const std::string& name) {
             staged.spans.push_back({start, staged.bytes.size(), count});
             staged.bytes.insert(staged.bytes.end(), record->data.begin(), record->data.end());
             load.stored += count;
-            for (std::size_t i = 0; i < count; ++i)
-                if (SentFromImage(start + static_cast<std::uint32_t>(i))) ++load.sent;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint32_t at = start + static_cast<std::uint32_t>(i);
+                if (!SentFromImage(at)) continue;
+                ++(at < kRegion1End ? load.region1 : load.region2);
+            }
         }
         // End of file, segment 0 and start address records: nothing to store, and reading
         // goes on, so that data after an end-of-file record in the middle is not lost.
@@ -149,9 +162,24 @@ void Store(const Staged& staged, FirmwareImage& image) {
                     image.Bytes(span.address, span.count).begin());
 }
 
+Error TooLarge(const std::string& path, std::uintmax_t size) {
+    return Error{
+        Format("%s is %ju bytes long; a HEX file of the converter's firmware is about "
+               "1 MB, and files over %ju bytes (16 MiB) are not read",
+               path.c_str(), size, kMaxHexFileBytes)};
+}
+
 Result<std::string> ReadHexFile(const std::string& path) {
+    // The size is looked at before reading; a device or a pipe is refused by the reading
+    // itself, before anything of it is taken.
+    std::error_code failed;
+    if (std::filesystem::is_regular_file(path, failed)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, failed);
+        if (!failed && size > kMaxHexFileBytes) return TooLarge(path, size);
+    }
     Result<std::string> text = ReadWholeFile(path);
     if (!text) return Error{"Cannot open " + path + ": " + text.error()};
+    if (text->size() > kMaxHexFileBytes) return TooLarge(path, text->size());  // it grew
     return text;
 }
 
@@ -175,13 +203,45 @@ Result<HexLoad> LoadFirmwareFile(const std::string& path, FirmwareImage& image) 
     if (!text) return Error{text.error()};
     Result<Staged> staged = ReadRecords(*text, path);
     if (!staged) return Error{staged.error()};
-    if (staged->load.sent == 0)
+    if (staged->load.sent() == 0)
         return Error{Format(
             "%s holds no byte for the flash an update programs (0x%06X to 0x%06X "
             "and 0x%06X to 0x%06X): nothing of it would be sent",
             path.c_str(), kRegion1Start, kRegion1End - 1, kRegion2Start, kCrcBlockAddress - 1)};
     Store(*staged, image);
     return staged->load;
+}
+
+HexLoad& HexLoad::operator+=(const HexLoad& other) {
+    stored += other.stored;
+    dropped += other.dropped;
+    region1 += other.region1;
+    region2 += other.region2;
+    return *this;
+}
+
+Result<FirmwareFiles> LoadFirmwareFiles(const std::vector<std::string>& paths) {
+    FirmwareFiles files;
+    for (const std::string& path : paths) {
+        Result<HexLoad> load = LoadFirmwareFile(path, files.image);
+        if (!load) return Error{load.error()};
+        files.load += *load;
+    }
+    return files;
+}
+
+Status ReadyToProgram(const HexLoad& load) {
+    if (load.region1 == 0)
+        return Error{
+            Format("The image holds no byte for region 1 (0x%06X to 0x%06X): programmed, "
+                   "that region would be filled with zeros.",
+                   kRegion1Start, kRegion1End - 1)};
+    if (load.region2 == 0)
+        return Error{
+            Format("The image holds no byte for region 2 (0x%06X to 0x%06X): programmed, "
+                   "that region would be filled with zeros.",
+                   kRegion2Start, kCrcBlockAddress - 1)};
+    return {};
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 #include "program/app_state.h"
 #include "program/message_catalogue.h"
@@ -81,6 +82,58 @@ void QuestionDialog::Prepare(int number) {
 bool QuestionDialog::Ask(int number) {
     Prepare(number);
     return QDialog::exec() == QDialog::Accepted;
+}
+
+int QuestionDialog::Choose(const QString& text, const QStringList& choices, int defaultChoice,
+                           int escapeChoice) {
+    constexpr int kButtonGap = 6;
+    constexpr int kButtonPadding = 16;
+    setWindowTitle(kTitle);
+    text_->setText(text);
+    yes_->hide();
+    no_->hide();
+    yes_->setDefault(false);
+
+    int chosen = escapeChoice;
+    std::vector<QPushButton*> buttons;
+    int rowWidth = -kButtonGap;
+    for (int i = 0; i < choices.size(); ++i) {
+        auto* button = new QPushButton(choices[i], this);
+        button->setAutoDefault(false);
+        button->setDefault(i == defaultChoice);
+        connect(button, &QPushButton::clicked, this, [this, &chosen, i] {
+            chosen = i;
+            accept();
+        });
+        buttons.push_back(button);
+        rowWidth +=
+            std::max(48, button->fontMetrics().horizontalAdvance(choices[i]) + kButtonPadding) +
+            kButtonGap;
+    }
+    // As wide as the text on one line and the row of buttons, within the widest box.
+    int widest = rowWidth + 2 * kButtonGap;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, text_->fontMetrics().horizontalAdvance(line) + kTextMargins);
+    const int width = std::clamp(widest, kResourceWidth, kWidestSharedBox);
+    PlaceMessageBox(this, text_, mainWindow_, width);
+    int left = (width - rowWidth) / 2;
+    for (QPushButton* button : buttons) {
+        const int w =
+            std::max(48, button->fontMetrics().horizontalAdvance(button->text()) + kButtonPadding);
+        button->setGeometry(left, 44, w, 24);
+        left += w + kButtonGap;
+    }
+    if (defaultChoice >= 0 && defaultChoice < static_cast<int>(buttons.size()))
+        buttons[static_cast<std::size_t>(defaultChoice)]->setFocus();
+
+    QDialog::exec();
+
+    for (QPushButton* button : buttons)
+        delete button;
+    yes_->show();
+    no_->show();
+    yes_->setDefault(true);
+    return chosen;
 }
 
 int QuestionDialog::exec() {

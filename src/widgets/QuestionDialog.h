@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's own Yes/No box for numbered questions (dialog 153).
+// The program's own Yes/No box for numbered questions (dialog 153), and the same box for a
+// question with buttons of the caller's choosing.
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QPushButton;
@@ -29,6 +31,12 @@ class QuestionDialog : public QDialog {
     // Asks the question whose number the caller put into MessageNumber: Accepted for "Yes",
     // Rejected for "No" or closing the box.
     int exec() override;
+
+    // Asks `text` with one button for each of `choices`, left to right, the one at
+    // `defaultChoice` the default; returns the position of the button pressed, `escapeChoice`
+    // for Escape or the window's close box. Texts are the caller's; Yes and No are not shown.
+    int Choose(const QString& text, const QStringList& choices, int defaultChoice,
+               int escapeChoice);
 
     QLabel* textLabel() const { return text_; }
     QPushButton* yesButton() const { return yes_; }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// velmora-cli's firmware commands as a script runs them: the image's CRC, and a whole update
-// against the simulator's boot loader.
+// velmora-cli's firmware commands as a script runs them: the image's CRC, the files both
+// commands refuse, and whole updates against the simulator's boot loader with their exit codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data/param_value.h"
 #include "firmware/firmware_crc.h"
 #include "firmware/hex_file.h"
 #include "support/cli_process.h"
@@ -34,11 +36,7 @@ class FirmwareCliTest : public ::testing::Test {
 };
 
 TEST_F(FirmwareCliTest, HexCrcPrintsTheImagesCrc) {
-    const std::string empty = File("empty.hex", HexRecord(test::kHexEndOfFile, 0, {}) + "\n");
-    Outcome o = Cli({"hex-crc", empty});
-    EXPECT_EQ(o.exit, 0) << o.err;
-    EXPECT_EQ(o.out, "register 0xB7F4E0A3\nfinal 0x480B1F5C\n");
-
+    Outcome o;
     // Two files in order: the second overwrites the first where both carry bytes.
     FirmwareImage first, second;
     for (std::uint32_t a = kRegion1Start; a < kRegion1End; ++a)
@@ -65,6 +63,15 @@ TEST_F(FirmwareCliTest, RefusedFilesAndUsageErrors) {
     const std::string bad = File("bad.hex", "\n" + HexRecord(test::kHexData, 0x8000, {1}) + "0\n");
     // Good records, none of them for the flash: programmed, it would send an image of zeros.
     const std::string nothing = File("nothing.hex", ":020000040000FA\n");
+    const std::string empty = File("empty.hex", HexRecord(test::kHexEndOfFile, 0, {}) + "\n");
+    const std::string highBank =
+        File("high.hex", HexRecord(test::kHexExtendedLinear, 0, {1, 0xC1}) + "\n" +
+                             HexRecord(test::kHexData, 0, {1}) + "\n");
+    // Sparse: its size costs no disk.
+    const std::string huge = File("huge.hex", "");
+    std::filesystem::resize_file(huge, kMaxHexFileBytes + 1);
+    const std::string tooLarge = huge + " is 16777217 bytes long";
+    const std::string noBytes = " holds no byte for the flash an update programs";
     struct Case {
         std::vector<std::string> args;
         int exit;
@@ -81,12 +88,36 @@ TEST_F(FirmwareCliTest, RefusedFilesAndUsageErrors) {
         {{"flash", good}, 2, "velmora-cli: --port is required"},
         {{"--port", "/dev/null", "--baud", "9600", "flash", good},
          2,
-         "velmora-cli: flash runs at 38400 bit/s only"},
+         "velmora-cli: flash runs at 38400 bit/s only; --baud is the converter's own speed for "
+         "--confirm"},
         // A refused file ends the run before the port is even opened.
         {{"--port", "/nonexistent/tty", "flash", bad}, 1, "velmora-cli: " + bad + ", line 2: "},
         {{"--port", "/nonexistent/tty", "flash", good, nothing},
          1,
          "velmora-cli: " + nothing + " holds no byte for the flash an update programs"},
+        // hex-crc refuses what flash refuses, for the same reasons.
+        {{"hex-crc", good, empty}, 1, "velmora-cli: " + empty + noBytes},
+        {{"--port", "/nonexistent/tty", "flash", empty}, 1, "velmora-cli: " + empty + noBytes},
+        {{"hex-crc", nothing}, 1, "velmora-cli: " + nothing + noBytes},
+        {{"hex-crc", huge}, 1, "velmora-cli: " + tooLarge},
+        {{"--port", "/nonexistent/tty", "flash", huge}, 1, "velmora-cli: " + tooLarge},
+        {{"hex-crc", "/dev/null"}, 1, "velmora-cli: Cannot open /dev/null: Not a regular file"},
+        {{"--port", "/nonexistent/tty", "flash", "/dev/null"},
+         1,
+         "velmora-cli: Cannot open /dev/null: Not a regular file"},
+        {{"hex-crc", highBank},
+         1,
+         "velmora-cli: " + highBank + ", line 1: extended linear address 0x01C1"},
+        // Good files whose image lacks region 2: nothing is erased.
+        {{"--port", "/nonexistent/tty", "flash", good},
+         1,
+         "velmora-cli: The image holds no byte for region 2"},
+        {{"--port", "/dev/null", "flash", good, "--confirm"},
+         2,
+         "velmora-cli: --confirm wants the converter's address (1..247)"},
+        {{"--port", "/dev/null", "flash", good, "--confirm", "248"},
+         2,
+         "velmora-cli: --confirm wants the converter's address (1..247)"},
         // A directory opens without error and reads as no text: as a file it holds nothing.
         {{"hex-crc", dir_.path().string()},
          1,
@@ -105,21 +136,33 @@ TEST_F(FirmwareCliTest, RefusedFilesAndUsageErrors) {
 
 TEST_F(FirmwareCliTest, FlashUpdatesTheSimulator) {
     const std::string log = dir_.dir() + "sim.log";
-    test::SimProcess sim({"--boot-no-pacing", "--quiet"}, 10000, log);
+    // The boot loader listens at 38400 bit/s in the converter's own character format.
+    test::SimProcess sim(
+        {"--boot-no-pacing", "--quiet", "--baud", "19200", "--format", "1", "--address", "7"},
+        10000, log);
     ASSERT_TRUE(sim.ok()) << sim.error();
 
     FirmwareImage image;
+    for (std::uint32_t a = kRegion1Start; a < kRegion1End; ++a)
+        image.Set(a, static_cast<std::uint8_t>(a * 7 >> 2));
     for (std::uint32_t a = kRegion2Start; a < kRegion2End; ++a)
         image.Set(a, static_cast<std::uint8_t>(a * 13 >> 3));
-    const std::string hex = File("fw.hex", test::HexTextOf(image, {{kRegion2Start, kRegion2End}}));
+    const std::string r1 = File("r1.hex", test::HexTextOf(image, {{kRegion1Start, kRegion1End}}));
+    const std::string r2 = File("r2.hex", test::HexTextOf(image, {{kRegion2Start, kRegion2End}}));
     // Each answer may be as late as a busy machine makes it; an answer ends its wait at its
     // last byte, so the long wait costs nothing.
-    Outcome o = Cli({"--port", sim.slavePath(), "--delay-ms", "2000", "flash", hex});
+    Outcome o =
+        Cli({"--port", sim.slavePath(), "--format", "1", "--delay-ms", "2000", "flash", r1, r2});
     EXPECT_EQ(o.exit, 0) << o.err;
-    EXPECT_NE(o.err.find("Erase Flash Successfully!\n"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("program 2272/2272\nProgram Flash Successfully!\nreboot 1/1\n"),
+    EXPECT_NE(o.err.find("Erasing sector 71 of 71\nErase Flash Successfully!\n"), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("Programming block 228 of 2272 (10 %), about "), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("Programming block 2272 of 2272 (100 %), about 0 s left\n"
+                         "Program Flash Successfully!\nRebooted.\n"),
               std::string::npos)
         << o.err;
+    EXPECT_EQ(o.out, "");
     EXPECT_NE(test::ReadBytes(log).find("crc ok"), std::string::npos);
     EXPECT_EQ(test::ReadBytes(log).find("while the boot loader has the line"), std::string::npos)
         << test::ReadBytes(log);
@@ -128,17 +171,71 @@ TEST_F(FirmwareCliTest, FlashUpdatesTheSimulator) {
     WriteCrcBlock(image, FirmwareCrc32(image));
     const std::string flash = test::ReadBytes(dump);
     ASSERT_EQ(flash.size(), kFlashBytes);
-    EXPECT_TRUE(std::equal(
-        image.data().begin() + (kRegion2Start - kFlashStart), image.data().end(),
-        reinterpret_cast<const std::uint8_t*>(flash.data()) + (kRegion2Start - kFlashStart)));
+    for (auto [first, end] : {std::pair{kRegion1Start, kRegion1End}, {kRegion2Start, kRegion2End}})
+        EXPECT_TRUE(std::equal(
+            image.data().begin() + (first - kFlashStart),
+            image.data().begin() + (end - kFlashStart),
+            reinterpret_cast<const std::uint8_t*>(flash.data()) + (first - kFlashStart)));
+
+    // Every block answered, but the converter looked for where it is not: programmed and
+    // rebooted, not confirmed.
+    o = Cli({"--port", sim.slavePath(), "--baud", "19200", "--format", "1", "--delay-ms", "2000",
+             "flash", r1, r2, "--confirm", "8"});
+    EXPECT_EQ(o.exit, 3) << o.err;
+    EXPECT_NE(o.err.find("Program Flash Successfully!\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("velmora-cli: programmed and rebooted, not confirmed: The converter did "
+                         "not answer within 15 s at address 8, 19200 bit/s, Even,8,1."),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out, "");
 
     // A boot loader that does not answer: exit 1 with the reason.
     test::Control(sim, "silent on");
-    o = Cli({"--port", sim.slavePath(), "flash", hex});
+    o = Cli({"--port", sim.slavePath(), "--format", "1", "--delay-ms", "50", "flash", r1, r2});
     EXPECT_EQ(o.exit, 1);
-    EXPECT_NE(o.err.find("velmora-cli: The boot loader did not answer the connect frame"),
+    EXPECT_NE(o.err.find("velmora-cli: The boot loader did not answer the connect frame (3 tries)"),
               std::string::npos)
         << o.err;
+}
+
+// A boot loader that never answers region 2: the run completes, and only the converter coming
+// back makes it a success. Over TCP, so that each unanswered block costs only the answer wait.
+TEST_F(FirmwareCliTest, UnansweredRegion2IsConfirmedByTheConverterComingBack) {
+    const std::string log = dir_.dir() + "sim.log";
+    test::SimProcess sim(
+        {"--tcp", "0", "--boot-no-pacing", "--boot-silent-region2", "--quiet", "--address", "7"},
+        10000, log);
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    FirmwareImage image;
+    for (std::uint32_t a = kRegion1Start; a < kRegion2End; ++a)
+        image.Set(a, static_cast<std::uint8_t>(a * 5 >> 1));
+    const std::string hex =
+        File("fw.hex",
+             test::HexTextOf(image, {{kRegion1Start, kRegion1End}, {kRegion2Start, kRegion2End}}));
+    const std::string version = VersionText(std::to_string(test::SimRegister(sim, "0x0D11")));
+    ASSERT_EQ(version.size(), 5u);
+
+    // A short wait: 2048 answers do not come. The answered ones end their wait at their last
+    // byte.
+    Outcome o = Cli({"--port", sim.slavePath(), "--delay-ms", "40", "flash", hex});
+    EXPECT_EQ(o.exit, 3) << o.err;
+    EXPECT_NE(o.err.find("Program Flash done, but 2048 of 2048 blocks of region 2 went "
+                         "unanswered"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("velmora-cli: programmed and rebooted, not confirmed: 2048 blocks of "
+                         "region 2 went unanswered"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(test::ReadBytes(log).find("crc ok"), std::string::npos);
+
+    o = Cli({"--port", sim.slavePath(), "--delay-ms", "40", "flash", hex, "--confirm", "7"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.err.find("Looking for the converter at address 7, 9600 bit/s, N,8,1.\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.out, "The converter answers again with firmware " + version + ".\n");
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ TEST(BootFrames, AProgramFrameCarriesItsBlock) {
         data[i] = static_cast<std::uint8_t>(0xFF - i);
     const BootFrame f = ProgramFrame(0x47, 0xC4FF80, data);
     ASSERT_EQ(f.size(), 144u);
-    const Bytes head = {0x02, f[1], 0x88, 0x88, 0x08, 0x02, 0x7F, 0x80,
+    // The checksum by hand: the other header bytes sum to 1471, the data bytes (255 down to
+    // 128) to 24512; (1471 + 24512) mod 256 = 0x7F, and 0x100 - 0x7F = 0x81.
+    const Bytes head = {0x02, 0x81, 0x88, 0x88, 0x08, 0x02, 0x7F, 0x80,
                         0x47, 0x80, 0x96, 0x80, 0xFF, 0xC4, 0x00, 0x04};
     EXPECT_EQ(Bytes(f.begin(), f.begin() + 16), head);
     EXPECT_EQ(Bytes(f.begin() + 16, f.end()), data);

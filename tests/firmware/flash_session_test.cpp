@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Firmware updates against the simulator's boot loader: whole runs compared with the flash it
-// ends up with, answers that do not come, cancelling, and the line's state around the frames.
+// ends up with and confirmed by the converter coming back, answers that do not come (judged in
+// region 1, counted in region 2), cancelling, the connect after an interrupted run, and the
+// line's state around the frames.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,10 +12,12 @@
 #include "comm/line_state.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
+#include "data/param_value.h"
 #include "firmware/boot_exchange.h"
 #include "firmware/firmware_crc.h"
 #include "firmware/flash_session.h"
 #include "firmware/hex_file.h"
+#include "firmware/update_confirmation.h"
 #include "support/files.h"
 #include "support/hex_records.h"
 #include "support/sim_process.h"
@@ -116,10 +120,11 @@ class FlashSessionTest : public ::testing::Test {
         // Nothing but boot frames reached the boot loader while it had the line.
         EXPECT_EQ(log.find("while the boot loader has the line"), std::string::npos) << log;
 
-        // Rebooted, the converter answers Modbus again at its own speed.
-        ASSERT_TRUE(SerialPort::Configure(kModbusBaud, 0));
-        ResponseDelayMs = 100;
-        EXPECT_TRUE(EchoTest(1));
+        // Rebooted, the converter answers Modbus again at its own speed, with its version.
+        Result<std::string> version = ConfirmUpdate({1, kModbusBaud, 0});
+        ASSERT_TRUE(version.ok()) << version.error();
+        EXPECT_EQ(*version, VersionText(std::to_string(test::SimRegister(*sim_, "0x0D11"))));
+        EXPECT_EQ(version->size(), 5u);
     }
 
     test::ScratchDir dir_{"velmora-flash"};
@@ -150,8 +155,8 @@ TEST_F(FlashSessionTest, AnAnswerThatDoesNotComeEndsTheStep) {
          "Erase Flash Failure! Sector 0xC12000: 0 of 12 answer bytes came."},
         {"program, a block of region 1", FlashStep::kProgram, 100,
          "Program Flash Failure! Block 0xC0B180: 0 of 12 answer bytes came."},
-        {"program, a block of region 2", FlashStep::kProgram, 300,
-         "Program Flash Failure! Block 0xC12580: 0 of 12 answer bytes came."},
+        {"program, the last block of region 1", FlashStep::kProgram, 224,
+         "Program Flash Failure! Block 0xC0EF80: 0 of 12 answer bytes came."},
         {"reboot", FlashStep::kReboot, 1, "Reboot Failure! 0 of 12 answer bytes came."},
     };
     for (const Case& c : cases) {
@@ -176,6 +181,102 @@ TEST_F(FlashSessionTest, AnAnswerThatDoesNotComeEndsTheStep) {
         EXPECT_EQ(done, c.dropAnswer - 1);  // nothing went on after the missing answer
         SerialPort().Close();
     }
+}
+
+// Boot loaders answer region 2 late or not at all: a missing or short answer there is counted
+// and the run goes on to the CRC block.
+TEST_F(FlashSessionTest, Region2AnswersThatDoNotComeAreCountedAndTheRunGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+    FlashSession session{kLongWait};
+    ASSERT_TRUE(session.Connect().ok());
+    ASSERT_TRUE(session.Erase().ok());
+    int done = 0;
+    FlashProgress progress;
+    progress.advanced = [&](FlashStep, int d, int) { done = d; };
+    // The answers to blocks 1000 and 2000 of the run are dropped, the one to block 1500 is cut
+    // short: all three in region 2.
+    Control(*sim_, "fault drop 1000");
+    Control(*sim_, "fault truncate 1500");
+    Status s = session.Program(FirmwareImage(), progress);
+    Control(*sim_, "fault drop 0");
+    Control(*sim_, "fault truncate 0");
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(done, 2272);
+    EXPECT_EQ(session.unansweredBlocks(), 3);
+    EXPECT_EQ(session.sequence(), (71 + 2272) % 256);
+    EXPECT_EQ(ProgramEndText(session.unansweredBlocks()),
+              "Program Flash done, but 3 of 2048 blocks of region 2 went unanswered: the "
+              "converter coming back after Reboot tells whether the update took.");
+    EXPECT_EQ(ProgramEndText(0), "Program Flash Successfully!");
+}
+
+// Right after an interrupted run the boot loader may still be sending an old answer: Connect
+// waits for the line to fall silent, drops what came, and tries again when an old answer
+// drowned its own.
+TEST_F(FlashSessionTest, ConnectDrainsTheLineAndTriesAgain) {
+    struct Case {
+        int lateMs;  // how late the old answer comes after its frame
+        int tries;   // connect frames it takes
+    };
+    // 30 ms: the silence waited for outlasts it. 300 ms: it comes after the first connect frame,
+    // which the boot loader, still holding the old answer, did not take.
+    const Case cases[] = {{30, 1}, {300, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lateMs);
+        ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+        FlashSession session{kLongWait};
+        ASSERT_TRUE(session.Connect().ok());
+        EXPECT_EQ(session.connectTries(), 1);
+        // An erase frame whose answer comes late and is never collected: the run was
+        // interrupted.
+        Control(*sim_, "fault late-ms " + std::to_string(c.lateMs));
+        Control(*sim_, "fault late 1");
+        const BootFrame erase = EraseFrame(0, 0xC08000);
+        ASSERT_EQ(SerialPort().Write(erase.data(), static_cast<int>(erase.size())),
+                  static_cast<int>(erase.size()));
+        Control(*sim_, "fault late 0");
+        Status s = session.Connect();
+        EXPECT_TRUE(s.ok()) << s.error();
+        EXPECT_EQ(session.connectTries(), c.tries);
+        SerialPort().Close();
+    }
+
+    // A boot loader that does not answer gets three tries.
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+    Control(*sim_, "silent on");
+    FlashSession session{std::chrono::milliseconds(50)};
+    Status s = session.Connect();
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(),
+              "The boot loader did not answer the connect frame (3 tries): 0 of 30 answer bytes "
+              "came.");
+    EXPECT_EQ(session.connectTries(), 3);
+}
+
+// Only the converter answering again tells that the update took: a converter rebooted with an
+// erased flash stays in its boot loader, and one looked for at another address is not found.
+TEST_F(FlashSessionTest, AConverterThatDoesNotComeBackIsNotConfirmed) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+    ResponseDelayMs = 50;
+    // Before any update, at a wrong address.
+    Result<std::string> version = ConfirmUpdate({9, kModbusBaud, 0}, std::chrono::seconds(1));
+    ASSERT_FALSE(version.ok());
+    EXPECT_EQ(version.error(),
+              "The converter did not answer within 1 s at address 9, 9600 bit/s, N,8,1. Check "
+              "that these are the converter's address and line settings, and the cable. A "
+              "converter that stays silent may still be in its boot loader: Connect, Erase, "
+              "Program and Reboot again.");
+
+    FlashSession session{kLongWait};
+    ASSERT_TRUE(session.Connect().ok());
+    ASSERT_TRUE(session.Erase().ok());
+    ASSERT_TRUE(session.Reboot().ok());
+    EXPECT_NE(test::ReadBytes(log_).find("crc bad"), std::string::npos);
+    version = ConfirmUpdate({1, kModbusBaud, 0}, std::chrono::seconds(1));
+    ASSERT_FALSE(version.ok());
+    EXPECT_NE(version.error().find("did not answer within 1 s at address 1, 9600 bit/s"),
+              std::string::npos)
+        << version.error();
 }
 
 TEST_F(FlashSessionTest, CancellingStopsBeforeTheNextFrame) {
@@ -204,9 +305,11 @@ TEST_F(FlashSessionTest, ConnectNeedsAnOpenLineAndTheBootLoadersAnswer) {
 
     ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
     Control(*sim_, "silent on");
+    session.SetAnswerWait(std::chrono::milliseconds(50));
     s = session.Connect();
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.error().find("0 of 30 answer bytes came"), std::string::npos) << s.error();
+    session.SetAnswerWait(kLongWait);
     // The line was brought to the boot loader's speed and stays open.
     {
         auto lock = LockLine();

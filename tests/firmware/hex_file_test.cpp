@@ -2,7 +2,9 @@
 // Intel HEX files into the firmware image: where bytes land, and which files are refused
 // without a byte of them reaching the image.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +167,11 @@ TEST(HexFile, ABadRecordRefusesTheWholeFileAndNamesItsLine) {
          {good, HexRecord(0x04, 0, {0xC1})},
          2,
          "carries 2 bytes, not 1"},
+        // Bank 0x01C1 is not bank 0xC1: taking its low byte would put the data onto the flash.
+        {"an extended linear address with a high byte",
+         {good, HexRecord(0x04, 0, {0x01, 0xC1}), HexRecord(kHexData, 0x0000, kFour)},
+         2,
+         "extended linear address 0x01C1: the converter's addresses have 24 bits"},
         // Segment 0x1000 would move the records after it 64 KB on, past what a bank holds:
         // read as bank 0xC0 they would land over the start of the bank.
         {"an extended segment address record of a segment other than 0",
@@ -208,6 +215,41 @@ TEST(HexFile, FilesAreReadFromDiskAndAMissingOneIsReported) {
     ASSERT_FALSE(load.ok());
     EXPECT_NE(load.error().find("Cannot open " + missing), std::string::npos) << load.error();
     EXPECT_TRUE(image == before);
+}
+
+// Anything but a regular file, and a file far larger than any firmware, is refused before a byte
+// of it is read: reading a device or a pipe could hang, and reading a huge file only costs memory.
+TEST(HexFile, OnlyRegularFilesUpTo16MiBAreRead) {
+    test::ScratchDir dir("velmora-hex");
+    const std::string fifo = (dir.path() / "pipe.hex").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Sparse files: their size costs no disk.
+    const std::string huge = (dir.path() / "huge.hex").string();
+    test::WriteBytes(huge, "");
+    std::filesystem::resize_file(huge, kMaxHexFileBytes + 1);
+    const std::string limit = (dir.path() / "limit.hex").string();
+    test::WriteBytes(limit, "");
+    std::filesystem::resize_file(limit, kMaxHexFileBytes);
+    struct Case {
+        std::string path;
+        std::string because;
+    };
+    const Case cases[] = {
+        {"/dev/null", "Cannot open /dev/null: Not a regular file"},
+        {fifo, "Cannot open " + fifo + ": Not a regular file"},
+        {dir.path().string(), "Cannot open " + dir.path().string() + ": Is a directory"},
+        {huge, huge + " is 16777217 bytes long; a HEX file of the converter's firmware is about "
+                      "1 MB, and files over 16777216 bytes (16 MiB) are not read"},
+        // At the limit the file is read: its zero bytes are no record.
+        {limit, limit + ", line 1: the line is 16777216 characters long"},
+    };
+    for (const Case& c : cases) {
+        FirmwareImage image;
+        Result<HexLoad> load = LoadHexFile(c.path, image);
+        ASSERT_FALSE(load.ok()) << c.path;
+        EXPECT_EQ(load.error().rfind(c.because, 0), 0u) << load.error();
+        EXPECT_TRUE(image == FirmwareImage()) << c.path;
+    }
 }
 
 // What is to be programmed must put bytes into what an update sends; otherwise the image would
@@ -256,6 +298,78 @@ TEST(HexFile, AFileToProgramMustCarryBytesForTheFlash) {
             << c.what << ": " << load.error();
         EXPECT_TRUE(image == before) << c.what << ": " << FirstDifference(image, before);
     }
+}
+
+// The image of all the files is what gets programmed: it must carry both regions, or one of
+// them would be replaced by zeros under a matching CRC. Bytes no update sends are counted.
+TEST(HexFile, AnImageOfFilesIsReadyOnlyWithBothRegions) {
+    test::ScratchDir dir("velmora-hex");
+    auto file = [&](const std::string& name, const std::vector<std::string>& lines) {
+        const std::string path = (dir.path() / name).string();
+        test::WriteBytes(path, Lines(lines));
+        return path;
+    };
+    const std::string region1 = file("r1.hex", {HexRecord(kHexData, 0x8000, kSixteen)});
+    // Four bytes in region 2, four in the boot loader's sectors, four past the flash.
+    const std::string region2 =
+        file("r2.hex",
+             {HexRecord(kHexData, 0x0100, kFour), BankRecord(0xC1),
+              HexRecord(kHexData, 0x0000, kFour), BankRecord(0xC7), HexRecord(kHexData, 0, kFour)});
+    const std::string crcBlockOnly =
+        file("crc.hex", {BankRecord(0xC4), HexRecord(kHexData, 0xFF80, kSixteen)});
+    std::string bad = HexRecord(kHexData, 0x8010, kFour);
+    bad.back() = bad.back() == '0' ? '1' : '0';
+    const std::string broken = file("broken.hex", {HexRecord(kHexData, 0x8000, kFour), bad});
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::string refused;   // the start of the reason; empty: accepted
+        std::string notReady;  // what ReadyToProgram says; empty: ready
+        std::size_t ignored = 0;
+    };
+    const Case cases[] = {
+        {"both regions, in two files", {region1, region2}, "", "", 8},
+        {"region 1 alone",
+         {region1},
+         "",
+         "The image holds no byte for region 2 (0xC10000 to 0xC4FF7F)"},
+        {"region 2 alone",
+         {region2},
+         "",
+         "The image holds no byte for region 1 (0xC08000 to 0xC0EFFF)",
+         8},
+        {"a file with nothing to send",
+         {region1, region2, crcBlockOnly},
+         crcBlockOnly + " holds no byte",
+         ""},
+        {"a bad record in the second file",
+         {region1, broken},
+         broken + ", line 2: the checksum",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result<FirmwareFiles> files = LoadFirmwareFiles(c.paths);
+        if (!c.refused.empty()) {
+            ASSERT_FALSE(files.ok());
+            EXPECT_EQ(files.error().rfind(c.refused, 0), 0u) << files.error();
+            continue;
+        }
+        ASSERT_TRUE(files.ok()) << files.error();
+        EXPECT_EQ(files->load.ignored(), c.ignored);
+        Status ready = ReadyToProgram(files->load);
+        if (c.notReady.empty()) {
+            EXPECT_TRUE(ready.ok()) << ready.error();
+        } else {
+            ASSERT_FALSE(ready.ok());
+            EXPECT_EQ(ready.error().rfind(c.notReady, 0), 0u) << ready.error();
+        }
+    }
+    Result<FirmwareFiles> both = LoadFirmwareFiles({region1, region2});
+    ASSERT_TRUE(both.ok());
+    EXPECT_EQ(both->image.At(0xC08000), kSixteen[0]);
+    EXPECT_EQ(both->image.At(0xC10003), kFour[3]);
 }
 
 }  // namespace

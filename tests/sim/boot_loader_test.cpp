@@ -166,6 +166,38 @@ TEST_F(BootLoaderTest, RefusedFramesGetNoAnswerAndChangeNothing) {
               0u);
 }
 
+// Only a firmware whose CRC block matches is started: after "crc bad" the boot loader keeps the
+// line, Modbus stays unanswered, and the boot loader still takes its frames.
+TEST_F(BootLoaderTest, ABadFirmwareIsNotStarted) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--baud", "38400", "--boot-no-pacing"}, 38400));
+    EXPECT_EQ(Answered(ConnectFrame(), kConnectAnswerLength), kConnectAnswerLength);
+    EXPECT_EQ(Answered(EraseFrame(0, 0xC08000)), kBootAnswerLength);
+    EXPECT_EQ(Answered(RebootFrame()), kBootAnswerLength);
+    EXPECT_NE(NewLog().find("velmora-sim: crc bad\n"), std::string::npos);
+    EXPECT_FALSE(EchoTest(1));
+    EXPECT_EQ(Answered(ConnectFrame(), kConnectAnswerLength), kConnectAnswerLength);
+}
+
+// --boot-silent-region2: blocks of region 2 are programmed but never answered; region 1 and the
+// other frames are answered as ever.
+TEST_F(BootLoaderTest, SilentRegion2ProgramsWithoutAnswering) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing", "--boot-silent-region2"}, kBootBaudRate));
+    const Bytes data(kBlockSize, 0x3C);
+    EXPECT_EQ(Answered(ConnectFrame(), kConnectAnswerLength), kConnectAnswerLength);
+    EXPECT_EQ(Answered(EraseFrame(0, 0xC08000)), kBootAnswerLength);
+    EXPECT_EQ(Answered(EraseFrame(1, 0xC10000)), kBootAnswerLength);
+    EXPECT_EQ(Answered(ProgramFrame(2, 0xC08000, data)), kBootAnswerLength);
+    EXPECT_EQ(Answered(ProgramFrame(3, 0xC10000, data)), 0);
+    EXPECT_EQ(Answered(ProgramFrame(4, 0xC10080, data)), 0);
+    EXPECT_EQ(NewLog(), "");
+    const Bytes flash = Dump();
+    ASSERT_EQ(flash.size(), kFlashBytes);
+    EXPECT_EQ(flash[0xC08000 - kFlashStart], 0x3C);
+    EXPECT_EQ(flash[0xC10000 - kFlashStart], 0x3C);
+    EXPECT_EQ(flash[0xC100FF - kFlashStart], 0x3C);
+    EXPECT_EQ(flash[0xC10100 - kFlashStart], 0xFF);
+}
+
 TEST_F(BootLoaderTest, InjectedFaultsSpoilItsAnswers) {
     ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing", "--truncate", "1"}, kBootBaudRate));
     EXPECT_EQ(Answered(ConnectFrame(), kConnectAnswerLength), kConnectAnswerLength / 2);

@@ -18,6 +18,8 @@ namespace velmora::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// flash: the converter was programmed and rebooted, but nothing proved that the update took.
+inline constexpr int kExitNotConfirmed = 3;
 
 using Args = std::vector<std::string_view>;
 

@@ -1,65 +1,86 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware update from the command line: the CRC an image of HEX files gets, and a whole
-// update through the converter's boot loader.
+// update through the converter's boot loader, judged by the converter coming back.
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "base/text.h"
 #include "commands.h"
 #include "firmware/boot_frames.h"
 #include "firmware/firmware_crc.h"
 #include "firmware/flash_session.h"
 #include "firmware/hex_file.h"
+#include "firmware/update_confirmation.h"
 
 namespace velmora::cli {
 namespace {
 
-using Loader = Result<HexLoad> (*)(const std::string& path, FirmwareImage& image);
-
-// The files in order into `image` (a fresh one, so nothing of an earlier update travels
-// along) with `load`; false, with the reason printed, on the first that is refused.
-bool LoadImage(const Args& files, Loader load, FirmwareImage& image) {
-    for (std::string_view file : files) {
-        Result<HexLoad> loaded = load(std::string(file), image);
-        if (!loaded) {
-            Failure(loaded.error());
-            return false;
-        }
-    }
-    return true;
-}
+constexpr const char* kNotConfirmedText = "programmed and rebooted, not confirmed";
 
 // A line each tenth of a step, so that a log shows the run moving without 2272 lines.
-void ShowProgress(FlashStep step, int done, int total) {
-    static const char* const kNames[] = {"connect", "erase", "program", "reboot"};
-    if (total > 1 && done * 10 / total == (done - 1) * 10 / total) return;
-    std::fprintf(stderr, "%s %d/%d\n", kNames[static_cast<int>(step)], done, total);
-    if (done < total) return;
-    if (step == FlashStep::kErase) std::fprintf(stderr, "%s\n", kEraseSuccessText);
-    if (step == FlashStep::kProgram) std::fprintf(stderr, "%s\n", kProgramSuccessText);
-}
+class ProgressLines {
+  public:
+    explicit ProgressLines(const FlashSession& session) : session_(&session) {}
+    void operator()(FlashStep step, int done, int total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (done == 1) stepStart_ = now;
+        if (total > 1 && done * 10 / total == (done - 1) * 10 / total) return;
+        const std::string text = StepProgressText(step, done, total, now - stepStart_);
+        if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+        if (done < total) return;
+        if (step == FlashStep::kConnect) std::fprintf(stderr, "Connected to the boot loader.\n");
+        if (step == FlashStep::kErase) std::fprintf(stderr, "%s\n", kEraseSuccessText);
+        if (step == FlashStep::kProgram)
+            std::fprintf(stderr, "%s\n", ProgramEndText(session_->unansweredBlocks()).c_str());
+        if (step == FlashStep::kReboot) std::fprintf(stderr, "Rebooted.\n");
+    }
+
+  private:
+    const FlashSession* session_;
+    std::chrono::steady_clock::time_point stepStart_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace
 
 int RunHexCrc(const Args& args) {
     if (args.empty()) return UsageError("hex-crc wants one or more HEX files");
-    FirmwareImage image;
-    if (!LoadImage(args, LoadHexFile, image)) return kExitFailed;
-    const FirmwareCrc crc = FirmwareCrc32(image);
+    // The files a flash would take, refused for the same reasons: the CRC of an image the
+    // converter never gets would only mislead.
+    Result<FirmwareFiles> files =
+        LoadFirmwareFiles(std::vector<std::string>(args.begin(), args.end()));
+    if (!files) return Failure(files.error());
+    const FirmwareCrc crc = FirmwareCrc32(files->image);
     std::printf("register 0x%08X\nfinal 0x%08X\n", crc.crcRegister, crc.finalCrc);
     return kExitOk;
 }
 
 int RunFlash(const LineOptions& options, const Args& args) {
-    // The boot loader listens at one speed only.
-    if (options.baudGiven && options.baud != kBootBaudRate)
-        return UsageError("flash runs at 38400 bit/s only");
-    if (args.empty()) return UsageError("flash wants one or more HEX files");
-    // Each file must carry bytes for the flash: one that carries none is a wrong file, and
-    // with nothing else given an image of zeros would be programmed.
-    FirmwareImage image;
-    if (!LoadImage(args, LoadFirmwareFile, image)) return kExitFailed;
-    const FirmwareCrc crc = FirmwareCrc32(image);
-    std::fprintf(stderr, "image: register 0x%08X, final 0x%08X\n", crc.crcRegister, crc.finalCrc);
+    std::vector<std::string> paths;
+    int confirmAddress = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--confirm") {
+            paths.emplace_back(args[i]);
+            continue;
+        }
+        if (i + 1 >= args.size() || !ParseNumber(args[i + 1], 1, 247, confirmAddress))
+            return UsageError("--confirm wants the converter's address (1..247)");
+        ++i;
+    }
+    // The boot loader listens at one speed only; --baud is the converter's own, for --confirm.
+    if (options.baudGiven && options.baud != kBootBaudRate && confirmAddress == 0)
+        return UsageError(
+            "flash runs at 38400 bit/s only; --baud is the converter's own speed for --confirm");
+    if (paths.empty()) return UsageError("flash wants one or more HEX files");
+    // Nothing is erased before the image is known to be good: every file and the image of
+    // them all are checked before the port is opened.
+    Result<FirmwareFiles> files = LoadFirmwareFiles(paths);
+    if (!files) return Failure(files.error());
+    if (Status ready = ReadyToProgram(files->load); !ready) return Failure(ready.error());
+    const FirmwareCrc crc = FirmwareCrc32(files->image);
+    std::fprintf(stderr, "image: register 0x%08X, final 0x%08X; %zu bytes ignored\n",
+                 crc.crcRegister, crc.finalCrc, files->load.ignored());
 
     LineOptions boot = options;
     boot.baud = kBootBaudRate;
@@ -67,10 +88,29 @@ int RunFlash(const LineOptions& options, const Args& args) {
     if (!line.ok()) return kExitFailed;
     FlashSession session{std::chrono::milliseconds(options.delayMs)};
     FlashProgress progress;
-    progress.advanced = ShowProgress;
-    if (Status flashed = FlashFirmware(session, image, progress); !flashed)
+    progress.advanced = ProgressLines(session);
+    if (Status flashed = FlashFirmware(session, files->image, progress); !flashed)
         return Failure(flashed.error());
-    return kExitOk;
+    const int unanswered = session.unansweredBlocks();
+
+    if (confirmAddress != 0) {
+        const StationLine station{confirmAddress, options.baud, options.format};
+        std::fprintf(stderr, "Looking for the converter at %s.\n",
+                     DescribeStationLine(station).c_str());
+        Result<std::string> version = ConfirmUpdate(station);
+        if (version) {
+            std::printf("%s\n", ConfirmedText(*version).c_str());
+            return kExitOk;
+        }
+        std::fprintf(stderr, "velmora-cli: %s: %s\n", kNotConfirmedText, version.error().c_str());
+        return kExitNotConfirmed;
+    }
+    if (unanswered == 0) return kExitOk;
+    std::fprintf(stderr,
+                 "velmora-cli: %s: %d blocks of region 2 went unanswered; --confirm ADDR looks "
+                 "for the converter after the reboot\n",
+                 kNotConfirmedText, unanswered);
+    return kExitNotConfirmed;
 }
 
 }  // namespace velmora::cli

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-cli: converter exchanges and the program directory's stations from the command line,
 // for scripts and checks. Exit status: 0 success, 1 the port, the exchange or the operation
-// failed (the reason on standard error), 2 usage error.
+// failed (the reason on standard error), 2 usage error, 3 a flash programmed and rebooted the
+// converter but could not confirm the update.
 #include <cstdio>
 #include <string>
 
@@ -74,13 +75,22 @@ const CommandEntry kCommands[] = {
      "  files delete NAME_VERSION   one that no station uses\n",
      "       velmora-cli files [delete NAME_VERSION]\n"},
     {"flash", RunFlash, nullptr,
-     "  flash FILE...               update the firmware from Intel HEX files (loaded in order\n"
-     "                              into one image of 0x00 bytes): connect to the boot\n"
-     "                              loader, erase, program, reboot; always at 38400 bit/s,\n"
-     "                              --delay-ms waits for each answer; progress on stderr\n",
+     "  flash FILE... [--confirm ADDR]\n"
+     "                              update the firmware from Intel HEX files (loaded in order\n"
+     "                              into one image of 0x00 bytes, which must hold bytes for\n"
+     "                              both regions): connect to the boot loader, erase,\n"
+     "                              program, reboot; always at 38400 bit/s, --delay-ms waits\n"
+     "                              for each answer; progress on stderr. --confirm then\n"
+     "                              looks for the converter at ADDR with --baud/--format for\n"
+     "                              up to 15 s (echo, firmware version). Exit 0 only when\n"
+     "                              region 1 was answered throughout and every block of\n"
+     "                              region 2 was answered (without --confirm) or the\n"
+     "                              converter came back (with it); 3 when programmed and\n"
+     "                              rebooted, not confirmed\n",
      nullptr},
     {"hex-crc", nullptr, RunHexCrc,
-     "hex-crc FILE...                the CRC register and final CRC of the image of the files\n",
+     "hex-crc FILE...                the CRC register and final CRC of the image of the files\n"
+     "                               (refused as flash refuses them)\n",
      "       velmora-cli hex-crc FILE...\n"},
 };
 
@@ -174,7 +184,7 @@ void PrintUsage(std::FILE* to) {
         if (c.local) std::fputs(c.usage, to);
     std::fputs(
         "Exit status: 0 success, 1 the port, the exchange or the operation failed,\n"
-        "2 usage error.\n",
+        "2 usage error, 3 flash programmed and rebooted the converter, not confirmed.\n",
         to);
 }
 

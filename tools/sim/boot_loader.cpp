@@ -61,6 +61,7 @@ const std::vector<std::uint8_t> kDone{0x00};
 BootLoader::BootLoader(const SimOptions& options)
     : format_{kBootBaudRate, options.format},
       paced_(!options.bootNoPacing),
+      silentRegion2_(options.bootSilentRegion2),
       turnaroundMs_(options.turnaroundMs),
       receiver_(format_),
       transmitter_(format_),
@@ -194,6 +195,7 @@ std::optional<std::vector<std::uint8_t>> BootLoader::Program(
     for (std::uint32_t i = 0; i < kBlockSize; ++i)
         flash_.Set(block + i, frame[16 + i]);
     blank_[index] = false;
+    if (silentRegion2_ && block >= kRegion2Start) return std::nullopt;
     return Answer(frame, kDone);
 }
 
@@ -210,8 +212,11 @@ std::optional<std::vector<std::uint8_t>> BootLoader::Reboot(
     // finds it there.
     std::fprintf(stderr, "velmora-sim: %s\n", good ? "crc ok" : "crc bad");
     std::fflush(stderr);
-    active_ = false;
-    dueSequence_.reset();
+    // A firmware whose CRC does not match is not started: the boot loader stays.
+    if (good) {
+        active_ = false;
+        dueSequence_.reset();
+    }
     return Answer(frame, kDone);
 }
 

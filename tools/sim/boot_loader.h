@@ -10,7 +10,10 @@
 // itself, 0xC0F000 is never written), and a program into a block that was not erased. Bytes
 // that come while it has the line and make no boot frame (a Modbus request of a master that
 // lost track of it) are logged too. On a reboot it checks the CRC block against its flash and logs
-// "crc ok" or "crc bad". The fault injections spoil its answers as they spoil Modbus answers.
+// "crc ok" or "crc bad": only a good firmware is started, so after "crc bad" the boot loader
+// keeps the line and Modbus stays unanswered. With --boot-silent-region2 it programs the
+// blocks of region 2 without answering them. The fault injections spoil its answers as they
+// spoil Modbus answers.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +66,7 @@ class BootLoader {
 
     LineFormat format_;
     bool paced_;
+    bool silentRegion2_;
     int turnaroundMs_;
     BootReceiver receiver_;
     Transmitter transmitter_;

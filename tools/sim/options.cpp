@@ -12,7 +12,7 @@ std::string UsageText() {
            "                   [--model CODE] [--version NAME] [--turnaround MS]\n"
            "                   [--link PATH] [--tcp PORT] [--drop N] [--corrupt N]\n"
            "                   [--truncate N] [--late N] [--late-ms MS] [--wrong-address N]\n"
-           "                   [--db PATH] [--quiet] [--boot-no-pacing]\n"
+           "                   [--db PATH] [--quiet] [--boot-no-pacing] [--boot-silent-region2]\n"
            "                   [--max-block N] [--no-block-reads] [--stuck REG]...\n"
            "       velmora-sim --help | --version\n"
            "  A KVD7700 converter on a pseudo-terminal (or a TCP port): prints\n"
@@ -29,11 +29,15 @@ std::string UsageText() {
            "  input N on|off, trip CODE, commands.\n"
            "  Boot loader: connect, erase, program and reboot frames at 38400 bit/s (own\n"
            "  format); its flash starts as an old firmware of 0x5A bytes with a matching\n"
-           "  CRC block; 'crc ok' or 'crc bad' on the log at a reboot. It refuses, with a\n"
-           "  line on the log and no answer, frames it cannot take (below 0xC08000 and the\n"
-           "  sector 0xC0F000 included), and logs bytes that come while it has the line but\n"
-           "  make no boot frame. --boot-no-pacing sends its answers at once,\n"
-           "  without the wire times and the turnaround (for quick tests).\n"
+           "  CRC block; 'crc ok' or 'crc bad' on the log at a reboot. After 'crc ok' the\n"
+           "  converter answers Modbus again at its own settings; after 'crc bad' the boot\n"
+           "  loader keeps the line. It refuses, with a line on the log and no answer,\n"
+           "  frames it cannot take (below 0xC08000 and the sector 0xC0F000 included), and\n"
+           "  logs bytes that come while it has the line but make no boot frame.\n"
+           "  --boot-no-pacing sends its answers at once, without the wire times and the\n"
+           "  turnaround (for quick tests).\n"
+           "  --boot-silent-region2 programs the blocks of region 2 (0xC10000..0xC4FFFF)\n"
+           "  but never answers them, as some boot loaders do.\n"
            "  Control: flash-dump PATH writes its flash (0xC00000..0xC4FFFF) to a file.\n"
            "\n"
            "  The converter drives a motor. It takes the command word (register 0x4000) and\n"
@@ -82,6 +86,10 @@ Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
         }
         if (opt == "--boot-no-pacing") {
             o.bootNoPacing = true;
+            continue;
+        }
+        if (opt == "--boot-silent-region2") {
+            o.bootSilentRegion2 = true;
             continue;
         }
         if (opt == "--no-block-reads") {

@@ -35,6 +35,7 @@ struct SimOptions {
     std::vector<int> stuck;  // parameter registers whose writes are acknowledged, not kept
     bool quiet = false;
     bool bootNoPacing = false;  // boot-loader answers at once, without wire times (quick tests)
+    bool bootSilentRegion2 = false;  // region 2 blocks programmed, never answered
 };
 
 // The usage text printed on a usage error.

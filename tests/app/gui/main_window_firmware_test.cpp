@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's Firmware Update against the simulator: not while the network is
 // connected, the line closed before the Flash Update dialog opens, and the converter back on
-// Modbus after the dialog rebooted it.
+// Modbus after the dialog rebooted it, found by the dialog at the selected station.
 #include <QPushButton>
+#include <QTest>
 
 #include "app/gui/main_window_fixture.h"
 #include "comm/connection.h"
@@ -49,6 +50,7 @@ TEST_F(MainWindowOnLine, FirmwareUpdateClosesTheLineFirstAndRunsTheFlashUpdateDi
     bool stationOnlineAtStart = true;
     int lampAfterConnect = -1;
     std::string statusAfterReboot = "-";
+    bool confirmEnded = false;
     int shown = 0;
     WhenModal<FirmwareDialog>([&](FirmwareDialog* dialog) {
         ++shown;
@@ -57,6 +59,7 @@ TEST_F(MainWindowOnLine, FirmwareUpdateClosesTheLineFirstAndRunsTheFlashUpdateDi
         dialog->connectButton()->click();
         lampAfterConnect = dialog->lamp()->rowOffset();
         dialog->rebootButton()->click();
+        confirmEnded = QTest::qWaitFor([&] { return !dialog->busy(); }, 30000);
         statusAfterReboot = dialog->statusLine()->text().toStdString();
         dialog->exitButton()->click();
     });
@@ -65,7 +68,9 @@ TEST_F(MainWindowOnLine, FirmwareUpdateClosesTheLineFirstAndRunsTheFlashUpdateDi
     EXPECT_FALSE(portOpenAtStart);
     EXPECT_FALSE(stationOnlineAtStart);
     EXPECT_EQ(lampAfterConnect, Lamp::kGreen);
-    EXPECT_EQ(statusAfterReboot, "");
+    EXPECT_TRUE(confirmEnded);
+    EXPECT_EQ(statusAfterReboot.rfind("The converter answers again with firmware ", 0), 0u)
+        << statusAfterReboot;
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_EQ(PortOpen.load(), 0);
     EXPECT_FALSE(NetworkConnected);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Flash Update dialog driven as the operator drives it, against the simulator's boot loader
-// (answers without wire pacing): the button states through a whole update, files loaded over
-// each other within one opening, the buttons a running worker takes away, answers that do not
-// come, files that cannot be programmed, a line that dies, and closing the window under a
-// running worker.
+// (answers without wire pacing): a whole update from two files confirmed by the converter
+// coming back, files checked when they are opened, the progress shown, the question on leaving
+// a converter in its boot loader, the address asked when no station is selected, the buttons a
+// running worker takes away, answers that do not come, a line that dies, and closing the
+// window under a running worker.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -18,9 +20,13 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <set>
 
 #include "base/text.h"
+#include "comm/modbus.h"
 #include "comm/serial_port.h"
+#include "data/param_value.h"
 #include "firmware/FirmwareDialog.h"
 #include "firmware/firmware_crc.h"
 #include "program/app_state.h"
@@ -31,6 +37,7 @@
 #include "support/sim_process.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/Lamp.h"
+#include "widgets/QuestionDialog.h"
 
 namespace velmora {
 namespace {
@@ -50,6 +57,7 @@ std::ostream& operator<<(std::ostream& out, const Buttons& b) {
 
 constexpr Buttons kDisconnected{true, false, false, false, false};
 constexpr Buttons kConnected{false, true, true, false, true};
+constexpr Buttons kConnectedWithoutImage{false, true, false, false, true};
 constexpr Buttons kErased{false, true, false, true, true};
 constexpr Buttons kProgrammed{false, true, false, false, true};
 constexpr Buttons kNeedsErase{false, true, true, false, true};
@@ -76,8 +84,10 @@ class FirmwareDialogTest : public ::testing::Test {
         paths_ = MakePaths(dir_.dir());
         AppState::Get().SetPaths(paths_);
         AppState::Get().SetLanguageFile("");
+        SelectStation("1");
         SetPromptSink(&prompts_);
         PortNumber = 1;
+        BaudRate = 9600;
         CharFormat = 0;
         PortOpen = 0;
     }
@@ -86,7 +96,22 @@ class FirmwareDialogTest : public ::testing::Test {
         SerialPort().Close();
         PortOpen = 0;
         BaudRate = 9600;
+        ResponseDelayMs = 0;
+        AppState::Get().SetSelected({});
         SetPromptSink(nullptr);
+    }
+
+    // The station selected in the tree when the dialog opens; no address: the tree's root.
+    static void SelectStation(const std::string& address) {
+        SelectedStation station;
+        if (!address.empty()) {
+            station.node = "Pump";
+            station.table = "Pump";
+            station.address = address;
+        } else {
+            station.table = "Slave";
+        }
+        AppState::Get().SetSelected(station);
     }
 
     // A simulator at 9600 bit/s on COM1; its boot loader listens at 38400.
@@ -103,10 +128,11 @@ class FirmwareDialogTest : public ::testing::Test {
         dialog_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
         // Whenever a worker runs, the buttons that use or close the line are off and the file
-        // buttons stay on.
+        // buttons stay on; the status texts it shows are kept.
         QObject::connect(&watch_, &QTimer::timeout, [this] {
             if (!dialog_ || !dialog_->busy()) return;
             ++busySamples_;
+            busyTexts_.insert(Status());
             const bool lineButtonsOff = State() == Buttons{} && !dialog_->exitButton()->isEnabled();
             const bool fileButtonsOn =
                 dialog_->openFileButton()->isEnabled() && dialog_->removeButton()->isEnabled();
@@ -127,6 +153,8 @@ class FirmwareDialogTest : public ::testing::Test {
         EXPECT_EQ(dialog_->lamp()->shapeOffset(), 0);
         return dialog_->lamp()->rowOffset();
     }
+    int Bar() const { return dialog_->progressBar()->value(); }
+    int BarEnd() const { return dialog_->progressBar()->maximum(); }
 
     static void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -162,6 +190,9 @@ class FirmwareDialogTest : public ::testing::Test {
     void RunStep(QPushButton* button) {
         Click(button);
         ASSERT_TRUE(dialog_->busy());
+        WaitForWorker();
+    }
+    void WaitForWorker() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 120000));
     }
 
@@ -179,10 +210,36 @@ class FirmwareDialogTest : public ::testing::Test {
         const std::string bytes = test::ReadBytes(path);
         return Bytes(bytes.begin(), bytes.end());
     }
+    // How often the simulator's boot loader checked a CRC at a reboot.
+    int Reboots() {
+        sim_->Command("stats");  // the simulator has taken every frame sent so far
+        const std::string log = test::ReadBytes(log_);
+        int n = 0;
+        for (std::size_t at = log.find("velmora-sim: crc "); at != std::string::npos;
+             at = log.find("velmora-sim: crc ", at + 1))
+            ++n;
+        return n;
+    }
+    std::string ConverterVersion() {
+        return VersionText(std::to_string(test::SimRegister(*sim_, "0x0D11")));
+    }
 
-    // Presses OK in every message box and keeps its text.
-    testing::BoxAnswers MessageBoxes() {
+    // Presses OK in every message box and keeps its text; answers the question on leaving a
+    // converter in its boot loader with `heldAnswer_` (Escape when it is empty, Return for
+    // "\n").
+    testing::BoxAnswers Boxes() {
         return testing::BoxAnswers([this](QWidget* window) {
+            if (auto* question = qobject_cast<QuestionDialog*>(window)) {
+                questions_.push_back(testing::WindowText(window));
+                if (heldAnswer_.isEmpty())
+                    QTest::keyClick(question, Qt::Key_Escape);
+                else if (heldAnswer_ == "\n")
+                    QTest::keyClick(question, Qt::Key_Return);
+                else
+                    EXPECT_TRUE(testing::PressButton(question, heldAnswer_))
+                        << heldAnswer_.toStdString();
+                return;
+            }
             if (!qobject_cast<QMessageBox*>(window)) return;
             boxes_.push_back(testing::WindowText(window));
             testing::PressButton(window, "OK");
@@ -196,77 +253,120 @@ class FirmwareDialogTest : public ::testing::Test {
     std::unique_ptr<test::SimProcess> sim_;
     std::unique_ptr<FirmwareDialog> dialog_;
     std::vector<std::string> boxes_;
+    std::vector<std::string> questions_;
+    QString heldAnswer_;
     QTimer watch_;
     int busySamples_ = 0;
     int busyViolations_ = 0;
+    std::set<std::string> busyTexts_;
 };
 
-TEST_F(FirmwareDialogTest, AFailedRunAndASecondOneProgramTheFilesOfTheOpeningInTheirOrder) {
+TEST_F(FirmwareDialogTest, AnUpdateFromTwoFilesIsConfirmedByTheConverterComingBack) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
-    // Two files that overlap in bank 0xC1: the one programmed later wins there.
+    // Two files that overlap in bank 0xC1: the one opened later wins there. a.hex carries the
+    // sector at 0xC0F000, which is never programmed, and b.hex the CRC block, which every run
+    // fills afresh: their 4096 and 128 bytes are ignored.
     const FirmwareImage a = Pattern(1);
     const FirmwareImage b = Pattern(2);
     const std::string pathA = WriteHex("a.hex", a, kRegion1Start, 0xC20000);
     const std::string pathB = WriteHex("b.hex", b, 0xC1F000, kFlashEnd);
-    testing::BoxAnswers boxes = MessageBoxes();
+    testing::BoxAnswers boxes = Boxes();
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
 
     EXPECT_EQ(dialog_->windowTitle(), "Flash Update");
     EXPECT_EQ(State(), kDisconnected);
     EXPECT_TRUE(dialog_->exitButton()->isEnabled());
     EXPECT_EQ(LampColour(), Lamp::kRed);
-    EXPECT_EQ(dialog_->progressBar()->value(), 0);
+    EXPECT_EQ(Bar(), 0);
+    EXPECT_EQ(dialog_->station().address, 1);
 
     Click(dialog_->connectButton());
-    EXPECT_EQ(State(), kConnected);
+    EXPECT_EQ(State(), kConnectedWithoutImage);
     EXPECT_EQ(LampColour(), Lamp::kGreen);
 
+    const std::string opening = Status();
     ChooseFile("");  // cancelled: nothing changes
     EXPECT_TRUE(ListedFiles().empty());
-    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Status(), opening);
     ChooseFile(pathA);
+    EXPECT_EQ(Status(),
+              "Open File Successfull! Image of a.hex: 4096 bytes outside the flash an update "
+              "programs are ignored.");
+    EXPECT_EQ(State(), kConnected);
     ChooseFile(pathB);
     EXPECT_EQ(ListedFiles(), (std::vector<std::string>{pathB, pathA}));  // the newest on top
-    EXPECT_EQ(Status(), "Open File Successfull!");
+    EXPECT_EQ(Status(),
+              "Open File Successfull! Image of a.hex, b.hex: 4224 bytes outside the flash an "
+              "update programs are ignored.");
+    EXPECT_EQ(dialog_->loadedFiles(), (std::vector<std::string>{"a.hex", "b.hex"}));
 
     RunStep(dialog_->eraseButton());
     EXPECT_EQ(Status(), "Erase Flash Successfully!");
     EXPECT_EQ(State(), kErased);
-    EXPECT_EQ(dialog_->progressBar()->maximum(), 71);
-    EXPECT_EQ(dialog_->progressBar()->value(), 71);
+    EXPECT_EQ(BarEnd(), 71);
+    EXPECT_EQ(Bar(), 71);
+    EXPECT_TRUE(dialog_->converterHeld());
 
-    // The first run loses an answer in region 2: the block is named and nothing goes on.
-    SelectFile(1);
-    test::Control(*sim_, "fault drop 230");
+    // A lost answer in region 1 ends the run with the block named.
+    test::Control(*sim_, "fault drop 100");
     Click(dialog_->programButton());
-    EXPECT_EQ(Status(), "Programing Flash... (image of a.hex)");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 120000));
+    EXPECT_EQ(Status(), "Programing Flash...");
+    EXPECT_EQ(Bar(), 0);
+    EXPECT_EQ(BarEnd(), 2272);
+    WaitForWorker();
     test::Control(*sim_, "fault drop 0");
-    EXPECT_EQ(Status(), "Program Flash Failure! Block 0xC10280: 0 of 12 answer bytes came.");
-    EXPECT_EQ(dialog_->progressBar()->value(), 229);
-    // A new erase is needed, and may be started at once.
+    EXPECT_EQ(Status(), "Program Flash Failure! Block 0xC0B180: 0 of 12 answer bytes came.");
+    EXPECT_EQ(Bar(), 99);
     EXPECT_EQ(State(), kNeedsErase);
-    RunStep(dialog_->eraseButton());
+
+    // Nothing of the failed run is left when the next step starts.
+    Click(dialog_->eraseButton());
+    EXPECT_EQ(Status(), "Erasing Flash...");
+    EXPECT_EQ(Bar(), 0);
+    EXPECT_EQ(BarEnd(), 71);
+    WaitForWorker();
     EXPECT_EQ(State(), kErased);
 
-    // The second run programs b.hex over what a.hex left in the image.
-    SelectFile(0);
-    RunStep(dialog_->programButton());
-    EXPECT_EQ(Status(), "Program Flash Successfully! (image of a.hex, b.hex)");
-    EXPECT_EQ(dialog_->progressBar()->maximum(), 2272);
-    EXPECT_EQ(dialog_->progressBar()->value(), 2272);
+    // A lost answer in region 2 (block 2000 of the run) is counted and the run goes on.
+    test::Control(*sim_, "fault drop 2000");
+    Click(dialog_->programButton());
+    EXPECT_EQ(Status(), "Programing Flash...");
+    EXPECT_EQ(Bar(), 0);
+    WaitForWorker();
+    test::Control(*sim_, "fault drop 0");
+    EXPECT_EQ(Status(),
+              "Program Flash done, but 1 of 2048 blocks of region 2 went unanswered: the "
+              "converter coming back after Reboot tells whether the update took.");
+    EXPECT_EQ(Bar(), 2272);
     EXPECT_EQ(State(), kProgrammed);
-    EXPECT_EQ(dialog_->loadedFiles(), (std::vector<std::string>{"a.hex", "b.hex"}));
 
+    // The bar moved in both steps, and the status line told how far.
+    const std::regex erasing("Erasing sector ([0-9]+) of 71");
+    const std::regex programming(
+        "Programming block ([0-9]+) of 2272 \\(([0-9]+) %\\), about [0-9]+ s left");
+    int erasingSeen = 0, programmingSeen = 0;
+    for (const std::string& text : busyTexts_) {
+        std::smatch m;
+        if (std::regex_match(text, m, erasing)) ++erasingSeen;
+        if (std::regex_match(text, m, programming)) {
+            ++programmingSeen;
+            EXPECT_EQ(std::stoi(m[2]), std::stoi(m[1]) * 100 / 2272) << text;
+        }
+    }
+    EXPECT_GT(erasingSeen, 1);
+    EXPECT_GT(programmingSeen, 10);
+
+    // Reboot: the converter is looked for at the station's address and line settings.
     Click(dialog_->rebootButton());
-    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Status(), "Rebooted; looking for the converter at address 1, 9600 bit/s, N,8,1...");
+    EXPECT_FALSE(dialog_->converterHeld());
+    WaitForWorker();
+    EXPECT_EQ(Status(), "The converter answers again with firmware " + ConverterVersion() + ".");
+    EXPECT_EQ(LampColour(), Lamp::kGreen);
+    EXPECT_EQ(State(), kDisconnected);
     const std::string log = test::ReadBytes(log_);
     EXPECT_NE(log.find("crc ok"), std::string::npos) << log;
     EXPECT_EQ(log.find("while the boot loader has the line"), std::string::npos) << log;
-    // The converter runs its new firmware: no boot loader is connected, the port stays open
-    // for a Connect that calls it again.
-    EXPECT_EQ(State(), kDisconnected);
-    EXPECT_EQ(LampColour(), Lamp::kRed);
     EXPECT_TRUE(SerialPort::IsOpen());
 
     FirmwareImage expected;
@@ -292,15 +392,232 @@ TEST_F(FirmwareDialogTest, AFailedRunAndASecondOneProgramTheFilesOfTheOpeningInT
     EXPECT_EQ(LampColour(), Lamp::kRed);
     EXPECT_FALSE(SerialPort::IsOpen());
 
+    // Rebooted, the converter is not held: Exit asks nothing.
     Click(dialog_->exitButton());
     EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_TRUE(questions_.empty());
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_EQ(PortOpen.load(), 0);
 }
 
+// Nothing is erased before the image is known to be good: each file is checked when it is
+// opened, and Erase and Program wait for an image of both regions.
+TEST_F(FirmwareDialogTest, FilesAreCheckedWhenOpenedAndTheImageNeedsBothRegions) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    testing::BoxAnswers boxes = Boxes();
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Click(dialog_->connectButton());
+    ASSERT_EQ(State(), kConnectedWithoutImage);
+
+    const FirmwareImage source = Pattern(3);
+    std::string text = test::HexTextOf(source, {{kRegion1Start, kRegion1Start + 64}});
+    const std::size_t line3 = text.find('\n', text.find('\n') + 1) + 1;
+    text[line3 + 9] = text[line3 + 9] == '0' ? '1' : '0';  // a data digit: the checksum is wrong
+    const std::string corrupt = (dir_.path() / "corrupt.hex").string();
+    test::WriteBytes(corrupt, text);
+    const std::string nothing = (dir_.path() / "nothing.hex").string();
+    test::WriteBytes(nothing, ":020000040000FA\n");
+    const std::string folder = (dir_.path() / "folder.hex").string();
+    std::filesystem::create_directory(folder);
+    const std::string gone = (dir_.path() / "gone.hex").string();
+    const std::string huge = (dir_.path() / "huge.hex").string();
+    test::WriteBytes(huge, "");
+    std::filesystem::resize_file(huge, kMaxHexFileBytes + 1);
+    const std::string statusBefore = Status();
+
+    struct Refused {
+        const char* what;
+        std::string path;
+        std::string reported;
+    };
+    const Refused refused[] = {
+        {"a record with a wrong checksum", corrupt, "corrupt.hex, line 3: the checksum"},
+        {"a file with no byte for the flash", nothing,
+         nothing + " holds no byte for the flash an update programs"},
+        {"a folder", folder, "Cannot open " + folder + ": Is a directory"},
+        {"a file no longer there", gone, "Cannot open " + gone},
+        {"a file over 16 MiB", huge, huge + " is 16777217 bytes long"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        boxes_.clear();
+        // The open-file dialog offers neither folders nor files that are gone.
+        dialog_->AddFile(QString::fromStdString(c.path));
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_NE(boxes_[0].find(c.reported), std::string::npos) << boxes_[0];
+        EXPECT_TRUE(ListedFiles().empty());
+        EXPECT_EQ(Status(), statusBefore);
+        EXPECT_EQ(State(), kConnectedWithoutImage);
+    }
+
+    // Region 1 alone is not enough; region 2 with four bytes beyond the flash makes it whole.
+    const std::string r1 = WriteHex("r1.hex", source, kRegion1Start, kRegion1End);
+    const std::string r2 = (dir_.path() / "r2.hex").string();
+    test::WriteBytes(r2, test::HexTextOf(source, {{kRegion2Start, 0xC10100}}) +
+                             test::BankRecord(0xC7) + "\n" +
+                             test::HexRecord(test::kHexData, 0, {1, 2, 3, 4}) + "\n");
+    ChooseFile(r1);
+    EXPECT_EQ(Status(),
+              "Open File Successfull! Image of r1.hex: 0 bytes outside the flash an update "
+              "programs are ignored. The image holds no byte for region 2 (0xC10000 to "
+              "0xC4FF7F): programmed, that region would be filled with zeros. Erase and Program "
+              "wait for a file that brings it.");
+    EXPECT_FALSE(dialog_->imageReady());
+    EXPECT_EQ(State(), kConnectedWithoutImage);
+    ChooseFile(r2);
+    EXPECT_EQ(Status(),
+              "Open File Successfull! Image of r1.hex, r2.hex: 4 bytes outside the flash an "
+              "update programs are ignored.");
+    EXPECT_TRUE(dialog_->imageReady());
+    EXPECT_EQ(State(), kConnected);
+
+    // Remove loads the image again from the files left.
+    SelectFile(1);  // r1.hex
+    Click(dialog_->removeButton());
+    EXPECT_EQ(ListedFiles(), (std::vector<std::string>{r2}));
+    EXPECT_EQ(dialog_->loadedFiles(), (std::vector<std::string>{"r2.hex"}));
+    EXPECT_EQ(dialog_->image().At(kRegion1Start), 0);
+    EXPECT_EQ(dialog_->image().At(kRegion2Start), source.At(kRegion2Start));
+    EXPECT_NE(Status().find("The image holds no byte for region 1"), std::string::npos) << Status();
+    EXPECT_EQ(State(), kConnectedWithoutImage);
+
+    // A listed file that went away since it was opened: the image is not ready.
+    ChooseFile(r1);
+    EXPECT_EQ(State(), kConnected);
+    const std::string r3 = WriteHex("r3.hex", source, kRegion2Start, kRegion2Start + 16);
+    ChooseFile(r3);
+    std::filesystem::remove(r2);
+    SelectFile(0);  // r3.hex
+    Click(dialog_->removeButton());
+    EXPECT_EQ(Status().rfind("Cannot open " + r2, 0), 0u) << Status();
+    EXPECT_FALSE(dialog_->imageReady());
+    EXPECT_EQ(State(), kConnectedWithoutImage);
+
+    SelectFile(0);
+    Click(dialog_->removeButton());
+    SelectFile(0);
+    Click(dialog_->removeButton());
+    EXPECT_TRUE(ListedFiles().empty());
+    EXPECT_EQ(Status(), "No file listed: Erase and Program wait for the HEX files.");
+    EXPECT_EQ(dialog_->image(), FirmwareImage());
+    EXPECT_EQ(Reboots(), 0);
+}
+
+// Leaving by Exit, Escape or the close box while the converter is held by its boot loader asks
+// first; Cancel is the default and keeps the dialog.
+TEST_F(FirmwareDialogTest, LeavingAConverterInItsBootLoaderAsksFirst) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    const std::string path = WriteHex("fw.hex", Pattern(5), kRegion1Start, kFlashEnd);
+    testing::BoxAnswers boxes = Boxes();
+    struct Case {
+        const char* how;
+        QString answer;  // empty: Escape; "\n": Return, the default
+        bool closes;
+        int reboots;  // reboot frames sent by the answer
+    };
+    const Case cases[] = {
+        {"exit", "", false, 0},
+        {"exit", "\n", false, 0},
+        {"exit", "Cancel", false, 0},
+        {"escape", "Exit anyway", true, 0},
+        {"close box", "Reboot now", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + ", " + c.answer.toStdString());
+        ASSERT_NO_FATAL_FAILURE(OpenDialog());
+        Click(dialog_->connectButton());
+        ChooseFile(path);
+        EXPECT_FALSE(dialog_->converterHeld());
+        RunStep(dialog_->eraseButton());
+        EXPECT_TRUE(dialog_->converterHeld());
+        const int rebootsBefore = Reboots();
+
+        questions_.clear();
+        heldAnswer_ = c.answer;
+        if (std::string(c.how) == "exit")
+            Click(dialog_->exitButton());
+        else if (std::string(c.how) == "escape")
+            QTest::keyClick(dialog_.get(), Qt::Key_Escape);
+        else
+            dialog_->close();
+        ASSERT_EQ(questions_.size(), 1u);
+        EXPECT_EQ(questions_[0],
+                  std::string(kAppTitle) +
+                      "|The converter stays in its boot loader and will not run until it is "
+                      "rebooted.");
+        EXPECT_EQ(dialog_->isVisible(), !c.closes);
+        EXPECT_EQ(Reboots() - rebootsBefore, c.reboots);
+        EXPECT_EQ(SerialPort::IsOpen(), !c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(dialog_->converterHeld());
+            EXPECT_EQ(State(), kErased);
+            Click(dialog_->disconnectButton());
+        }
+        dialog_.reset();
+        SerialPort().Close();
+        PortOpen = 0;
+    }
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// The converter is looked for after its reboot at the station selected when the dialog opened;
+// with none selected the address is asked before the reboot frame goes out.
+TEST_F(FirmwareDialogTest, TheConverterIsLookedForAtTheSelectedStation) {
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    testing::BoxAnswers boxes = Boxes();
+    const std::string path = WriteHex("fw.hex", Pattern(6), kRegion1Start, kFlashEnd);
+
+    // A station at an address the converter does not have: not confirmed, the lamp red.
+    SelectStation("9");
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    dialog_->SetConfirmLimit(std::chrono::seconds(1));
+    Click(dialog_->connectButton());
+    RunStep(dialog_->rebootButton());
+    EXPECT_EQ(Status(),
+              "The converter did not answer within 1 s at address 9, 9600 bit/s, N,8,1. Check "
+              "that these are the converter's address and line settings, and the cable. A "
+              "converter that stays silent may still be in its boot loader: Connect, Erase, "
+              "Program and Reboot again.");
+    EXPECT_EQ(LampColour(), Lamp::kRed);
+    EXPECT_EQ(Reboots(), 1);
+    dialog_.reset();
+
+    // No station selected: the address is asked; cancelling it sends nothing.
+    SelectStation("");
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    EXPECT_EQ(dialog_->station().address, 0);
+    Click(dialog_->connectButton());
+    ChooseFile(path);
+    RunStep(dialog_->eraseButton());
+    RunStep(dialog_->programButton());
+    const std::string programmed = Status();
+    QString asked;
+    WhenModal<QInputDialog>([&](QInputDialog* input) {
+        asked = input->labelText();
+        input->reject();
+    });
+    Click(dialog_->rebootButton());
+    EXPECT_EQ(asked.toStdString(),
+              "No station is selected. Address of the converter to look for after the reboot:");
+    EXPECT_EQ(Status(), programmed);
+    EXPECT_EQ(State(), kProgrammed);
+    EXPECT_EQ(Reboots(), 1);
+
+    WhenModal<QInputDialog>([&](QInputDialog* input) {
+        input->setIntValue(1);
+        input->accept();
+    });
+    Click(dialog_->rebootButton());
+    WaitForWorker();
+    EXPECT_EQ(Reboots(), 2);
+    EXPECT_EQ(Status(), "The converter answers again with firmware " + ConverterVersion() + ".");
+    EXPECT_EQ(LampColour(), Lamp::kGreen);
+    EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
-    testing::BoxAnswers boxes = MessageBoxes();
+    testing::BoxAnswers boxes = Boxes();
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
 
     // A port that cannot be opened: the dialog's own line, and why on the second.
@@ -329,14 +646,18 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     // A boot loader that does not answer: the port stays open for the next try.
     PortNumber = 1;
     test::Control(*sim_, "silent on");
+    dialog_->SetAnswerWait(std::chrono::milliseconds(50));
     Click(dialog_->connectButton());
+    dialog_->SetAnswerWait(kLongWait);
     EXPECT_EQ(State(), kDisconnected);
     EXPECT_EQ(LampColour(), Lamp::kRed);
     EXPECT_TRUE(SerialPort::IsOpen());
     EXPECT_EQ(PortOpen.load(), 1);
-    EXPECT_NE(Status().find("0 of 30 answer bytes came"), std::string::npos) << Status();
+    EXPECT_NE(Status().find("(3 tries): 0 of 30 answer bytes came"), std::string::npos) << Status();
     test::Control(*sim_, "silent off");
     Click(dialog_->connectButton());
+    EXPECT_EQ(State(), kConnectedWithoutImage);
+    ChooseFile(WriteHex("fw.hex", Pattern(7), kRegion1Start, kFlashEnd));
     EXPECT_EQ(State(), kConnected);
 
     // An erase that loses an answer can be started again.
@@ -348,70 +669,14 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     RunStep(dialog_->eraseButton());
     EXPECT_EQ(State(), kErased);
 
-    // Program without a file chosen, then with files that cannot be programmed: each is
-    // reported, the image keeps its bytes and nothing is sent.
-    Click(dialog_->programButton());
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_NE(boxes_[1].find("Plese Select Flash File!"), std::string::npos) << boxes_[1];
-
-    const FirmwareImage source = Pattern(3);
-    std::string text = test::HexTextOf(source, {{kRegion1Start, kRegion1Start + 64}});
-    const std::size_t line3 = text.find('\n', text.find('\n') + 1) + 1;
-    text[line3 + 9] = text[line3 + 9] == '0' ? '1' : '0';  // a data digit: the checksum is wrong
-    const std::string corrupt = (dir_.path() / "corrupt.hex").string();
-    test::WriteBytes(corrupt, text);
-    const std::string gone = WriteHex("gone.hex", source, kRegion1Start, kRegion1End);
-    const std::string nothing = (dir_.path() / "nothing.hex").string();
-    test::WriteBytes(nothing, ":020000040000FA\n");
-    const std::string folder = (dir_.path() / "folder.hex").string();
-    std::filesystem::create_directory(folder);
-    ChooseFile(corrupt);
-    ChooseFile(nothing);
-    dialog_->AddFile(QString::fromStdString(folder));  // the open-file dialog offers no folder
-    ChooseFile(gone);
-    std::filesystem::remove(gone);
-    const std::string statusBefore = Status();
-
-    struct Case {
-        const char* what;
-        int row;
-        std::string reported;
-    };
-    const Case cases[] = {
-        {"a record with a wrong checksum", 3, "corrupt.hex, line 3: the checksum"},
-        {"a file with no byte for the flash", 2,
-         nothing + " holds no byte for the flash an update programs"},
-        {"a folder", 1, "Cannot open " + folder + ": Is a directory"},
-        {"a file no longer there", 0, "Cannot open " + gone},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        boxes_.clear();
-        SelectFile(c.row);
-        Click(dialog_->programButton());
-        ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_NE(boxes_[0].find(c.reported), std::string::npos) << boxes_[0];
-        EXPECT_FALSE(dialog_->busy());
-        EXPECT_EQ(dialog_->progressBar()->value(), 71) << "no block was sent";
-        EXPECT_EQ(Status(), statusBefore);
-        EXPECT_EQ(State(), kErased);
-        EXPECT_TRUE(dialog_->loadedFiles().empty());
-        EXPECT_EQ(dialog_->image(), FirmwareImage());
-    }
-
-    // Remove takes the selected path off the list and nothing else.
-    SelectFile(0);
-    Click(dialog_->removeButton());
-    EXPECT_EQ(ListedFiles(), (std::vector<std::string>{folder, nothing, corrupt}));
-    EXPECT_EQ(Status(), statusBefore);
-    EXPECT_EQ(State(), kErased);
-
     // A reboot without its answer.
     test::Control(*sim_, "fault drop 1");
     Click(dialog_->rebootButton());
     test::Control(*sim_, "fault drop 0");
     EXPECT_EQ(Status(), "Reboot Failure! 0 of 12 answer bytes came.");
     EXPECT_EQ(State(), kNeedsErase);
+    EXPECT_FALSE(dialog_->busy());
+    EXPECT_TRUE(dialog_->converterHeld());
 
     // The line dies (a device unplugged): the port is closed and only Connect is left.
     sim_.reset();
@@ -421,6 +686,11 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     EXPECT_EQ(LampColour(), Lamp::kRed);
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_EQ(PortOpen.load(), 0);
+    // The converter is still held; asked, the operator leaves it.
+    heldAnswer_ = "Exit anyway";
+    Click(dialog_->exitButton());
+    EXPECT_EQ(questions_.size(), 1u);
+    EXPECT_FALSE(dialog_->isVisible());
 }
 
 // Stopping a run would leave the converter half programmed in its boot loader, its failure
@@ -428,14 +698,13 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
 TEST_F(FirmwareDialogTest, TheWindowDoesNotCloseWhileAWorkerRuns) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
     const std::string path = WriteHex("fw.hex", Pattern(4), kRegion1Start, kFlashEnd);
-    testing::BoxAnswers boxes = MessageBoxes();
+    testing::BoxAnswers boxes = Boxes();
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
     Click(dialog_->connectButton());
     ChooseFile(path);
     RunStep(dialog_->eraseButton());
-    SelectFile(0);
     Click(dialog_->programButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->progressBar()->value() >= 40; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Bar() >= 40; }, 60000));
 
     EXPECT_FALSE(dialog_->exitButton()->isEnabled());
     QTest::keyClick(dialog_.get(), Qt::Key_Escape);  // stands for Exit
@@ -444,17 +713,21 @@ TEST_F(FirmwareDialogTest, TheWindowDoesNotCloseWhileAWorkerRuns) {
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_TRUE(dialog_->busy());
     EXPECT_TRUE(SerialPort::IsOpen());
+    EXPECT_TRUE(questions_.empty());
 
-    // The run goes on to its end (here a lost answer), shown in the window still open.
+    // The run goes on to its end (here a lost answer in region 1), shown in the window still
+    // open.
     test::Control(*sim_, "fault drop 20");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 120000));
+    WaitForWorker();
     test::Control(*sim_, "fault drop 0");
-    EXPECT_NE(Status().find("Program Flash Failure! Block 0x"), std::string::npos) << Status();
+    EXPECT_NE(Status().find("Program Flash Failure! Block 0xC0"), std::string::npos) << Status();
     EXPECT_EQ(Status().find("Cancelled"), std::string::npos) << Status();
     EXPECT_EQ(State(), kNeedsErase);
     EXPECT_TRUE(dialog_->isVisible());
 
+    heldAnswer_ = "Exit anyway";
     EXPECT_TRUE(dialog_->close());
+    EXPECT_EQ(questions_.size(), 1u);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_EQ(PortOpen.load(), 0);
