@@ -200,24 +200,36 @@ TEST_F(FirmwareCliTest, FlashUpdatesTheSimulator) {
 
 // A boot loader that never answers region 2: the run completes, and only the converter coming
 // back makes it a success. Over TCP, so that each unanswered block costs only the answer wait.
-TEST_F(FirmwareCliTest, UnansweredRegion2IsConfirmedByTheConverterComingBack) {
-    const std::string log = dir_.dir() + "sim.log";
-    test::SimProcess sim(
-        {"--tcp", "0", "--boot-no-pacing", "--boot-silent-region2", "--quiet", "--address", "7"},
-        10000, log);
-    ASSERT_TRUE(sim.ok()) << sim.error();
-    FirmwareImage image;
-    for (std::uint32_t a = kRegion1Start; a < kRegion2End; ++a)
-        image.Set(a, static_cast<std::uint8_t>(a * 5 >> 1));
-    const std::string hex =
-        File("fw.hex",
-             test::HexTextOf(image, {{kRegion1Start, kRegion1End}, {kRegion2Start, kRegion2End}}));
-    const std::string version = VersionText(std::to_string(test::SimRegister(sim, "0x0D11")));
-    ASSERT_EQ(version.size(), 5u);
+// A boot loader that programs region 2 without answering: 2048 answers do not come, so each
+// run waits them out. The two runs are cases of their own so that they can run side by side.
+class SilentRegion2Test : public FirmwareCliTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim_.ok()) << sim_.error();
+        FirmwareImage image;
+        for (std::uint32_t a = kRegion1Start; a < kRegion2End; ++a)
+            image.Set(a, static_cast<std::uint8_t>(a * 5 >> 1));
+        hex_ = File("fw.hex", test::HexTextOf(image, {{kRegion1Start, kRegion1End},
+                                                      {kRegion2Start, kRegion2End}}));
+    }
+    // A short answer wait; the answered frames end their wait at their last byte.
+    Outcome Flash(std::vector<std::string> extra) {
+        std::vector<std::string> args{"--port", sim_.slavePath(), "--delay-ms",
+                                      "40",     "flash",          hex_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Cli(args);
+    }
 
-    // A short wait: 2048 answers do not come. The answered ones end their wait at their last
-    // byte.
-    Outcome o = Cli({"--port", sim.slavePath(), "--delay-ms", "40", "flash", hex});
+    std::string log_ = dir_.dir() + "sim.log";
+    test::SimProcess sim_{
+        {"--tcp", "0", "--boot-no-pacing", "--boot-silent-region2", "--quiet", "--address", "7"},
+        10000,
+        log_};
+    std::string hex_;
+};
+
+TEST_F(SilentRegion2Test, WithoutConfirmationTheUpdateIsNotCalledGood) {
+    const Outcome o = Flash({});
     EXPECT_EQ(o.exit, 3) << o.err;
     EXPECT_NE(o.err.find("Program Flash done, but 2048 of 2048 blocks of region 2 went "
                          "unanswered"),
@@ -228,9 +240,13 @@ TEST_F(FirmwareCliTest, UnansweredRegion2IsConfirmedByTheConverterComingBack) {
               std::string::npos)
         << o.err;
     EXPECT_EQ(o.out, "");
-    EXPECT_NE(test::ReadBytes(log).find("crc ok"), std::string::npos);
+    EXPECT_NE(test::ReadBytes(log_).find("crc ok"), std::string::npos);
+}
 
-    o = Cli({"--port", sim.slavePath(), "--delay-ms", "40", "flash", hex, "--confirm", "7"});
+TEST_F(SilentRegion2Test, TheConverterComingBackConfirmsTheUpdate) {
+    const std::string version = VersionText(std::to_string(test::SimRegister(sim_, "0x0D11")));
+    ASSERT_EQ(version.size(), 5u);
+    const Outcome o = Flash({"--confirm", "7"});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_NE(o.err.find("Looking for the converter at address 7, 9600 bit/s, N,8,1.\n"),
               std::string::npos)

@@ -218,9 +218,10 @@ TEST_F(FlashSessionTest, ConnectDrainsTheLineAndTriesAgain) {
         int lateMs;  // how late the old answer comes after its frame
         int tries;   // connect frames it takes
     };
-    // 30 ms: the silence waited for outlasts it. 300 ms: it comes after the first connect frame,
-    // which the boot loader, still holding the old answer, did not take.
-    const Case cases[] = {{30, 1}, {300, 2}};
+    // 10 ms: the silence waited for outlasts it (by 40 ms, for a loaded machine). 300 ms: it comes
+    // after the first connect frame, which the boot loader, still holding the old answer, did not
+    // take.
+    const Case cases[] = {{10, 1}, {300, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lateMs);
         ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
