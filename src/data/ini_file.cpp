@@ -170,8 +170,9 @@ std::string IniRead(const std::string& path, std::string_view section, std::stri
     return IniFile::Load(path).Get(section, key, def, bufferSize);
 }
 
-Status IniWrite(const std::string& path, std::string_view section, std::string_view key,
-                std::string_view value, IniEncoding encoding) {
+Result<std::string> IniWithValue(const std::string& bytes, std::string_view section,
+                                 std::string_view key, std::string_view value,
+                                 IniEncoding encoding) {
     if (Trim(section).empty() || section.find(']') != std::string_view::npos ||
         HasLineBreak(section))
         return Error{"Invalid ini section name \"" + std::string(section) + "\"."};
@@ -180,13 +181,6 @@ Status IniWrite(const std::string& path, std::string_view section, std::string_v
         return Error{"Invalid ini key \"" + std::string(key) + "\"."};
     if (HasLineBreak(value))
         return Error{"An ini value cannot hold a line break (key \"" + std::string(key) + "\")."};
-
-    std::string bytes;
-    if (::access(path.c_str(), F_OK) == 0) {
-        Result<std::string> old = ReadWholeFile(path);
-        if (!old) return Error{"Cannot read " + path + "."};
-        bytes = std::move(*old);
-    }
 
     // New lines follow the file's own line ends; a new file gets CR LF like the shipped ones.
     std::string nl = bytes.find("\r\n") != std::string::npos ? "\r\n"
@@ -254,7 +248,20 @@ Status IniWrite(const std::string& path, std::string_view section, std::string_v
         out.append("[").append(Encoded(Trim(section), encoding)).append("]").append(nl);
         out.append(newEntry).append(nl);
     }
-    return ReplaceFile(path, out);
+    return out;
+}
+
+Status IniWrite(const std::string& path, std::string_view section, std::string_view key,
+                std::string_view value, IniEncoding encoding) {
+    std::string bytes;
+    if (::access(path.c_str(), F_OK) == 0) {
+        Result<std::string> old = ReadWholeFile(path);
+        if (!old) return Error{"Cannot read " + path + "."};
+        bytes = std::move(*old);
+    }
+    Result<std::string> written = IniWithValue(bytes, section, key, value, encoding);
+    if (!written) return Error{written.error()};
+    return ReplaceFile(path, *written);
 }
 
 }  // namespace velmora

@@ -66,6 +66,12 @@ class IniFile {
 std::string IniRead(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view def = "", std::size_t bufferSize = 1000);
 
+// The bytes of an ini file with one key set as IniWrite sets it, for a file that must be
+// written whole at once.
+Result<std::string> IniWithValue(const std::string& bytes, std::string_view section,
+                                 std::string_view key, std::string_view value,
+                                 IniEncoding encoding = IniEncoding::Gb18030);
+
 // Writes one key, creating the file, the section or the key when missing; every other line of
 // the file (a byte-order mark included) stays byte for byte. The key, and the value, are
 // encoded in GB18030 or, for a file read as UTF-8, in UTF-8.

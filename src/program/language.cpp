@@ -179,8 +179,9 @@ std::string DesktopLanguage() {
             break;
         }
     }
-    // The language code is what comes before the territory, the code set and the modifier.
-    const std::string_view code = locale.substr(0, locale.find_first_of("_.@"));
+    // The language code is what comes before the territory, the code set and the modifier
+    // (a tag such as "de-AT" or "zh-Hans" as some desktops set it counts the same).
+    const std::string_view code = locale.substr(0, locale.find_first_of("_.@-"));
     if (code == "de") return "Deutsch";
     if (code == "zh") return "中文";
     return "English";

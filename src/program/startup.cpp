@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/embedded.h"
+#include "base/files.h"
 #include "data/ini_file.h"
 #include "program/build_info.h"
 #include "program/language.h"
@@ -84,15 +85,15 @@ Result<ProgramDirectory> ChooseProgramDirectory(const std::string& executableDir
 Result<bool> EnsureSettingsFile(const AppPaths& paths) {
     std::error_code ec;
     if (fs::exists(paths.settingsFile, ec)) return false;
-    std::ofstream out(paths.settingsFile, std::ios::binary | std::ios::trunc);
-    std::string_view content = embedded::DefaultSettingIni();
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) return Error{"Cannot write the settings file " + paths.settingsFile + "."};
-    // A first start opens in the language of the desktop, not in the default's.
-    if (Status named = IniWrite(paths.settingsFile, "Setting", "Language", DesktopLanguage());
-        !named)
-        return Error{named.error()};
+    // A first start opens in the language of the desktop, not in the default's. The file is
+    // written whole at once: a start cut short leaves no file rather than one in the wrong
+    // language that would then count as the operator's.
+    Result<std::string> content = IniWithValue(std::string(embedded::DefaultSettingIni()),
+                                               "Setting", "Language", DesktopLanguage());
+    if (!content) return Error{content.error()};
+    if (Status written = ReplaceFile(paths.settingsFile, *content); !written)
+        return Error{"Cannot write the settings file " + paths.settingsFile + ": " +
+                     written.error()};
     return true;
 }
 

@@ -127,6 +127,8 @@ TEST_F(FirstStart, SpeaksTheLanguageOfTheDesktopAndLeavesAnExistingSettingsFileA
         {"no locale", {nullptr, nullptr, nullptr}, nullptr, 1},
         {"empty LC_ALL skipped, LC_MESSAGES before LANG", {"", "de_AT", "en_US.UTF-8"}, nullptr, 2},
         {"Chinese of Taiwan", {nullptr, nullptr, "zh_TW.UTF-8"}, nullptr, 0},
+        {"language tags", {nullptr, nullptr, "de-AT"}, nullptr, 2},
+        {"language tags", {nullptr, nullptr, "zh-Hans"}, nullptr, 0},
         {"existing file, German desktop",
          {nullptr, nullptr, "de_DE.UTF-8"},
          "[Setting]\r\nLanguage=English\r\n",
