@@ -1,6 +1,7 @@
 #include "widgets/QuestionDialog.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 
@@ -80,6 +81,22 @@ void QuestionDialog::Prepare(int number) {
 bool QuestionDialog::Ask(int number) {
     Prepare(number);
     return QDialog::exec() == QDialog::Accepted;
+}
+
+int QuestionDialog::Choose(QWidget* parent, const QString& text, const QStringList& answers) {
+    QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton*> buttons;
+    for (qsizetype k = 0; k < answers.size(); ++k)
+        buttons.append(box.addButton(answers[k], k + 1 == answers.size()
+                                                     ? QMessageBox::RejectRole
+                                                     : QMessageBox::ActionRole));
+    if (buttons.isEmpty()) return -1;
+    box.setDefaultButton(buttons.last());
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return static_cast<int>(chosen < 0 ? buttons.size() - 1 : chosen);
 }
 
 int QuestionDialog::exec() {

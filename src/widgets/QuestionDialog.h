@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QPushButton;
@@ -28,6 +29,11 @@ class QuestionDialog : public QDialog {
     // Asks the question whose number the caller put into MessageNumber: Accepted for "Yes",
     // Rejected for "No" or closing the box.
     int exec() override;
+
+    // A warning question of the caller's text with answers of its own (already in the language
+    // in use), one button each in the order given. The last answer is the cautious one: the
+    // default button, and what Escape or the close box choose. Returns the index of the answer.
+    static int Choose(QWidget* parent, const QString& text, const QStringList& answers);
 
     QLabel* textLabel() const { return text_; }
     QPushButton* yesButton() const { return yes_; }
