@@ -384,6 +384,23 @@ TEST_F(StatusPageTest, AFaultedMotorStillRunningCanBeStopped) {
     ASSERT_TRUE(Until([&] { return Sim("commands").find("0x4000=0x0088") != std::string::npos; }));
 }
 
+// Two clicks before the next cycle: the last one is sent, and the status bar names the one
+// that was not.
+TEST_F(StatusPageTest, AClickNotSentIsNamedInTheStatusBar) {
+    ASSERT_TRUE(Until([&] { return Control(StatusPage::kRunId)->isEnabled(); }));
+    Sim("commands");
+    Click(StatusPage::kRunId);
+    Click(StatusPage::kReverseId);
+    EXPECT_EQ(page_->lastNote().toStdString(),
+              "Run was not sent: Reverse, clicked after it, takes its place.");
+    std::string sent;
+    ASSERT_TRUE(Until([&] {
+        sent += Sim("commands");
+        return !sent.empty();
+    }));
+    EXPECT_EQ(sent, "0x4000=0x0084");
+}
+
 // Unchecking Communication while the motor runs under line control asks first; "Stop the motor
 // first" gives control back only once the converter reports the motor stopped.
 TEST_F(StatusPageTest, GivingControlBackFromARunningMotorAsksFirst) {
