@@ -79,6 +79,7 @@ class StatusPageTest : public test::StationFixture {
         setPoint->selectAll();
         QTest::keyClicks(setPoint, hz);
         Click(StatusPage::kSetId);
+        ASSERT_TRUE(Until([&] { return SimRegister("0x0D02") == std::stoi(hz) * 100; }));
         Click(StatusPage::kRunId);
         ASSERT_TRUE(Until(
             [&] { return SimStatus(kStatusRunning) && Text(StatusPage::kStateId) == "RUNNING"; }));
