@@ -391,7 +391,8 @@ void StatusPage::ChangeStation(const StationContext& station) {
     image_ = RegisterImage{};
     statusConfirmed_ = commandPending_ = sourceWritePending_ = false;
     sawNoFault_ = false;
-    waiting_.clear();
+    waitingCommand_.clear();
+    waitingSetPoint_.clear();
     communication_->setChecked(false);
     lastSetPoint_ = Format("%.2f", 0.0).c_str();
     setPoint_->setText(lastSetPoint_);
@@ -547,7 +548,7 @@ void StatusPage::Note(const QString& text) {
         main->statusBar()->showMessage(lastNote_, 15000);
 }
 
-void StatusPage::Queued(QueueOutcome outcome, const QString& what) {
+void StatusPage::Queued(QueueOutcome outcome, const QString& what, QString* waiting) {
     switch (outcome) {
         case QueueOutcome::Refused:
             Note("ID_STATUS_DROPPED");
@@ -556,15 +557,16 @@ void StatusPage::Queued(QueueOutcome outcome, const QString& what) {
             Note(ToQ(FillPlaces(LoadText("ID_STATUS_STOP_WAITS"), {what.toStdString()})));
             return;
         case QueueOutcome::Replaced:
-            Note(ToQ(FillPlaces(LoadText("ID_STATUS_REPLACED"),
-                                {waiting_.toStdString(), what.toStdString()})));
+            if (waiting)
+                Note(ToQ(FillPlaces(LoadText("ID_STATUS_REPLACED"),
+                                    {waiting->toStdString(), what.toStdString()})));
             [[fallthrough]];
         case QueueOutcome::Queued:
             // Until the converter has answered after the command, its status word is not shown
             // as the direction.
             commandPending_ = true;
             statusConfirmed_ = false;
-            waiting_ = what;
+            if (waiting) *waiting = what;
             return;
     }
 }
@@ -592,7 +594,7 @@ void StatusPage::OnAction(Action action) {
             what = jog_->text();
             break;
     }
-    Queued(poll_.Queue(action), what);
+    Queued(poll_.Queue(action), what, &waitingCommand_);
 }
 
 std::vector<std::string> StatusPage::StationPlaces() const {
@@ -601,8 +603,11 @@ std::vector<std::string> StatusPage::StationPlaces() const {
 
 bool StatusPage::MotorRunsUnderLineControl() const {
     if (!station_.valid() || !communication_->isChecked()) return false;
-    const bool read = image_.statusRead && (image_.status & (kStatusRunning | kStatusJogging));
-    return ConverterRunning || read;
+    // The page's own reading while it monitors; otherwise the last status read, by the page or
+    // by the station online check while the page is hidden.
+    if (state_ == PollState::Monitoring && image_.statusRead)
+        return (image_.status & (kStatusRunning | kStatusJogging)) != 0;
+    return ConverterRunning;
 }
 
 bool StatusPage::MayLeaveMotor() {
@@ -638,7 +643,7 @@ bool StatusPage::StopMotorFirst() {
                 // page may have been hidden), tried again on every check.
                 const QueueOutcome outcome = poll_.Queue(Action::Stop);
                 if (outcome == QueueOutcome::Queued || outcome == QueueOutcome::Replaced) {
-                    Queued(outcome, stop_->text());
+                    Queued(outcome, stop_->text(), &waitingCommand_);
                     stopQueued_ = true;
                 }
                 return false;
@@ -671,7 +676,7 @@ void StatusPage::OnCommunicationClicked(bool checked) {
     // one the converter was not sent.
     if (checked) {
         const QueueOutcome outcome = poll_.QueueControlSource(kLineControl);
-        Queued(outcome, communication_->text());
+        Queued(outcome, communication_->text(), nullptr);
         if (outcome != QueueOutcome::Queued) {
             communication_->setChecked(false);
             return;
@@ -693,7 +698,7 @@ void StatusPage::OnCommunicationClicked(bool checked) {
         return;
     }
     const QueueOutcome outcome = poll_.QueueControlSource(restore->pair);
-    Queued(outcome, communication_->text());
+    Queued(outcome, communication_->text(), nullptr);
     if (outcome != QueueOutcome::Queued) {
         communication_->setChecked(true);
         return;
@@ -725,7 +730,8 @@ void StatusPage::OnSet() {
         return;
     }
     const QueueOutcome outcome = poll_.QueueSetPoint(*raw);
-    Queued(outcome, set_->text());
+    // Named with its value: a set-point replaces only the one sent with Set before.
+    Queued(outcome, set_->text() + " " + setPoint_->text() + " " + hz_->text(), &waitingSetPoint_);
     if (outcome == QueueOutcome::Queued || outcome == QueueOutcome::Replaced) {
         setEdited_ = false;
         set_->setEnabled(false);
@@ -743,7 +749,7 @@ void StatusPage::PressJog() {
     if (!jog_->isEnabled()) return;
     const QueueOutcome outcome = poll_.Queue(Action::JogPress);
     jogDown_ = outcome == QueueOutcome::Queued || outcome == QueueOutcome::Replaced;
-    Queued(outcome, jog_->text());
+    Queued(outcome, jog_->text(), &waitingCommand_);
 }
 
 void StatusPage::ReleaseJog() {

@@ -123,8 +123,9 @@ class StatusPage : public QWidget {
     void Note(const char* key);
     void Note(const QString& text);
     // What the page does with the outcome of a command queued; `what` names the command (the
-    // caption of its control) in the notes on a command not sent.
-    void Queued(QueueOutcome outcome, const QString& what);
+    // caption of its control) in the notes on a command not sent. `waiting` names what waits
+    // in the poll's place the command takes (none for a control-source write).
+    void Queued(QueueOutcome outcome, const QString& what, QString* waiting);
     // The station's name and address for the operator's texts.
     std::vector<std::string> StationPlaces() const;
     // Sends Stop (again after it was dropped) and waits for the motor to be reported stopped.
@@ -157,7 +158,9 @@ class StatusPage : public QWidget {
     QString lastSetPoint_;    // the box's text as last seen
     bool jogDown_ = false;
     QString lastNote_;
-    QString waiting_;  // the caption of the command that waits for the next cycle
+    // What waits for the next cycle, as the page queued it: a command word, a set-point.
+    QString waitingCommand_;
+    QString waitingSetPoint_;
     // A status without the fault bit was read since monitoring (re)began: a fault read next is
     // a trip.
     bool sawNoFault_ = false;

@@ -1,5 +1,7 @@
 // The status page (131) offscreen against the simulated converter: the hold-to-run Jog and how
-// its hold ends, and the page showing and commanding a running motor.
+// its hold ends, and the page showing and commanding a running motor: clicks within one cycle,
+// a trip, a faulted motor still turning, the question before control is given back from a
+// running motor, and what the page tells when the converter or the line is lost.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -346,7 +348,6 @@ TEST_F(StatusPageTest, ReconnectedToASilentConverterShowsNothingReadBefore) {
     ASSERT_TRUE(SerialPort().OpenDevice(sim_->slavePath(), 9600, 0));
     NetworkConnected = true;
     ASSERT_TRUE(Until([&] { return page_->state() == PollState::Stopped; }));
-    page_->Tick();  // the display follows the state it found
     EXPECT_EQ(Text(StatusPage::kStateId), "--");
     EXPECT_EQ(page_->valueBox(0)->text(), "--");
     EXPECT_EQ(page_->lamp(StatusPage::kRunLampId)->state(), Lamp::kGrey);
