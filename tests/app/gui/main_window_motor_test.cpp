@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include "app/gui/main_window_fixture.h"
 #include "comm/connection.h"
 #include "comm/modbus.h"
+#include "data/parameter_table.h"
 #include "program/commands.h"
 #include "stations/online_check.h"
 #include "status/MotorStopDialog.h"
@@ -156,6 +158,47 @@ TEST_F(MainWindowMotor, StopTheMotorFirstEndsTheProgramOnceTheMotorIsReportedSto
     EXPECT_TRUE(waited);
     EXPECT_FALSE(mainWindow_->isVisible());
     EXPECT_FALSE(SimRunning());
+}
+
+// The motor does not stop in time (its ramp is longer than the station's table says): the
+// operator is told, and the command goes on only on Yes; Cancel in the wait cancels it.
+TEST_F(MainWindowMotor, AStopNotConfirmedInTimeIsSaidAndTheOperatorDecides) {
+    test::Control(*sim_, "set b1.09 600");  // 60 s from 50 Hz in the converter
+    Result<bool> stored = SetCurrentValue(UserDb(), "Pump_01V03", "b1.09", "0.1");
+    ASSERT_TRUE(stored.ok() && *stored);
+    struct Case {
+        const char* what;
+        bool cancelWait;
+        const char* notConfirmed;  // the answer to the question that follows; none after Cancel
+        bool disconnected;
+    };
+    const Case cases[] = {
+        {"Cancel while waiting", true, nullptr, false},
+        {"not confirmed, No", false, "No", false},
+        {"not confirmed, Yes", false, "Yes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(RunMotor());
+        std::vector<std::string> questions;
+        BoxAnswers boxes([&](QWidget* w) {
+            if (auto* wait = qobject_cast<MotorStopDialog*>(w)) {
+                if (c.cancelWait) wait->cancelButton()->click();
+                return;
+            }
+            questions.push_back(qobject_cast<QMessageBox*>(w)->text().toStdString());
+            PressButton(w, questions.size() == 1 ? "Stop the motor first" : c.notConfirmed);
+        });
+        mainWindow_->RunCommand(kCmdDisconnection);
+        ASSERT_EQ(questions.size(), c.notConfirmed ? 2u : 1u);
+        if (c.notConfirmed) {
+            EXPECT_EQ(questions[1],
+                      "Station Pump (address 5) did not report its motor stopped within 6 s; it "
+                      "may still be running.\n\nGo on anyway?");
+        }
+        EXPECT_EQ(NetworkConnected, !c.disconnected);
+        EXPECT_TRUE(SimRunning());  // still running down
+    }
 }
 
 // The station online check gives up on a converter whose motor ran under line control: its box
