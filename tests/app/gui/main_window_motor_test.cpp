@@ -106,6 +106,12 @@ TEST_F(MainWindowMotor, CancelLeavesLineSelectionAndMotorAsTheyWere) {
              QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
                                LabelPoint(StationItem("Fan")));
          }},
+        // The press that selects before the station menu opens.
+        {"a right click on another station",
+         [&] {
+             QTest::mouseClick(tree()->viewport(), Qt::RightButton, {},
+                               LabelPoint(StationItem("Fan")));
+         }},
         {"the arrow key to the root",
          [&] {
              tree()->setFocus();
@@ -129,6 +135,23 @@ TEST_F(MainWindowMotor, CancelLeavesLineSelectionAndMotorAsTheyWere) {
         EXPECT_EQ(AppState::Get().Selected().node, "Pump");
         EXPECT_TRUE(SimRunning());
         EXPECT_EQ(page_->state(), PollState::Monitoring);
+    }
+}
+
+// Cancel is the default: Enter chooses it, and so does Escape.
+TEST_F(MainWindowMotor, EnterAndEscapeCancel) {
+    ASSERT_NO_FATAL_FAILURE(RunMotor());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        int asked = 0;
+        BoxAnswers boxes([&](QWidget* w) {
+            ++asked;
+            QTest::keyClick(w, key);
+        });
+        mainWindow_->RunCommand(kCmdDisconnection);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(NetworkConnected);
+        EXPECT_TRUE(SimRunning());
     }
 }
 
