@@ -150,7 +150,8 @@ QTreeWidgetItem* StationTree::itemOfAddress(int address) const {
 }
 
 void StationTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
-    if (!current) return;
+    // Back on the station still followed (the operator moved away and back before being asked).
+    if (!current || current == committed_) return;
     if (operatorMove_ && mayLeave_ && committed_ && committed_ != root_ && current != committed_) {
         // Not inside the view's own handling of the click or key: its box has an event loop.
         if (!askPending_) {
@@ -183,6 +184,18 @@ void StationTree::AsOperatorMove(Handler handler) {
 
 void StationTree::keyPressEvent(QKeyEvent* event) {
     AsOperatorMove([&] { QTreeWidget::keyPressEvent(event); });
+}
+
+void StationTree::mouseMoveEvent(QMouseEvent* event) {
+    AsOperatorMove([&] { QTreeWidget::mouseMoveEvent(event); });
+}
+
+void StationTree::mouseReleaseEvent(QMouseEvent* event) {
+    AsOperatorMove([&] { QTreeWidget::mouseReleaseEvent(event); });
+}
+
+void StationTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    AsOperatorMove([&] { QTreeWidget::mouseDoubleClickEvent(event); });
 }
 
 void StationTree::Commit(QTreeWidgetItem* current) {
