@@ -13,6 +13,7 @@
 #include "app/gui/main_window_fixture.h"
 #include "comm/connection.h"
 #include "comm/modbus.h"
+#include "comm/serial_port.h"
 #include "data/parameter_table.h"
 #include "program/commands.h"
 #include "stations/online_check.h"
@@ -78,7 +79,10 @@ class MainWindowMotor : public MainWindowOnLine {
     BoxAnswers Answer(const QString& answer) {
         return BoxAnswers([this, answer](QWidget* w) {
             texts_.push_back(WindowText(w));
-            if (qobject_cast<QMessageBox*>(w)) PressButton(w, answer);
+            if (qobject_cast<QMessageBox*>(w))
+                PressButton(w, answer);
+            else if (!qobject_cast<MotorStopDialog*>(w))
+                w->close();  // what the command would have opened
         });
     }
 
@@ -101,6 +105,15 @@ TEST_F(MainWindowMotor, CancelLeavesLineSelectionAndMotorAsTheyWere) {
         {"Disconnection", [&] { mainWindow_->RunCommand(kCmdDisconnection); }},
         {"Exit", [&] { mainWindow_->RunCommand(kCmdExit); }},
         {"the close box", [&] { mainWindow_->close(); }},
+        // Enabled while another exchange holds the line, the port still open.
+        {"Firmware Update",
+         [&] {
+             NetworkConnected = false;
+             ASSERT_TRUE(
+                 Eventually([&] { return mainWindow_->action(kCmdFirmwareUpdate)->isEnabled(); }));
+             mainWindow_->RunCommand(kCmdFirmwareUpdate);
+             NetworkConnected = true;
+         }},
         {"a click on another station",
          [&] {
              QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
@@ -127,14 +140,15 @@ TEST_F(MainWindowMotor, CancelLeavesLineSelectionAndMotorAsTheyWere) {
         // The tree asks once the click or key has been handled.
         ASSERT_TRUE(Eventually([&] {
             return texts_.size() == 1 && !QApplication::activeModalWidget() &&
-                   tree()->currentItem() == StationItem("Pump");
+                   tree()->currentItem() == StationItem("Pump") &&
+                   page_->state() == PollState::Monitoring;
         }));
         EXPECT_NE(texts_[0].find(kQuestion), std::string::npos) << texts_[0];
+        EXPECT_TRUE(SerialPort::IsOpen());
         EXPECT_TRUE(NetworkConnected);
         EXPECT_TRUE(mainWindow_->isVisible());
         EXPECT_EQ(AppState::Get().Selected().node, "Pump");
         EXPECT_TRUE(SimRunning());
-        EXPECT_EQ(page_->state(), PollState::Monitoring);
     }
 }
 
