@@ -44,6 +44,36 @@ bool IsWide(char32_t c) {
            (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+// A text as a workbook's XML can hold it: well-formed UTF-8 (a stray byte becomes U+FFFD)
+// without the characters XML forbids (the control characters but tab, line feed and carriage
+// return, and U+FFFE and U+FFFF). A text from an older store may hold any of them, and one of
+// them makes the whole workbook unreadable.
+std::string WorkbookText(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size();) {
+        const std::size_t start = i;
+        const char32_t c = NextCharacter(valid, i);
+        const bool forbidden =
+            (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF;
+        if (!forbidden) out.append(valid, start, i - start);
+    }
+    return out;
+}
+
+SpreadsheetContent WorkbookTexts(SpreadsheetContent content) {
+    content.stationSheet = WorkbookText(content.stationSheet);
+    if (content.stationSheet.empty()) content.stationSheet = SheetNameOf("");
+    content.exportTime = WorkbookText(content.exportTime);
+    for (std::string& text : content.device)
+        text = WorkbookText(text);
+    for (ParameterCells& cells : content.parameters)
+        for (std::string& text : cells)
+            text = WorkbookText(text);
+    return content;
+}
+
 // The workbook and the reason of its first failure; every call after a failure does nothing.
 class Workbook {
   public:
@@ -208,7 +238,7 @@ SpreadsheetContent MakeSpreadsheet(const StationRow& station,
                                    const std::vector<ParameterRecord>& rows, const OffWords& words,
                                    int versionPosition, std::time_t when) {
     SpreadsheetContent content;
-    content.stationSheet = SheetNameOf(station.node);
+    content.stationSheet = SheetNameOf(WorkbookText(station.node));
     content.exportTime = ExportTimeText(when);
     content.device = {station.node, kDriveModel, station.version, station.power, station.comment};
     content.parameters.reserve(rows.size());
@@ -231,7 +261,8 @@ double FittedWidth(const std::vector<std::string_view>& texts, bool bold) {
     return static_cast<double>(longest) * (bold ? 1.2 : 1.1) + 2;
 }
 
-Status WriteSpreadsheet(const std::string& path, const SpreadsheetContent& content) {
+Status WriteSpreadsheet(const std::string& path, const SpreadsheetContent& given) {
+    const SpreadsheetContent content = WorkbookTexts(given);
     return ReplaceFileWith(path, [&content](const std::string& temporary) -> Status {
         Workbook book(temporary);
         DeviceSheet(book, content);

@@ -41,8 +41,10 @@ int LanguageIndexOf(std::string_view name);
 // built-in English file is written as Language/Multi_eng.ini and English is used. Records the
 // file (AppState::SetLanguageFile), the index (LanguageIndex; an unknown name leaves it as it
 // is) and the name in setting.ini.
-// An error means a file could not be written; the language is chosen all the same (the
-// built-in English texts stand in for a file that could not be written), so the caller may
+// Setting.ini and language files larger than kMaxIniFileBytes are not read; they are named
+// in the error, and setting.ini is then left as it is.
+// An error means a file could not be written or was too large; the language is chosen all the same
+// (the built-in English texts stand in for a file that could not be written), so the caller may
 // show the error and go on.
 Status SetLanguage(const std::string& name, const AppPaths& paths);
 // The same with the paths of AppState::Get().

@@ -89,6 +89,10 @@ std::string TrimStationName(std::string_view entered) {
     return std::string(t);
 }
 
+std::string StationComment(std::string_view entered) {
+    return WithoutControlCharacters(entered);
+}
+
 std::string NamePart(const std::string& tableName) {
     if (!HasStationParts(tableName)) return std::string();
     return tableName.substr(0, OffsetOfLast(tableName, kVersionSuffixCharacters));
@@ -182,7 +186,14 @@ bool StationRegistry::CheckStationLimit() {
 }
 
 Status StationRegistry::ValidateNewStation(const NewStation& s) {
+    // Names and comments come from the command line and from files anybody can write: text
+    // that is not UTF-8 would be stored as it is and break every file it is exported to.
+    if (!IsValidUtf8(s.name))
+        return Error{"The name \"" + Visible(s.name) + "\" is not valid UTF-8 text."};
     if (TrimStationName(s.name).empty()) return Error{"Enter a name for the slave."};
+    if (HasControlCharacter(s.name))
+        return Error{"The name \"" + Visible(s.name) +
+                     "\" holds a control character, which a name cannot hold."};
     if (TrimStationName(s.name) != s.name)
         return Error{"The name \"" + s.name +
                      "\" begins or ends with a blank; names are kept without them."};
@@ -190,6 +201,8 @@ Status StationRegistry::ValidateNewStation(const NewStation& s) {
         return Error{Format("The name \"%s\" is longer than %zu characters.", s.name.c_str(),
                             kMaxNameCharacters)};
     if (Status ok = CheckIdentifier(s.name); !ok) return ok;
+    if (!IsValidUtf8(s.comment))
+        return Error{"The comment \"" + Visible(s.comment) + "\" is not valid UTF-8 text."};
 
     Result<std::vector<std::string>> versions = LoadVersionList(default_);
     if (!versions) return Error{versions.error()};
@@ -197,7 +210,7 @@ Status StationRegistry::ValidateNewStation(const NewStation& s) {
         std::string known;
         for (const std::string& v : *versions)
             known += (known.empty() ? "" : ", ") + v;
-        return Error{"The firmware version \"" + s.version +
+        return Error{"The firmware version \"" + Visible(s.version) +
                      "\" is not supported; the supported versions are " + known + "."};
     }
     if (std::find(kPowerCapacities.begin(), kPowerCapacities.end(), s.power) ==
@@ -205,16 +218,16 @@ Status StationRegistry::ValidateNewStation(const NewStation& s) {
         std::string known;
         for (const std::string& p : kPowerCapacities)
             known += (known.empty() ? "\"" : ", \"") + p + "\"";
-        return Error{"\"" + s.power + "\" is not a power capacity; the power capacities are " +
-                     known + "."};
+        return Error{"\"" + Visible(s.power) +
+                     "\" is not a power capacity; the power capacities are " + known + "."};
     }
     bool digits =
         !s.address.empty() && s.address.find_first_not_of("0123456789") == std::string::npos;
     long long address = digits ? LeadingInt(s.address) : 0;
     if (!digits || address < kLowestAddress || address > kHighestAddress)
-        return Error{Format("The Modbus address \"%s\" is not a number from %d to %d.",
-                            s.address.c_str(), kLowestAddress, kHighestAddress)};
-    if (CharacterCount(s.comment) > kMaxCommentCharacters)
+        return Error{"The Modbus address \"" + Visible(s.address) +
+                     Format("\" is not a number from %d to %d.", kLowestAddress, kHighestAddress)};
+    if (CharacterCount(StationComment(s.comment)) > kMaxCommentCharacters)
         return Error{Format("The comment is longer than %zu characters.", kMaxCommentCharacters)};
 
     Result<bool> inUse = StationNameInUse(s.name);
@@ -240,19 +253,26 @@ Status StationRegistry::ValidateNewStation(const NewStation& s) {
     return Status::Ok();
 }
 
-Status StationRegistry::AddStation(const NewStation& s, ModuleValues module) {
+Status StationRegistry::AddStation(const NewStation& s, ModuleValues module, int limit) {
+    // Checked and written as one transaction, which holds the file's write lock from its start:
+    // another program adding a station meanwhile cannot take the name or the last place.
+    Result<Transaction> tx = Transaction::Begin(user_);
+    if (!tx) return Error{"The slave " + Visible(s.name) + " was not created: " + tx.error()};
     if (Status ok = ValidateNewStation(s); !ok) return ok;
+    Result<TableData> nodes = user_.ReadTable(kNodeTable);
+    if (!nodes) return Error{nodes.error()};
+    if (nodes->rows.size() >= static_cast<std::size_t>(limit))
+        return Error{OkMessageText(kMsgStationLimit)};
     const std::string table = s.name + "_" + s.version;
 
-    Result<Transaction> tx = Transaction::Begin(user_);
-    if (!tx) return Error{tx.error()};
-    Result<long long> row = user_.InsertRow(kNodeTable, {{"NodeName", Cell::Text(table)},
-                                                         {"NodeAddress", Cell::Text(s.address)},
-                                                         {"NodeVersion", Cell::Text(s.version)},
-                                                         {"NodePower", Cell::Text(s.power)},
-                                                         {"NodeParameter", Cell::Text(table)},
-                                                         {"NodeComment", Cell::Text(s.comment)},
-                                                         {"Node", Cell::Text(s.name)}});
+    Result<long long> row =
+        user_.InsertRow(kNodeTable, {{"NodeName", Cell::Text(table)},
+                                     {"NodeAddress", Cell::Text(s.address)},
+                                     {"NodeVersion", Cell::Text(s.version)},
+                                     {"NodePower", Cell::Text(s.power)},
+                                     {"NodeParameter", Cell::Text(table)},
+                                     {"NodeComment", Cell::Text(StationComment(s.comment))},
+                                     {"Node", Cell::Text(s.name)}});
     if (!row) return Error{"The slave " + s.name + " was not created: " + row.error()};
     if (Status made = CreateParameterTable(table, s.source, s.power, s.address, module); !made)
         return Error{"The slave " + s.name + " was not created: " + made.error()};
