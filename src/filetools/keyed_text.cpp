@@ -7,19 +7,14 @@ namespace velmora {
 
 namespace {
 
-// The text with its "%s" places filled in one pass, so that a place's own "%s" stays as it is.
 // A place quotes a file's text or an operator's entry, so its control characters are shown
 // (Visible): a NUL would end the message there, an escape sequence would reach the terminal.
 std::string Filled(const std::string& text, const std::vector<std::string>& args) {
-    std::string out;
-    std::size_t next = 0, from = 0;
-    for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", from)) {
-        out.append(text, from, at - from);
-        if (next < args.size()) out += Visible(args[next++]);
-        from = at + 2;
-    }
-    out.append(text, from);
-    return out;
+    std::vector<std::string> shown;
+    shown.reserve(args.size());
+    for (const std::string& a : args)
+        shown.push_back(Visible(a));
+    return FillPlaces(text, shown);
 }
 
 template <class Load>

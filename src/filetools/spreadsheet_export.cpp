@@ -1,8 +1,11 @@
 #include "filetools/spreadsheet_export.h"
 
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 
 #include "base/files.h"
 #include "base/text.h"
@@ -73,6 +76,68 @@ SpreadsheetContent WorkbookTexts(SpreadsheetContent content) {
             text = WorkbookText(text);
     return content;
 }
+
+// What the library writes on standard error while a workbook is made, caught so that it reaches
+// neither the terminal nor the window's log but the reason of the failure it belongs to. The
+// library has no other way to tell its reasons; one workbook is made at a time.
+class LibraryMessages {
+  public:
+    LibraryMessages() : lock_(Mutex()) {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) Restore();
+    }
+    ~LibraryMessages() {
+        Restore();
+        if (file_) std::fclose(file_);
+    }
+    LibraryMessages(const LibraryMessages&) = delete;
+    LibraryMessages& operator=(const LibraryMessages&) = delete;
+
+    // The lines caught, without the library's "[ERROR]: " marks, joined by "; ".
+    std::string Take() {
+        Restore();
+        if (!file_) return {};
+        std::string text, line;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) {
+            if (c != '\n') {
+                line.push_back(static_cast<char>(c));
+                continue;
+            }
+            Add(text, line);
+            line.clear();
+        }
+        Add(text, line);
+        return text;
+    }
+
+  private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static void Add(std::string& text, std::string line) {
+        if (line.size() > 1 && line[0] == '[') {
+            const std::size_t mark = line.find("]: ");
+            if (mark != std::string::npos) line.erase(0, mark + 3);
+        }
+        line = Trim(line);
+        if (!line.empty()) text += (text.empty() ? "" : "; ") + line;
+    }
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::lock_guard<std::mutex> lock_;
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
 
 // The workbook and the reason of its first failure; every call after a failure does nothing.
 class Workbook {
@@ -264,11 +329,17 @@ double FittedWidth(const std::vector<std::string_view>& texts, bool bold) {
 Status WriteSpreadsheet(const std::string& path, const SpreadsheetContent& given) {
     const SpreadsheetContent content = WorkbookTexts(given);
     return ReplaceFileWith(path, [&content](const std::string& temporary) -> Status {
-        Workbook book(temporary);
-        DeviceSheet(book, content);
-        ParameterSheet(book, content);
-        book.AddSheet(kReservedSheet);
-        return book.Close();
+        LibraryMessages messages;
+        Status closed = [&] {
+            Workbook book(temporary);
+            DeviceSheet(book, content);
+            ParameterSheet(book, content);
+            book.AddSheet(kReservedSheet);
+            return book.Close();
+        }();
+        const std::string said = messages.Take();
+        if (!closed && !said.empty()) return Error{closed.error() + " (" + said + ")"};
+        return closed;
     });
 }
 

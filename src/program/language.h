@@ -55,6 +55,12 @@ Status SetLanguage(const std::string& name);
 // chosen, or when the file in use can no longer be read, the built-in English file answers.
 std::string LoadText(std::string_view key);
 
+// The text with its "%s" places filled in order, in one pass, so that a place's own "%s" stays
+// as it is; places beyond the text's are dropped, places it lacks stay empty.
+std::string FillPlaces(const std::string& text, const std::vector<std::string>& places);
+// LoadText with its places filled.
+std::string LoadText(std::string_view key, const std::vector<std::string>& places);
+
 // Window title "IDD<dialog>_Title" and control caption "IDD<dialog>_<control>" as Relabel
 // reads them: empty when the key is missing, no backslash-n replacement, at most 499
 // characters.

@@ -108,7 +108,8 @@ TEST_F(CliTest, ReadsPrintOneDecimalValueALine) {
 TEST_F(CliTest, WriteStoresTheValue) {
     StartSim();
     std::string before = sim->Command("get b0.20");
-    if (before.rfind("ok", 0) != 0) GTEST_SKIP() << "the simulator has no b0.20: " << before;
+    // The simulator's table must have it: a regression there fails here, it is no reason to skip.
+    ASSERT_EQ(before.rfind("ok", 0), 0u) << "the simulator has no b0.20: " << before;
     Outcome o = Cli({"--port", sim->slavePath(), "write", "1", "b0.20", "0x9"});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.out, "");

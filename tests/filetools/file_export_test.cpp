@@ -326,6 +326,25 @@ TEST_F(WorkbookTest, AWorkbookIsWellFormedWhateverItsTextsHold) {
     }
 }
 
+// The spreadsheet library tells its reasons on standard error: they are caught and become part
+// of the failure it reports, and nothing reaches the terminal.
+TEST_F(WorkbookTest, TheLibrarysOwnMessagesBecomeTheReason) {
+    SpreadsheetContent content;
+    content.stationSheet = "Parameter";  // the name of the second sheet
+    const std::string path = (dir_ / "Pump.xlsx").string();
+    ::testing::internal::CaptureStderr();
+    Status written = WriteSpreadsheet(path, content);
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(),
+              "Cannot write " + path +
+                  ": cannot add the sheet \"Parameter\" (workbook_add_worksheet(): "
+                  "worksheet name 'Parameter' has error: Worksheet name is "
+                  "already in use.)");
+    EXPECT_EQ(terminal, "");
+    EXPECT_FALSE(fs::exists(path));
+}
+
 class FileExportTest : public test::StationDbTest {};
 
 TEST_F(FileExportTest, AFailedExportLeavesTheTargetAsItWas) {

@@ -309,16 +309,46 @@ TEST_F(ImportDialogTest, HostileFilesAreRefusedOrCleanedWithAVisibleReason) {
                         .InsertRow(kNodeTable, {{"Node", Cell::Text("S" + std::to_string(n))},
                                                 {"NodeName", Cell::Text("none")}})
                         .ok());
-    OkBoxes boxes;
+    BoxAnswers boxes([](QWidget* box) { box->close(); });  // the program's own box, message 39
     const std::size_t asked = questions_.size();
     answers_.push_back(QString::fromStdString(Path("hostile.kvp")));
     ASSERT_TRUE(WriteParameterFile(Path("hostile.kvp"), factory).ok());
     EXPECT_FALSE(ImportDialog::ImportFile(*registry_, DefaultDb(), nullptr, {}));
     EXPECT_EQ(questions_.size(), asked);
-    ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_NE(boxes.texts()[0].find("Station number exceeds limitation!"), std::string::npos)
-        << boxes.texts()[0];
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_NE(boxes.seen()[0].find("Station number exceeds limitation!"), std::string::npos)
+        << boxes.seen()[0];
     answers_.clear();
+}
+
+// What the registry refuses when OK is pressed is told in the language in use.
+TEST_F(ImportDialogTest, RefusalsOfTheRegistryAreInTheLanguageInUse) {
+    AddStation("Mixer");
+    const ImportPlan plan = Plan(WriteFile("Pump", "12"));
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Multi_eng.ini", "a table named \"MIXER_01V03\" in another letter case"},
+        {"Multi_de.ini", "eine Tabelle \"MIXER_01V03\" in anderer Groß-/Kleinschreibung"},
+        {"Multi_ch.ini", "已有仅大小写不同的表“MIXER_01V03”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) + "/data/language/" +
+                                        c.file);
+        ImportDialog dialog(*registry_, plan);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.nameEdit()->setText("MIXER");
+        OkBoxes boxes;
+        dialog.okButton()->click();
+        ASSERT_EQ(boxes.texts().size(), 1u);
+        EXPECT_NE(boxes.texts()[0].find(c.says), std::string::npos) << boxes.texts()[0];
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    AppState::Get().SetLanguageFile("");
 }
 
 TEST_F(ImportDialogTest, WhatTheImportTellsIsInTheLanguageInUse) {
