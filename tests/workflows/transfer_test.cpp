@@ -491,9 +491,10 @@ TEST_F(TransferTest, SpoiltAnswersNeverStoreAWrongValue) {
             TransferRun run = Transfer(Settings(true, "", blocks));
             Control(*sim_, "fault " + fault.name + " 0");
             EXPECT_EQ(run.results.end, TransferEnd::Complete);
-            // Isolated failures: message 23 for each parameter that was not read.
+            // Isolated failures: message 23 for each parameter that was not read. A fault on
+            // every n-th answer spoils about one read in n.
             if (!blocks) {
-                EXPECT_GT(run.results.failed, run.entries.size() / 8);
+                EXPECT_GT(run.results.failed, run.entries.size() / (2 * fault.every));
             }
             EXPECT_EQ(prompt_.messages().size() - messagesBefore, run.results.failed);
             EXPECT_EQ(run.results.transferred(), run.entries.size() - run.results.failed);

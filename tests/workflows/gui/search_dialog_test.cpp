@@ -137,6 +137,7 @@ TEST_F(SearchDialogTest, CancelClosesAtOnceAndTheWorkerStopsAfterItsAttempt) {
         std::map<std::string, long> count;
         std::string word;
         long n = 0;
+        stats >> word;  // "ok"
         while (stats >> word >> n)
             count[word] = n;
         return count["requests"] + count["other-station"];
