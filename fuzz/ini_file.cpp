@@ -124,7 +124,8 @@ void CheckIni(std::string_view bytes) {
 // A file read as UTF-8 (ports.ini and setting.ini may be) gives UTF-8 texts, whatever bytes it
 // holds; what a message quotes of it is shown whole.
 void CheckUtf8AndShown(std::string_view bytes) {
-    for (const IniFile::Entry& e : IniFile::Parse(bytes, IniEncoding::Utf8).AllEntries())
+    const IniFile utf8 = IniFile::Parse(bytes, IniEncoding::Utf8);
+    for (const IniFile::Entry& e : utf8.AllEntries())
         FUZZ_REQUIRE(IsStrictUtf8(e.section) && IsStrictUtf8(e.key) && IsStrictUtf8(e.value),
                      e.key);
     const std::string shown = Visible(bytes);

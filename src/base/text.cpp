@@ -168,9 +168,9 @@ std::string WithoutControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = std::max<std::size_t>(Utf8SequenceAt(text, i), 1);
-        if (!IsControlSequence(text, i, n)) out.append(text.substr(i, n));
-        i += n;
+        const std::size_t n = Utf8SequenceAt(text, i);
+        if (n > 0 && !IsControlSequence(text, i, n)) out.append(text.substr(i, n));
+        i += std::max<std::size_t>(n, 1);
     }
     return out;
 }

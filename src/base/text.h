@@ -55,7 +55,9 @@ std::string ValidUtf8(std::string_view bytes);
 // True when the text holds a control character: U+0000..U+001F, U+007F or U+0080..U+009F. A
 // byte that starts no well-formed UTF-8 sequence is none.
 bool HasControlCharacter(std::string_view text);
-// The text without its control characters; every other byte stays as it is.
+// The text without its control characters and without the bytes that start no well-formed UTF-8
+// sequence (which, left in place, could join what follows a dropped character into a new one);
+// every other character stays as it is.
 std::string WithoutControlCharacters(std::string_view text);
 // The text as a message may quote it: every control character and every byte that starts no
 // well-formed UTF-8 sequence written as \xNN (U+0080..U+009F as \u0080..\u009F), so that a

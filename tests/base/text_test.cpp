@@ -96,9 +96,11 @@ TEST(ControlCharacters, AreFoundDroppedAndShown) {
          "2J nel\xC2\x85",
          true, "csi2J nel", "csi\\u009B2J nel\\u0085"},
         {"\xC2\xA0\xC2\xA9", false, "\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},  // no-break space, ©
-        {"bad\xFF\xC0\xAF", false, "bad\xFF\xC0\xAF", "bad\\xFF\\xC0\\xAF"},
-        {"cut\xE4\xB8", false, "cut\xE4\xB8", "cut\\xE4\\xB8"},
-        {"\x80\x9B", false, "\x80\x9B", "\\x80\\x9B"},  // stray continuation bytes
+        {"bad\xFF\xC0\xAF", false, "bad", "bad\\xFF\\xC0\\xAF"},
+        {"cut\xE4\xB8", false, "cut", "cut\\xE4\\xB8"},
+        {"\x80\x9B", false, "", "\\x80\\x9B"},  // stray continuation bytes
+        // A dropped NUL joins no stray lead byte to what follows into a control character.
+        {std::string("\xC2\x00\x9B", 3), true, "", "\\xC2\\x00\\x9B"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HasControlCharacter(c.text), c.control) << c.shown;

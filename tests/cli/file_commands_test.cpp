@@ -316,6 +316,20 @@ TEST_F(FileCommandsTest, HostileNamesCommentsAndFileTextsAreRefusedOrCleanedWith
             EXPECT_EQ(Cli({"station", "delete", name}).exit, 0);
         }
     }
+
+    // A store written by an older version may hold anything: the list shows it, and a tab or a
+    // line end cannot break its lines or columns.
+    {
+        Result<Database> user =
+            Database::Open(PathOf("config/User Database.db"), DatabaseKind::User);
+        ASSERT_TRUE(user.ok()) << user.error();
+        ASSERT_TRUE(user->InsertRow(kNodeTable, {{"Node", Cell::Text("Old\x1B[2J")},
+                                                 {"NodeAddress", Cell::Int(9)},
+                                                 {"NodeComment", Cell::Text("a\tb\nc\xFF")}})
+                        .ok());
+    }
+    EXPECT_EQ(Cli({"station", "list"}).out,
+              before + "Old\\x1B[2J\t9\tNULL\tNULL\ta\\x09b\\x0Ac\\xFF\n");
 }
 
 // Whichever way a station is made, there are at most 31, and the 32nd is refused with the
