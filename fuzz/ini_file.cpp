@@ -122,9 +122,22 @@ void CheckIni(std::string_view bytes) {
 
 }  // namespace
 
+// A file read as UTF-8 (ports.ini and setting.ini may be) gives UTF-8 texts, whatever bytes it
+// holds; what a message quotes of it is shown whole.
+void CheckUtf8AndShown(std::string_view bytes) {
+    const IniFile utf8 = IniFile::Parse(bytes, IniEncoding::Utf8);
+    for (const IniFile::Entry& e : utf8.AllEntries())
+        FUZZ_REQUIRE(IsStrictUtf8(e.section) && IsStrictUtf8(e.key) && IsStrictUtf8(e.value),
+                     e.key);
+    const std::string shown = Visible(bytes);
+    FUZZ_REQUIRE(IsStrictUtf8(shown) && !HasControlCharacter(shown), shown);
+    FUZZ_REQUIRE(!HasControlCharacter(WithoutControlCharacters(bytes)), bytes);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CheckCodec(bytes);
     CheckIni(bytes);
+    CheckUtf8AndShown(bytes);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "filetools/kvp_codec.h"
 #include "filetools/parameter_file.h"
 #include "fuzz_support.h"
@@ -34,6 +35,14 @@ void CheckLayout(const std::vector<std::string>& texts) {
     for (std::size_t k = 0; k < file->values.size(); ++k) {
         FUZZ_REQUIRE(file->values[k].first == texts[6 + 2 * k], file->values[k].first);
         FUZZ_REQUIRE(file->values[k].second == texts[7 + 2 * k], file->values[k].second);
+    }
+    // What a message quotes of the file is shown whole: no NUL cuts it, no control character
+    // reaches the terminal, and it is well-formed UTF-8 whatever the file holds. A comment is
+    // kept without control characters.
+    for (const std::string* text : {&file->name, &file->power, &file->comment, &file->address}) {
+        const std::string shown = Visible(*text);
+        FUZZ_REQUIRE(IsStrictUtf8(shown) && !HasControlCharacter(shown), shown);
+        FUZZ_REQUIRE(!HasControlCharacter(WithoutControlCharacters(*text)), shown);
     }
     // What was accepted is written back as a file that reads the same.
     Checked<std::vector<std::string>> again = DecodeTextList(ParameterFileBytes(*file));

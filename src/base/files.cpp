@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 namespace velmora {
@@ -70,6 +71,10 @@ std::string RandomSuffix() {
 }  // namespace
 
 Result<std::string> ReadWholeFile(const std::string& path) {
+    return ReadWholeFile(path, std::numeric_limits<std::uintmax_t>::max());
+}
+
+Result<std::string> ReadWholeFile(const std::string& path, std::uintmax_t maxBytes) {
     // Without O_NONBLOCK a pipe with no writer would hang the open.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Error{std::strerror(errno)};
@@ -85,6 +90,13 @@ Result<std::string> ReadWholeFile(const std::string& path) {
         ::close(fd);
         return Error{S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file"};
     }
+    auto tooLarge = [&](std::uintmax_t size) {
+        ::close(fd);
+        return Error{"it holds " + std::to_string(size) + " bytes, more than the " +
+                     std::to_string(maxBytes) + " a file of its kind may hold"};
+    };
+    // Told before anything is read: a file of the wrong kind may be as large as a disk.
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) return tooLarge(st.st_size);
     std::string bytes;
     char chunk[65536];
     for (;;) {
@@ -97,6 +109,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
         }
         if (n == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) return tooLarge(bytes.size());  // it grew
     }
     ::close(fd);
     return bytes;

@@ -3,6 +3,7 @@
 // it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,10 @@ namespace velmora {
 // directory", "Is a directory", "Not a regular file" for a device or a pipe), for the caller
 // to put into its own message.
 Result<std::string> ReadWholeFile(const std::string& path);
+// The same for a file that may hold at most `maxBytes`: a larger one is refused before it is
+// read ("it holds N bytes, more than the M a file of its kind may hold"), and so is one that
+// grows past the limit while it is read.
+Result<std::string> ReadWholeFile(const std::string& path, std::uintmax_t maxBytes);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so a failure part-way
 // never leaves a cut file behind: `path` holds either its old bytes or all the new ones. The old

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -137,6 +138,58 @@ std::string ValidUtf8(std::string_view bytes) {
             ++i;
         } else {
             out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// True for a control character: U+0000..U+001F, U+007F and U+0080..U+009F (C2 80..C2 9F in
+// UTF-8), given the well-formed sequence at text[i] of length n.
+bool IsControlSequence(std::string_view text, std::size_t i, std::size_t n) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (n == 1) return c < 0x20 || c == 0x7F;
+    return n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+}  // namespace
+
+bool HasControlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = std::max<std::size_t>(Utf8SequenceAt(text, i), 1);
+        if (IsControlSequence(text, i, n)) return true;
+        i += n;
+    }
+    return false;
+}
+
+std::string WithoutControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8SequenceAt(text, i);
+        if (n > 0 && !IsControlSequence(text, i, n)) out.append(text.substr(i, n));
+        i += std::max<std::size_t>(n, 1);
+    }
+    return out;
+}
+
+std::string Visible(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8SequenceAt(text, i);
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (n == 0 || (n == 1 && IsControlSequence(text, i, 1))) {
+            out += Format("\\x%02X", c);
+            ++i;
+        } else if (IsControlSequence(text, i, n)) {
+            out += Format("\\u%04X", static_cast<unsigned char>(text[i + 1]));
+            i += n;
+        } else {
+            out.append(text.substr(i, n));
             i += n;
         }
     }

@@ -53,6 +53,19 @@ bool IsValidUtf8(std::string_view bytes);
 // The bytes as UTF-8 text: every byte that does not start a well-formed sequence becomes U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
+// True when the text holds a control character: U+0000..U+001F, U+007F or U+0080..U+009F. A
+// byte that starts no well-formed UTF-8 sequence is none.
+bool HasControlCharacter(std::string_view text);
+// The text without its control characters and without the bytes that start no well-formed UTF-8
+// sequence (which, left in place, could join what follows a dropped character into a new one);
+// every other character stays as it is.
+std::string WithoutControlCharacters(std::string_view text);
+// The text as a message may quote it: every control character and every byte that starts no
+// well-formed UTF-8 sequence written as \xNN (U+0080..U+009F as \u0080..\u009F), so that a
+// NUL cannot end the message, an escape sequence cannot reach the terminal, and the result is
+// always well-formed UTF-8.
+std::string Visible(std::string_view text);
+
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

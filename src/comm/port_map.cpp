@@ -84,10 +84,9 @@ PortMap ReadPortMap(const std::string& portsFile, const std::string& sysClassTty
     PortMap result;
     std::set<int> used;
     std::set<std::string> mapped;
-    Result<std::string> bytes = ReadWholeFile(portsFile);
+    Result<std::string> bytes = ReadIniFile(portsFile);
     std::error_code ec;
-    if (!bytes && fs::exists(portsFile, ec))
-        result.problem = "Cannot read " + portsFile + ": " + bytes.error();
+    if (!bytes && fs::exists(portsFile, ec)) result.problem = bytes.error();
     if (bytes) {
         // A file that starts with the UTF-8 byte-order mark is UTF-8; otherwise GB18030.
         const bool utf8 =

@@ -5,40 +5,31 @@
 
 namespace velmora {
 
-// The name as it can be shown in a message: control characters written as \xNN.
-static std::string Printable(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            out += Format("\\x%02X", u);
-        else
-            out.push_back(c);
-    }
-    return out;
-}
-
 bool IsRefusedNameCharacter(char32_t c) {
-    return c < 0x20 || c == 0x7F || c == U'[' || c == U']' || c == U'.' || c == U'!' || c == U'`';
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == U'[' || c == U']' || c == U'.' ||
+           c == U'!' || c == U'`';
 }
 
 std::string WithoutRefusedCharacters(std::string_view name) {
-    // Every refused character is ASCII, and no byte of a UTF-8 sequence is, so bytes will do.
+    // The other refused characters are ASCII, and no byte of a UTF-8 sequence is, so bytes will
+    // do once the control characters are gone.
     std::string out;
-    for (char c : name)
-        if (!IsRefusedNameCharacter(static_cast<unsigned char>(c))) out.push_back(c);
+    for (char c : WithoutControlCharacters(name))
+        if (static_cast<unsigned char>(c) >= 0x80 ||
+            !IsRefusedNameCharacter(static_cast<unsigned char>(c)))
+            out.push_back(c);
     return out;
 }
 
 Status CheckIdentifier(std::string_view name) {
     if (name.empty()) return Error{"A table or column name cannot be empty."};
+    if (HasControlCharacter(name))
+        return Error{"The name \"" + Visible(name) +
+                     "\" cannot be used for a table or column: it holds a control character."};
     for (char c : name) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            return Error{"The name \"" + Printable(name) +
-                         "\" cannot be used for a table or column: it holds a control character."};
-        if (IsRefusedNameCharacter(u))
-            return Error{"The name \"" + std::string(name) +
+        if (u < 0x80 && IsRefusedNameCharacter(u))
+            return Error{"The name \"" + Visible(name) +
                          "\" cannot be used for a table or column: it holds the character \"" +
                          std::string(1, c) + "\"."};
     }
@@ -46,7 +37,7 @@ Status CheckIdentifier(std::string_view name) {
     constexpr std::string_view kReserved = "sqlite_";
     if (name.size() >= kReserved.size() &&
         EqualsIgnoreCase(name.substr(0, kReserved.size()), kReserved))
-        return Error{"The name \"" + std::string(name) +
+        return Error{"The name \"" + Visible(name) +
                      "\" cannot be used for a table or column: names beginning with \"sqlite_\" "
                      "are reserved by the database."};
     return Status::Ok();

@@ -133,8 +133,14 @@ IniFile IniFile::Parse(std::string_view bytes, IniEncoding encoding) {
     return ini;
 }
 
+Result<std::string> ReadIniFile(const std::string& path) {
+    Result<std::string> bytes = ReadWholeFile(path, kMaxIniFileBytes);
+    if (!bytes) return Error{"The file \"" + path + "\" cannot be read: " + bytes.error() + "."};
+    return bytes;
+}
+
 IniFile IniFile::Load(const std::string& path) {
-    Result<std::string> bytes = ReadWholeFile(path);
+    Result<std::string> bytes = ReadIniFile(path);
     if (!bytes) return {};
     return Parse(*bytes);
 }
@@ -255,8 +261,8 @@ Status IniWrite(const std::string& path, std::string_view section, std::string_v
                 std::string_view value, IniEncoding encoding) {
     std::string bytes;
     if (::access(path.c_str(), F_OK) == 0) {
-        Result<std::string> old = ReadWholeFile(path);
-        if (!old) return Error{"Cannot read " + path + "."};
+        Result<std::string> old = ReadIniFile(path);
+        if (!old) return Error{old.error()};
         bytes = std::move(*old);
     }
     Result<std::string> written = IniWithValue(bytes, section, key, value, encoding);

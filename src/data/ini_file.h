@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,14 @@
 
 namespace velmora {
 
+// The ini files hold a few hundred lines; a larger file than this is none of them and is not
+// read at all.
+inline constexpr std::uintmax_t kMaxIniFileBytes = 1 << 20;
+
+// The bytes of an ini file, or a message naming the file that says why there are none (it
+// cannot be read, or it is larger than kMaxIniFileBytes).
+Result<std::string> ReadIniFile(const std::string& path);
+
 // The encoding of an ini file's bytes.
 enum class IniEncoding { Gb18030, Utf8 };
 
@@ -27,7 +36,8 @@ class IniFile {
     // Parses GB18030 (or UTF-8) bytes. Never fails: invalid bytes become U+FFFD, lines without
     // '=' are skipped.
     static IniFile Parse(std::string_view bytes, IniEncoding encoding = IniEncoding::Gb18030);
-    // Reads and parses a file; an unreadable or missing file gives an empty IniFile.
+    // Reads and parses a file; an unreadable, missing or oversized file (ReadIniFile) gives an
+    // empty IniFile.
     static IniFile Load(const std::string& path);
 
     // The value of the first matching key, or def. bufferSize mirrors the fixed wide-character
@@ -73,7 +83,8 @@ Result<std::string> IniWithValue(const std::string& bytes, std::string_view sect
                                  IniEncoding encoding = IniEncoding::Gb18030);
 
 // Writes one key, creating the file, the section or the key when missing; every other line of
-// the file (a byte-order mark included) stays byte for byte. The key, and the value, are
+// the file (a byte-order mark included) stays byte for byte. A file ReadIniFile refuses is
+// left as it is, with its message. The key, and the value, are
 // encoded in GB18030 or, for a file read as UTF-8, in UTF-8.
 Status IniWrite(const std::string& path, std::string_view section, std::string_view key,
                 std::string_view value, IniEncoding encoding = IniEncoding::Gb18030);

@@ -913,18 +913,29 @@ Status Database::DeleteRow(std::string_view table, long long rowid) {
 // ---- transactions -----------------------------------------------------------------------------
 
 Result<Transaction> Transaction::Begin(Database& db) {
-    if (Status s = db.Execute("SAVEPOINT velmora", "starting a transaction"); !s)
+    // The outermost transaction takes the write lock with its first statement. A transaction
+    // that began as a reader and needs to write later is refused at once when another program
+    // wrote in between, and the busy timeout does not apply to it; one that begins as a writer
+    // waits its turn instead. Inner transactions are savepoints within it.
+    const bool outermost = sqlite3_get_autocommit(db.db_) != 0;
+    if (Status s = db.Execute(outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT velmora",
+                              "starting a transaction");
+        !s)
         return Error{s.error()};
-    return Transaction(&db);
+    return Transaction(&db, outermost);
 }
 
-Transaction::Transaction(Transaction&& other) noexcept : db_(other.db_) {
+Transaction::Transaction(Transaction&& other) noexcept
+    : db_(other.db_), outermost_(other.outermost_) {
     other.db_ = nullptr;
 }
 
 Status Transaction::Commit() {
     if (!db_) return Error{"The transaction has already ended."};
-    if (Status s = db_->Execute("RELEASE SAVEPOINT velmora", "saving a transaction"); !s) return s;
+    if (Status s = db_->Execute(outermost_ ? "COMMIT" : "RELEASE SAVEPOINT velmora",
+                                "saving a transaction");
+        !s)
+        return s;
     db_ = nullptr;
     return Status::Ok();
 }
@@ -932,6 +943,12 @@ Status Transaction::Commit() {
 Transaction::~Transaction() {
     if (!db_) return;
     // A failed rollback leaves nothing better to do here; the connection reports it next time.
+    if (outermost_) {
+        // A failed COMMIT may have ended the transaction already; then there is nothing to undo.
+        if (sqlite3_get_autocommit(db_->db_) == 0)
+            (void)db_->Execute("ROLLBACK", "undoing a transaction");
+        return;
+    }
     (void)db_->Execute("ROLLBACK TO SAVEPOINT velmora", "undoing a transaction");
     (void)db_->Execute("RELEASE SAVEPOINT velmora", "undoing a transaction");
 }

@@ -225,8 +225,10 @@ class Database {
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-// A transaction that is rolled back unless Commit() succeeds. Transactions nest (the inner
-// ones are savepoints). The Database must not move while a transaction on it is open.
+// A transaction that is rolled back unless Commit() succeeds. The outermost one takes the write
+// lock at once, so that another program writing the same file makes it wait (up to the busy
+// timeout) rather than fail; the inner ones are savepoints. The Database must not move while a
+// transaction on it is open.
 class [[nodiscard]] Transaction {
   public:
     static Result<Transaction> Begin(Database& db);
@@ -239,8 +241,9 @@ class [[nodiscard]] Transaction {
     Status Commit();
 
   private:
-    explicit Transaction(Database* db) : db_(db) {}
+    Transaction(Database* db, bool outermost) : db_(db), outermost_(outermost) {}
     Database* db_ = nullptr;  // null once committed or rolled back
+    bool outermost_ = false;  // BEGIN IMMEDIATE ... COMMIT; otherwise a savepoint
 };
 
 }  // namespace velmora

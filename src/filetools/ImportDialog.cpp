@@ -82,6 +82,8 @@ bool ImportWithFactoryDefaults(const ImportPlan& plan, QWidget* parent) {
 
 bool ImportDialog::ImportFile(StationRegistry& registry, Database& defaultDb, QWidget* parent,
                               const std::function<void()>& added) {
+    // As Add Slave: beyond the limit, message 39 before the operator picks a file.
+    if (!registry.CheckStationLimit()) return false;
     FileQuestion question;
     question.kind = FileQuestion::Kind::Open;
     question.title = WindowText("ID_IMPORT_FILE_TITLE");

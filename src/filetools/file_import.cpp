@@ -9,6 +9,7 @@
 #include "data/identifier.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
+#include "program/message_catalogue.h"
 
 namespace velmora {
 
@@ -38,14 +39,6 @@ Result<std::optional<int>> VersionPosition(Database& defaultDb, const std::strin
     auto at = std::find(versions->begin(), versions->end(), version);
     if (at == versions->end()) return std::optional<int>();
     return std::optional<int>(static_cast<int>(at - versions->begin()));
-}
-
-bool IsControlCharacter(const std::string& text, std::size_t i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) return true;
-    // U+0080..U+009F, the second set of control characters, are C2 80..C2 9F in UTF-8.
-    return c == 0xC2 && i + 1 < text.size() &&
-           (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
 }
 
 // The values of the file checked against the factory table of its version.
@@ -202,15 +195,7 @@ Checked<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path) 
 }
 
 std::string ImportComment(const std::string& comment) {
-    std::string out;
-    for (std::size_t i = 0; i < comment.size(); ++i) {
-        if (!IsControlCharacter(comment, i)) {
-            out.push_back(comment[i]);
-        } else if (static_cast<unsigned char>(comment[i]) == 0xC2) {
-            ++i;  // both bytes of a character of the second set
-        }
-    }
-    return out;
+    return StationComment(comment);
 }
 
 std::string ImportAddress(const std::string& address) {
@@ -243,6 +228,11 @@ Checked<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file
     plan.comment = FirstCharacters(ImportComment(file.comment), kCommentCharacters);
     ValueCheck check(*factory, file.power, **position);
     plan.skipped = check.Assign(file);
+    // A file of another converter's codes would make a station of factory defaults alone, as
+    // if the file had been imported.
+    if (plan.skipped.size() == file.values.size())
+        return KeyedText{"ID_IMPORT_NOTHING_KNOWN",
+                         {std::to_string(file.values.size()), file.version}};
     plan.invalid = check.Invalid();
     plan.conflicts = check.Conflicts();
     plan.missing = check.Missing();
@@ -275,6 +265,12 @@ std::vector<KeyedText> ImportNotes(const ImportReport& report) {
 
 Checked<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan& plan,
                                     const ImportChoices& choices) {
+    // An import is a new station like any other: beyond the limit it is refused before anything
+    // else is said about it (the registry refuses it again within its transaction).
+    Result<std::vector<StationRow>> stations = registry.Stations();
+    if (!stations) return Error{stations.error()};
+    if (stations->size() >= static_cast<std::size_t>(kMaxStations))
+        return KeyedText{OkMessage(kMsgStationLimit)->key, {}};
     if (Checked<Done> free = CheckImportName(registry, choices.name); !free) return free.refusal();
     if (std::vector<KeyedText> refusal = ImportRefusal(plan, choices.invalid); !refusal.empty())
         return refusal;

@@ -64,8 +64,8 @@ struct ImportPlan {
     std::map<std::string, std::string> values;
 };
 
-// A comment as a station keeps it: without control characters (a file may hold any), which the
-// comment edit would never let in and the station list could not show.
+// A comment as a station keeps it (StationComment): without control characters, which a file may
+// hold.
 std::string ImportComment(const std::string& comment);
 
 // An address as a station keeps it: a text of digits alone as its number's plain text ("010"
@@ -75,8 +75,10 @@ std::string ImportAddress(const std::string& address);
 
 // Reads and checks a file. Refused with kParameterFileEmpty or kParameterFileBroken (see
 // parameter_file.h), kImportVersionTooLow when the Default Database has no table of the file's
-// version (or the version names another of its tables), and ID_IMPORT_BAD_POWER (the file's
-// power, the nine) when the power capacity is not one of the nine.
+// version (or the version names another of its tables), ID_IMPORT_BAD_POWER (the file's
+// power, the nine) when the power capacity is not one of the nine, and ID_IMPORT_NOTHING_KNOWN
+// (the number of the file's parameters, the version) when none of its codes is one of the
+// version's (a file of no parameters included).
 Checked<ImportPlan> PrepareImport(Database& defaultDb, const std::string& path);
 Checked<ImportPlan> PrepareImport(Database& defaultDb, const ParameterFile& file);
 

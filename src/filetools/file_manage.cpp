@@ -63,7 +63,7 @@ Status DeleteParameterFile(Database& user, const std::string& table) {
         return Error{"\"" + table +
                      "\" is not the name of a parameter file (name, \"_\", version)."};
     Result<Transaction> tx = Transaction::Begin(user);
-    if (!tx) return Error{tx.error()};
+    if (!tx) return Error{"The parameter file \"" + table + "\" was not deleted: " + tx.error()};
     // Names are matched exactly: the store would take "pump_01V03" for "Pump_01V03", whose
     // station the check below would then not find.
     Result<std::vector<std::string>> tables = user.TableNames();

@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filetools/keyed_text.h"
 
+#include "base/text.h"
 #include "program/language.h"
 
 namespace velmora {
 
 namespace {
+
+// A place quotes a file's text or an operator's entry, so its control characters are shown
+// (Visible): a NUL would end the message there, an escape sequence would reach the terminal.
+std::string Filled(const std::string& text, const std::vector<std::string>& args) {
+    std::vector<std::string> shown;
+    shown.reserve(args.size());
+    for (const std::string& a : args)
+        shown.push_back(Visible(a));
+    return FillPlaces(text, shown);
+}
 
 template <class Load>
 std::string Joined(const std::vector<KeyedText>& lines, Load load) {

@@ -14,7 +14,7 @@ namespace velmora {
 
 struct KeyedText {
     std::string key;                // empty: the one place is shown as it is
-    std::vector<std::string> args;  // put into the "%s" places in order
+    std::vector<std::string> args;  // put into the "%s" places in order, as Visible shows them
 };
 
 // A text shown as it is: a reason of the system or of the store, a path.

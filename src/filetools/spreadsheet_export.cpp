@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filetools/spreadsheet_export.h"
 
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 
 #include "base/files.h"
 #include "base/text.h"
@@ -44,6 +47,98 @@ bool IsWide(char32_t c) {
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
            (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
+
+// A text as a workbook's XML can hold it: well-formed UTF-8 (a stray byte becomes U+FFFD)
+// without the characters XML forbids (the control characters but tab, line feed and carriage
+// return, and U+FFFE and U+FFFF). A text from an older store may hold any of them, and one of
+// them makes the whole workbook unreadable.
+std::string WorkbookText(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size();) {
+        const std::size_t start = i;
+        const char32_t c = NextCharacter(valid, i);
+        const bool forbidden =
+            (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF;
+        if (!forbidden) out.append(valid, start, i - start);
+    }
+    return out;
+}
+
+SpreadsheetContent WorkbookTexts(SpreadsheetContent content) {
+    content.stationSheet = WorkbookText(content.stationSheet);
+    if (content.stationSheet.empty()) content.stationSheet = SheetNameOf("");
+    content.exportTime = WorkbookText(content.exportTime);
+    for (std::string& text : content.device)
+        text = WorkbookText(text);
+    for (ParameterCells& cells : content.parameters)
+        for (std::string& text : cells)
+            text = WorkbookText(text);
+    return content;
+}
+
+// What the library writes on standard error while a workbook is made, caught so that it reaches
+// neither the terminal nor the window's log but the reason of the failure it belongs to. The
+// library has no other way to tell its reasons; one workbook is made at a time.
+class LibraryMessages {
+  public:
+    LibraryMessages() : lock_(Mutex()) {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) Restore();
+    }
+    ~LibraryMessages() {
+        Restore();
+        if (file_) std::fclose(file_);
+    }
+    LibraryMessages(const LibraryMessages&) = delete;
+    LibraryMessages& operator=(const LibraryMessages&) = delete;
+
+    // The lines caught, without the library's "[ERROR]: " marks, joined by "; ".
+    std::string Take() {
+        Restore();
+        if (!file_) return {};
+        std::string text, line;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) {
+            if (c != '\n') {
+                line.push_back(static_cast<char>(c));
+                continue;
+            }
+            Add(text, line);
+            line.clear();
+        }
+        Add(text, line);
+        return text;
+    }
+
+  private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static void Add(std::string& text, std::string line) {
+        if (line.size() > 1 && line[0] == '[') {
+            const std::size_t mark = line.find("]: ");
+            if (mark != std::string::npos) line.erase(0, mark + 3);
+        }
+        line = Trim(line);
+        if (!line.empty()) text += (text.empty() ? "" : "; ") + line;
+    }
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::lock_guard<std::mutex> lock_;
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
 
 // The workbook and the reason of its first failure; every call after a failure does nothing.
 class Workbook {
@@ -209,7 +304,7 @@ SpreadsheetContent MakeSpreadsheet(const StationRow& station,
                                    const std::vector<ParameterRecord>& rows, const OffWords& words,
                                    int versionPosition, std::time_t when) {
     SpreadsheetContent content;
-    content.stationSheet = SheetNameOf(station.node);
+    content.stationSheet = SheetNameOf(WorkbookText(station.node));
     content.exportTime = ExportTimeText(when);
     content.device = {station.node, kDriveModel, station.version, station.power, station.comment};
     content.parameters.reserve(rows.size());
@@ -232,13 +327,20 @@ double FittedWidth(const std::vector<std::string_view>& texts, bool bold) {
     return static_cast<double>(longest) * (bold ? 1.2 : 1.1) + 2;
 }
 
-Status WriteSpreadsheet(const std::string& path, const SpreadsheetContent& content) {
+Status WriteSpreadsheet(const std::string& path, const SpreadsheetContent& given) {
+    const SpreadsheetContent content = WorkbookTexts(given);
     return ReplaceFileWith(path, [&content](const std::string& temporary) -> Status {
-        Workbook book(temporary);
-        DeviceSheet(book, content);
-        ParameterSheet(book, content);
-        book.AddSheet(kReservedSheet);
-        return book.Close();
+        LibraryMessages messages;
+        Status closed = [&] {
+            Workbook book(temporary);
+            DeviceSheet(book, content);
+            ParameterSheet(book, content);
+            book.AddSheet(kReservedSheet);
+            return book.Close();
+        }();
+        const std::string said = messages.Take();
+        if (!closed && !said.empty()) return Error{closed.error() + " (" + said + ")"};
+        return closed;
     });
 }
 

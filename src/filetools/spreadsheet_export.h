@@ -55,7 +55,8 @@ SpreadsheetContent MakeSpreadsheet(const StationRow& station,
 double FittedWidth(const std::vector<std::string_view>& texts, bool bold);
 
 // Writes the workbook beside `path` and renames it into place; a failure leaves `path` as it
-// was and says why.
+// was and says why. Every text reaches the workbook as well-formed UTF-8 without the characters
+// XML forbids, so that the workbook is always well-formed whatever the store held.
 Status WriteSpreadsheet(const std::string& path, const SpreadsheetContent& content);
 
 }  // namespace velmora

@@ -135,7 +135,7 @@ struct StoredLanguage {
 };
 
 std::vector<StoredLanguage> StoredLanguageCandidates(const std::string& settingsFile) {
-    Result<std::string> bytes = ReadWholeFile(settingsFile);
+    Result<std::string> bytes = ReadIniFile(settingsFile);
     const std::string content = bytes ? *bytes : std::string();
     auto named = [&](IniEncoding encoding) {
         return StoredLanguage{IniFile::Parse(content, encoding)
@@ -187,7 +187,29 @@ std::string DesktopLanguage() {
     return "English";
 }
 
+namespace {
+
+// Why an ini file the language depends on is not read because of its size, empty when none
+// is too large: such a file is passed over, and the operator is told which it is.
+std::string OversizedFiles(const AppPaths& paths) {
+    std::vector<std::string> files{paths.settingsFile};
+    for (const std::string& file : LanguageFiles(paths.languageDir))
+        files.push_back(paths.languageDir + file);
+    std::string why;
+    for (const std::string& path : files) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        if (ec || size <= kMaxIniFileBytes) continue;
+        if (Result<std::string> read = ReadIniFile(path); !read)
+            why += (why.empty() ? "" : "\n") + read.error();
+    }
+    return why;
+}
+
+}  // namespace
+
 Status SetLanguage(const std::string& requested, const AppPaths& paths) {
+    const std::string oversized = OversizedFiles(paths);
     std::vector<StoredLanguage> candidates = StoredLanguageCandidates(paths.settingsFile);
     // The name is written back in the encoding the file was read in.
     IniEncoding encoding = candidates.back().encoding;
@@ -211,7 +233,10 @@ Status SetLanguage(const std::string& requested, const AppPaths& paths) {
     AppState::Get().SetLanguageFile(chosen);
     if (int index = LanguageIndexOf(name); index >= 0) LanguageIndex = index;
 
+    // An oversized setting.ini is left as it is; it is told about once, not again as the write
+    // that refuses it.
     Status stored = IniWrite(paths.settingsFile, "Setting", "Language", name, encoding);
+    if (!oversized.empty()) return Error{oversized + (result ? "" : "\n" + result.error())};
     if (result && !stored) result = stored;
     return result;
 }
@@ -234,6 +259,10 @@ std::string FillPlaces(const std::string& text, const std::vector<std::string>& 
     }
     out.append(text, from);
     return out;
+}
+
+std::string LoadText(std::string_view key, const std::vector<std::string>& places) {
+    return FillPlaces(LoadText(key), places);
 }
 
 std::string LoadDialogTitle(int dialog) {

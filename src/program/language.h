@@ -48,8 +48,10 @@ std::string DesktopLanguage();
 // built-in English file is written as Language/Multi_eng.ini and English is used. Records the
 // file (AppState::SetLanguageFile), the index (LanguageIndex; an unknown name leaves it as it
 // is) and the name in setting.ini.
-// An error means a file could not be written; the language is chosen all the same (the
-// built-in English texts stand in for a file that could not be written), so the caller may
+// Setting.ini and language files larger than kMaxIniFileBytes are not read; they are named
+// in the error, and setting.ini is then left as it is.
+// An error means a file could not be written or was too large; the language is chosen all the same
+// (the built-in English texts stand in for a file that could not be written), so the caller may
 // show the error and go on.
 Status SetLanguage(const std::string& name, const AppPaths& paths);
 // The same with the paths of AppState::Get().
@@ -60,9 +62,11 @@ Status SetLanguage(const std::string& name);
 // chosen, or when the file in use can no longer be read, the built-in English file answers.
 std::string LoadText(std::string_view key);
 
-// A text with its "%s" places filled in order in one pass, so that a place's own "%s" stays as
-// it is; places without a value become empty.
+// The text with its "%s" places filled in order, in one pass, so that a place's own "%s" stays
+// as it is; places beyond the text's are dropped, places it lacks stay empty.
 std::string FillPlaces(const std::string& text, const std::vector<std::string>& places);
+// LoadText with its places filled.
+std::string LoadText(std::string_view key, const std::vector<std::string>& places);
 
 // Window title "IDD<dialog>_Title" and control caption "IDD<dialog>_<control>" as Relabel
 // reads them: empty when the key is missing, no backslash-n replacement, at most 499

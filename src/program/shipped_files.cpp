@@ -2,6 +2,7 @@
 #include "program/shipped_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +175,40 @@ std::set<std::string> ParseEarlier(std::string_view text) {
     return earlier;
 }
 
+constexpr char kNewUserDatabaseFolder[] = ".new-user-database-";
+
+// The folder of a User Database being made, locked for as long as it is made: an open
+// descriptor of it holding its lock, -1 when it cannot be had.
+int LockFolder(const std::string& folder, bool wait) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the folders that starts cut short while making the User Database left behind. The
+// folder of a start still at work is locked by it and stays.
+void RemoveLeftoverFolders(const fs::path& config) {
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(config, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.rfind(kNewUserDatabaseFolder, 0) == 0 && it->is_directory(typeError) &&
+            !it->is_symlink(typeError))
+            leftovers.push_back(it->path());
+    }
+    for (const fs::path& folder : leftovers) {
+        const int fd = LockFolder(folder.string(), false);
+        if (fd < 0) continue;
+        fs::remove_all(folder, ec);
+        ::close(fd);
+    }
+}
+
 // The User Database of a directory that has none: made empty rather than copied, so that no
 // stations of another directory (a build folder's bin/) come with it. It is made in a folder of
 // its own and linked into place, so that a start cut short leaves none or a whole one, and one
@@ -181,12 +216,27 @@ std::set<std::string> ParseEarlier(std::string_view text) {
 Status SeedUserDatabase(const fs::path& program) {
     const fs::path target = program / kUserDatabasePath;
     std::error_code ec;
+    RemoveLeftoverFolders(target.parent_path());
     if (fs::exists(fs::symlink_status(target, ec))) return Status::Ok();
     fs::create_directories(target.parent_path(), ec);
-    std::string folder = (target.parent_path() / ".new-user-database-XXXXXX").string();
-    if (!mkdtemp(folder.data()))
-        return Error{"Cannot make the User Database " + target.string() + ": " +
-                     std::strerror(errno)};
+    std::string folder;
+    int lock = -1;
+    // Another start may remove the folder between its making and its lock; then it is made
+    // again.
+    for (int attempt = 0; lock < 0 && attempt < 10; ++attempt) {
+        folder = (target.parent_path() / (std::string(kNewUserDatabaseFolder) + "XXXXXX")).string();
+        if (!mkdtemp(folder.data()))
+            return Error{"Cannot make the User Database " + target.string() + ": " +
+                         std::strerror(errno)};
+        lock = LockFolder(folder, true);
+        if (lock >= 0 && !fs::exists(folder, ec)) {
+            ::close(lock);
+            lock = -1;
+        }
+    }
+    if (lock < 0)
+        return Error{"Cannot make the User Database " + target.string() + ": the folder " + folder +
+                     " cannot be locked."};
     const fs::path made = fs::path(folder) / target.filename();
     Status status = WriteUserDatabase(made.string());
     // Where the file system has no links, a rename does, at the small risk of replacing one
@@ -196,6 +246,7 @@ Status SeedUserDatabase(const fs::path& program) {
         status =
             Error{"Cannot make the User Database " + target.string() + ": " + std::strerror(errno)};
     fs::remove_all(folder, ec);
+    ::close(lock);
     return status;
 }
 

@@ -7,7 +7,7 @@
 namespace velmora {
 
 Result<ModuleFile> ModuleFile::Load(const std::string& path) {
-    Result<std::string> bytes = ReadWholeFile(path);
+    Result<std::string> bytes = ReadWholeFile(path, kMaxIniFileBytes);
     if (!bytes)
         return Error{"The module file \"" + path + "\" cannot be read (" + bytes.error() +
                      "); it holds the start values of the power-dependent parameters."};

@@ -90,6 +90,10 @@ std::string TrimStationName(std::string_view entered) {
     return std::string(t);
 }
 
+std::string StationComment(std::string_view entered) {
+    return WithoutControlCharacters(entered);
+}
+
 std::string NamePart(const std::string& tableName) {
     if (!HasStationParts(tableName)) return std::string();
     return tableName.substr(0, OffsetOfLast(tableName, kVersionSuffixCharacters));
@@ -183,14 +187,19 @@ bool StationRegistry::CheckStationLimit() {
 }
 
 Status StationRegistry::ValidateNewStation(const NewStation& s) {
-    if (TrimStationName(s.name).empty()) return Error{"Enter a name for the slave."};
-    if (TrimStationName(s.name) != s.name)
-        return Error{"The name \"" + s.name +
-                     "\" begins or ends with a blank; names are kept without them."};
+    // Names and comments come from the command line and from files anybody can write: text
+    // that is not UTF-8 would be stored as it is and break every file it is exported to.
+    if (!IsValidUtf8(s.name)) return Error{LoadText("ID_SLAVE_NAME_NOT_UTF8", {Visible(s.name)})};
+    if (TrimStationName(s.name).empty()) return Error{LoadText("ID_SLAVE_NAME_EMPTY")};
+    if (HasControlCharacter(s.name))
+        return Error{LoadText("ID_SLAVE_NAME_CONTROL", {Visible(s.name)})};
+    if (TrimStationName(s.name) != s.name) return Error{LoadText("ID_SLAVE_NAME_BLANKS", {s.name})};
     if (CharacterCount(s.name) > kMaxNameCharacters)
-        return Error{Format("The name \"%s\" is longer than %zu characters.", s.name.c_str(),
-                            kMaxNameCharacters)};
+        return Error{
+            LoadText("ID_SLAVE_NAME_TOO_LONG", {s.name, std::to_string(kMaxNameCharacters)})};
     if (Status ok = CheckIdentifier(s.name); !ok) return ok;
+    if (!IsValidUtf8(s.comment))
+        return Error{LoadText("ID_SLAVE_COMMENT_NOT_UTF8", {Visible(s.comment)})};
 
     Result<std::vector<std::string>> versions = LoadVersionList(default_);
     if (!versions) return Error{versions.error()};
@@ -198,25 +207,25 @@ Status StationRegistry::ValidateNewStation(const NewStation& s) {
         std::string known;
         for (const std::string& v : *versions)
             known += (known.empty() ? "" : ", ") + v;
-        return Error{"The firmware version \"" + s.version +
-                     "\" is not supported; the supported versions are " + known + "."};
+        return Error{LoadText("ID_SLAVE_VERSION_UNSUPPORTED", {Visible(s.version), known})};
     }
     if (std::find(kPowerCapacities.begin(), kPowerCapacities.end(), s.power) ==
         kPowerCapacities.end()) {
         std::string known;
         for (const std::string& p : kPowerCapacities)
             known += (known.empty() ? "\"" : ", \"") + p + "\"";
-        return Error{"\"" + s.power + "\" is not a power capacity; the power capacities are " +
-                     known + "."};
+        return Error{LoadText("ID_SLAVE_POWER_UNKNOWN", {Visible(s.power), known})};
     }
     bool digits =
         !s.address.empty() && s.address.find_first_not_of("0123456789") == std::string::npos;
     long long address = digits ? LeadingInt(s.address) : 0;
     if (!digits || address < kLowestAddress || address > kHighestAddress)
-        return Error{Format("The Modbus address \"%s\" is not a number from %d to %d.",
-                            s.address.c_str(), kLowestAddress, kHighestAddress)};
-    if (CharacterCount(s.comment) > kMaxCommentCharacters)
-        return Error{Format("The comment is longer than %zu characters.", kMaxCommentCharacters)};
+        return Error{LoadText(
+            "ID_SLAVE_ADDRESS_RANGE",
+            {Visible(s.address), std::to_string(kLowestAddress), std::to_string(kHighestAddress)})};
+    if (CharacterCount(StationComment(s.comment)) > kMaxCommentCharacters)
+        return Error{
+            LoadText("ID_SLAVE_COMMENT_TOO_LONG", {std::to_string(kMaxCommentCharacters)})};
 
     Result<bool> inUse = StationNameInUse(s.name);
     if (!inUse) return Error{inUse.error()};
@@ -226,39 +235,44 @@ Status StationRegistry::ValidateNewStation(const NewStation& s) {
     const std::string table = s.name + "_" + s.version;
     Result<bool> taken = user_.HasTable(table);
     if (!taken) return Error{taken.error()};
-    if (*taken)
-        return Error{"The User Database already holds a table named \"" + table +
-                     "\" in another letter case; choose another name."};
+    if (*taken) return Error{LoadText("ID_SLAVE_TABLE_CASE", {table})};
 
     if (!s.source.parameterFile.empty()) {
         if (Status ok = CheckIdentifier(s.source.parameterFile); !ok) return ok;
         Result<bool> exists = user_.HasTable(s.source.parameterFile + "_" + s.version);
         if (!exists) return Error{exists.error()};
         if (!*exists)
-            return Error{"There is no parameter file \"" + s.source.parameterFile +
-                         "\" of version " + s.version + "."};
+            return Error{
+                LoadText("ID_SLAVE_NO_PARAMETER_FILE", {s.source.parameterFile, s.version})};
     }
     return Status::Ok();
 }
 
-Status StationRegistry::AddStation(const NewStation& s, ModuleValues module) {
+Status StationRegistry::AddStation(const NewStation& s, ModuleValues module, int limit) {
+    // Checked and written as one transaction, which holds the file's write lock from its start:
+    // another program adding a station meanwhile cannot take the name or the last place.
+    Result<Transaction> tx = Transaction::Begin(user_);
+    if (!tx) return Error{LoadText("ID_SLAVE_NOT_CREATED", {Visible(s.name), tx.error()})};
     if (Status ok = ValidateNewStation(s); !ok) return ok;
+    Result<TableData> nodes = user_.ReadTable(kNodeTable);
+    if (!nodes) return Error{nodes.error()};
+    if (nodes->rows.size() >= static_cast<std::size_t>(limit))
+        return Error{OkMessageText(kMsgStationLimit)};
     const std::string table = s.name + "_" + s.version;
 
-    Result<Transaction> tx = Transaction::Begin(user_);
-    if (!tx) return Error{tx.error()};
-    Result<long long> row = user_.InsertRow(kNodeTable, {{"NodeName", Cell::Text(table)},
-                                                         {"NodeAddress", Cell::Text(s.address)},
-                                                         {"NodeVersion", Cell::Text(s.version)},
-                                                         {"NodePower", Cell::Text(s.power)},
-                                                         {"NodeParameter", Cell::Text(table)},
-                                                         {"NodeComment", Cell::Text(s.comment)},
-                                                         {"Node", Cell::Text(s.name)}});
-    if (!row) return Error{"The slave " + s.name + " was not created: " + row.error()};
+    Result<long long> row =
+        user_.InsertRow(kNodeTable, {{"NodeName", Cell::Text(table)},
+                                     {"NodeAddress", Cell::Text(s.address)},
+                                     {"NodeVersion", Cell::Text(s.version)},
+                                     {"NodePower", Cell::Text(s.power)},
+                                     {"NodeParameter", Cell::Text(table)},
+                                     {"NodeComment", Cell::Text(StationComment(s.comment))},
+                                     {"Node", Cell::Text(s.name)}});
+    if (!row) return Error{LoadText("ID_SLAVE_NOT_CREATED", {s.name, row.error()})};
     if (Status made = CreateParameterTable(table, s.source, s.power, s.address, module); !made)
-        return Error{"The slave " + s.name + " was not created: " + made.error()};
+        return Error{LoadText("ID_SLAVE_NOT_CREATED", {s.name, made.error()})};
     if (Status saved = tx->Commit(); !saved)
-        return Error{"The slave " + s.name + " was not created: " + saved.error()};
+        return Error{LoadText("ID_SLAVE_NOT_CREATED", {s.name, saved.error()})};
 
     lastAddedName = s.name;
     lastAddedAddress = static_cast<int>(LeadingInt(s.address));

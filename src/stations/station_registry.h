@@ -35,6 +35,10 @@ inline constexpr int kMaxStations = 31;
 // that "Pump " never stands beside "Pump" and a name of blanks is an empty name.
 std::string TrimStationName(std::string_view entered);
 
+// A comment as a station keeps it, however it was entered: without control characters, which
+// the comment edit never lets in and the station list could not show.
+std::string StationComment(std::string_view entered);
+
 // Name part (all but the last six characters) and version part (the last five) of a station
 // table name such as "Pump_01V03"; both empty for a name without "_" or shorter than seven.
 // Characters, not bytes, are counted, so station names in any script split correctly.
@@ -104,19 +108,24 @@ class StationRegistry {
     // kept NodeTable from being read) and returns false.
     bool CheckStationLimit();
 
-    // Everything AddStation would refuse, checked without writing: an empty or too long name,
-    // a name with blanks at its ends (callers trim with TrimStationName), a name the identifier
-    // helper refuses, a name in use (the text of "ID_MESBOX_6"), a table
+    // Everything AddStation would refuse but the station limit, checked without writing: a name
+    // or a comment that is not valid UTF-8, an empty or too long name, a name holding a control
+    // character, a name with blanks at its ends (callers trim with TrimStationName), a name the
+    // identifier helper refuses, a name in use (the text of "ID_MESBOX_6"), a table
     // of the same name in another letter case, an unsupported version, an unknown power text,
-    // an address that is not a number from 1 to 247, a comment over 120 characters, a missing
-    // parameter file.
+    // an address that is not a number from 1 to 247, a comment over 120 characters (control
+    // characters, which are dropped, not counted), a missing parameter file. Entered texts are
+    // quoted with their control characters made visible (Visible).
     Status ValidateNewStation(const NewStation& station);
 
-    // Validates, then writes the NodeTable row and creates and fills the station's parameter
-    // table as one transaction (a failure leaves neither); sets StationAdded and
-    // StationListChanged and remembers the new name and address.
+    // Validates, refuses a station beyond `limit` stations with the text of message 39, then
+    // writes the NodeTable row (the comment as StationComment keeps it) and creates and fills
+    // the station's parameter table, all as one transaction (a failure leaves neither); sets
+    // StationAdded and StationListChanged and remembers the new name and address. Every way a
+    // station is made keeps kMaxStations; Connect and Upload passes its own limit.
     Status AddStation(const NewStation& station,
-                      ModuleValues module = ModuleValues::CurrentAndDefault);
+                      ModuleValues module = ModuleValues::CurrentAndDefault,
+                      int limit = kMaxStations);
 
     // Creates the User Database table `table` (name + "_" + five-character version) with the
     // fifteen parameter columns and fills it from the source, in the source's row order: the

@@ -54,7 +54,9 @@ Result<std::string> CreateConnectedStation(StationRegistry& doc, const std::stri
     station.power = converter.power;
     station.address = std::to_string(converter.foundAddress);
     station.comment = "";
-    if (Status s = doc.AddStation(station, ModuleValues::CurrentOnly); !s) return Error{s.error()};
+    // The automatic names have a limit of their own, checked before the search.
+    if (Status s = doc.AddStation(station, ModuleValues::CurrentOnly, kMaxAutoStationRows + 1); !s)
+        return Error{s.error()};
     return name + "_" + converter.version;
 }
 

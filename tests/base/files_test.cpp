@@ -53,6 +53,23 @@ TEST(ReadWholeFile, RefusesWhatIsNoRegularFile) {
     }
 }
 
+// A file of a kind that holds a few kilobytes is refused above its limit before it is read: a
+// sparse file of a gigabyte costs nothing.
+TEST(ReadWholeFile, RefusesAFileLargerThanItsKindMayBe) {
+    test::ScratchDir dir("velmora-files");
+    const std::string path = (dir.path() / "big.ini").string();
+    test::WriteBytes(path, "");
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+    Result<std::string> read = ReadWholeFile(path, 1000);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(),
+              "it holds 1073741824 bytes, more than the 1000 a file of its kind may hold");
+    std::filesystem::resize_file(path, 1000);
+    read = ReadWholeFile(path, 1000);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->size(), 1000u);
+}
+
 TEST(ReplaceFile, ANewFileHasTheModeTheUmaskAllowsAndAReplacedOneKeepsItsMode) {
     test::ScratchDir dir("velmora-files");
     struct Case {

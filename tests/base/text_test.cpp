@@ -76,5 +76,40 @@ TEST(Utf8, WellFormedOrReplaced) {
     }
 }
 
+// What a message quotes, a name may hold and a comment keeps: control characters (both sets)
+// and bytes that are no UTF-8 are told apart from everything else.
+TEST(ControlCharacters, AreFoundDroppedAndShown) {
+    struct Case {
+        std::string text;
+        bool control;
+        std::string without;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Pump 1 Größe 中文", false, "Pump 1 Größe 中文", "Pump 1 Größe 中文"},
+        {std::string("a\x00"
+                     "b",
+                     3),
+         true, "ab", "a\\x00b"},
+        {"\x1B[31mred\x7F", true, "[31mred", "\\x1B[31mred\\x7F"},
+        {"tab\there\r\n", true, "tabhere", "tab\\x09here\\x0D\\x0A"},
+        {"csi\xC2\x9B"
+         "2J nel\xC2\x85",
+         true, "csi2J nel", "csi\\u009B2J nel\\u0085"},
+        {"\xC2\xA0\xC2\xA9", false, "\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},  // no-break space, ©
+        {"bad\xFF\xC0\xAF", false, "bad", "bad\\xFF\\xC0\\xAF"},
+        {"cut\xE4\xB8", false, "cut", "cut\\xE4\\xB8"},
+        {"\x80\x9B", false, "", "\\x80\\x9B"},  // stray continuation bytes
+        // A dropped NUL joins no stray lead byte to what follows into a control character.
+        {std::string("\xC2\x00\x9B", 3), true, "", "\\xC2\\x00\\x9B"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HasControlCharacter(c.text), c.control) << c.shown;
+        EXPECT_EQ(WithoutControlCharacters(c.text), c.without) << c.shown;
+        EXPECT_EQ(Visible(c.text), c.shown);
+        EXPECT_TRUE(IsValidUtf8(Visible(c.text))) << c.shown;
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,7 +109,8 @@ TEST_F(CliTest, ReadsPrintOneDecimalValueALine) {
 TEST_F(CliTest, WriteStoresTheValue) {
     StartSim();
     std::string before = sim->Command("get b0.20");
-    if (before.rfind("ok", 0) != 0) GTEST_SKIP() << "the simulator has no b0.20: " << before;
+    // The simulator's table must have it: a regression there fails here, it is no reason to skip.
+    ASSERT_EQ(before.rfind("ok", 0), 0u) << "the simulator has no b0.20: " << before;
     Outcome o = Cli({"--port", sim->slavePath(), "write", "1", "b0.20", "0x9"});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.out, "");
@@ -492,6 +494,58 @@ TEST_F(CliTest, TransfersIdentifyTheConverterOverALineThatLosesAnswers) {
         Cli({"--port", sim->slavePath(), "--baud", "38400", "--delay-ms", "50", "upload", "Pump"});
     EXPECT_EQ(o.err.find("Can't find target"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("transfer b0.00 1/239\n"), std::string::npos) << o.err;
+}
+
+// The ini files hold a few hundred lines: one larger than 1 MiB is not read at all, and the
+// command says which file it is.
+TEST_F(CliTest, OversizedIniFilesAreRefusedWithTheirName) {
+    ASSERT_EQ(Cli({"station", "list"}).exit, 0);  // the program directory is made
+    struct Case {
+        std::string file;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"ports.ini", {"--port", "COM1", "echo", "1"}},
+        {"KVD7700_Module.ini", {"station", "add", "Pump", "01V03", "three phase_4.0kW", "5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = home / c.file;
+        const std::string kept = test::ReadBytes(path.string());
+        { std::ofstream grow(path, std::ios::app); }
+        fs::resize_file(path, (std::uintmax_t{1} << 20) + 1);  // sparse
+        Outcome o = Cli(c.args);
+        EXPECT_EQ(o.exit, 1);
+        for (const std::string& part :
+             {"\"" + path.string() + "\" cannot be read",
+              std::string("it holds 1048577 bytes, more than the 1048576 a file of its kind may "
+                          "hold")})
+            EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+        fs::remove(path);
+        if (!kept.empty()) test::WriteBytes(path.string(), kept);
+    }
+}
+
+// A first start killed while it made the User Database leaves its folder; the next start removes
+// it, but not the folder of a start still at work, which holds its lock.
+TEST_F(CliTest, AStartRemovesTheFoldersOfStartsCutShort) {
+    ASSERT_EQ(Cli({"station", "list"}).exit, 0);
+    const fs::path left = home / "config/.new-user-database-Ab12Cd";
+    const fs::path held = home / "config/.new-user-database-Ef34Gh";
+    for (const fs::path& folder : {left, held}) {
+        fs::create_directories(folder);
+        test::WriteBytes((folder / "User Database.db").string(), "half");
+    }
+    const int lock = open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    Outcome o = Cli({"station", "list"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(held / "User Database.db"));
+    close(lock);
+    EXPECT_EQ(Cli({"station", "list"}).exit, 0);
+    EXPECT_FALSE(fs::exists(held));
 }
 
 TEST_F(CliTest, StationUsageErrorsExitTwo) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/text.h"
 #include "data/parameter_table.h"
 #include "filetools/parameter_file.h"
 #include "program/app_state.h"
@@ -47,6 +48,20 @@ class FileCommandsTest : public ::testing::Test {
         const std::string path = PathOf(name);
         EXPECT_TRUE(WriteParameterFile(path, file).ok());
         return path;
+    }
+
+    // The factory values of 01V03 as a file of station "Fan", for a test to change.
+    ParameterFile FactoryFile() {
+        Result<Database> factory =
+            Database::Open(PathOf("config/Default Database.db"), DatabaseKind::Default);
+        EXPECT_TRUE(factory.ok()) << factory.error();
+        if (!factory) return {};
+        return ParameterFileOf("Fan", "01V03", "6", "three phase_4.0kW", "roof",
+                               test::TableRows(*factory, "01V03"));
+    }
+    std::string Write(const std::string& name, const ParameterFile& file) {
+        EXPECT_TRUE(WriteParameterFile(PathOf(name), file).ok());
+        return PathOf(name);
     }
 
     test::ScratchDir scratch{"velmora-cli-files"};
@@ -198,6 +213,151 @@ TEST_F(FileCommandsTest, FilesThatCannotBeImportedSayWhy) {
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     }
     EXPECT_EQ(Cli({"files"}).out, "Pump\t01V03\tPump\n");
+}
+
+// Names and comments from the command line and from files anybody can write: text that is not
+// UTF-8 is refused where it enters, a control character is refused in a name and dropped from a
+// comment, and every message quotes what it refuses with its control characters shown.
+TEST_F(FileCommandsTest, HostileNamesCommentsAndFileTextsAreRefusedOrCleanedWithAVisibleReason) {
+    ParameterFile controls = FactoryFile();
+    controls.name = "F\x1B[2Jan\xC2\x9B";
+    controls.comment = std::string("ro\x00of\x07\r\n", 8);
+    ParameterFile nulPower = FactoryFile();
+    nulPower.power = std::string("three\x00phase", 11);
+    ParameterFile nulValue = FactoryFile();
+    for (auto& [code, value] : nulValue.values)
+        if (code == "b0.05")
+            value = std::string(
+                "1\x00"
+                "2",
+                3);
+    ParameterFile foreignCodes = FactoryFile();
+    foreignCodes.values = {{"Z9.98", "1"}, {"Z9.99", "2"}};
+    ParameterFile noCodes = FactoryFile();
+    noCodes.values.clear();
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string says;    // a part of standard error
+        std::string listed;  // the new line of "station list"; empty: nothing was added
+    };
+    const Case cases[] = {
+        {{"station", "add", "Pu\xFFmp", "01V03", "three phase_4.0kW", "7"},
+         1,
+         "The name \"Pu\\xFFmp\" is not valid UTF-8 text.",
+         ""},
+        {{"station", "add", "Fan\x1B[31m", "01V03", "three phase_4.0kW", "7"},
+         1,
+         "station add Fan\\x1B[31m: The name \"Fan\\x1B[31m\" holds a control character",
+         ""},
+        {{"station", "add", "Fan\xC2\x9B", "01V03", "three phase_4.0kW", "7"},
+         1,
+         "The name \"Fan\\u009B\" holds a control character",
+         ""},
+        {{"station", "add", "Fan", "01V03", "three phase_4.0kW", "7", "ha\xFEll"},
+         1,
+         "The comment \"ha\\xFEll\" is not valid UTF-8 text.",
+         ""},
+        {{"station", "add", "Fan", "01V03", "three phase_4.0kW\x1B", "7"},
+         1,
+         "\"three phase_4.0kW\\x1B\" is not a power capacity",
+         ""},
+        {{"station", "add", "Fan", "01V03", "three phase_4.0kW", "7", "ha\x07ll\x1B\xC2\x85way"},
+         0,
+         "",
+         "Fan\t7\t01V03\tthree phase_4.0kW\thallway"},
+        {{"station", "import", Write("a.kvp", FactoryFile()), "--name", "F\xC0\xAF", "--address",
+          "8"},
+         1,
+         "The name \"F\\xC0\\xAF\" is not valid UTF-8 text.",
+         ""},
+        {{"station", "import", Write("b.kvp", FactoryFile()), "--comment", "r\x1Boof", "--address",
+          "8"},
+         0,
+         "",
+         "Fan\t8\t01V03\tthree phase_4.0kW\troof"},
+        {{"station", "import", Write("c.kvp", controls), "--address", "8"},
+         0,
+         "",
+         "F2Jan\t8\t01V03\tthree phase_4.0kW\troof"},
+        {{"station", "import", Write("d.kvp", nulPower)},
+         1,
+         "The power capacity \"three\\x00phase\" of the parameter file is not one of \"single "
+         "phase_0.4kW\"",
+         ""},
+        {{"station", "import", Write("e.kvp", nulValue)},
+         1,
+         "The value \"1\\x002\" of b0.05 is not a number.",
+         ""},
+        {{"station", "import", Write("f.kvp", foreignCodes)},
+         1,
+         "velmora-cli: None of the 2 parameters of the parameter file belongs to version 01V03; "
+         "nothing was imported.\n",
+         ""},
+        {{"station", "import", Write("g.kvp", noCodes)},
+         1,
+         "velmora-cli: None of the 0 parameters of the parameter file belongs to version 01V03; "
+         "nothing was imported.\n",
+         ""},
+    };
+    const std::string before = Cli({"station", "list"}).out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        Outcome o = Cli(c.args);
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        // Nothing the operator did not type reaches the terminal.
+        for (char raw : {'\x1B', '\x00', '\x07'})
+            EXPECT_EQ(o.err.find(raw), std::string::npos) << o.err;
+        const std::string list = Cli({"station", "list"}).out;
+        EXPECT_EQ(list, before + (c.listed.empty() ? "" : c.listed + "\n"));
+        if (!c.listed.empty()) {
+            const std::string name = c.listed.substr(0, c.listed.find('\t'));
+            EXPECT_EQ(Cli({"station", "delete", name}).exit, 0);
+        }
+    }
+
+    // A store written by an older version may hold anything: the list shows it, and a tab or a
+    // line end cannot break its lines or columns.
+    {
+        Result<Database> user =
+            Database::Open(PathOf("config/User Database.db"), DatabaseKind::User);
+        ASSERT_TRUE(user.ok()) << user.error();
+        ASSERT_TRUE(user->InsertRow(kNodeTable, {{"Node", Cell::Text("Old\x1B[2J")},
+                                                 {"NodeAddress", Cell::Int(9)},
+                                                 {"NodeComment", Cell::Text("a\tb\nc\xFF")}})
+                        .ok());
+    }
+    EXPECT_EQ(Cli({"station", "list"}).out,
+              before + "Old\\x1B[2J\t9\tNULL\tNULL\ta\\x09b\\x0Ac\\xFF\n");
+}
+
+// Whichever way a station is made, there are at most 31, and the 32nd is refused with the
+// message the Add Slave command shows.
+TEST_F(FileCommandsTest, AnImportKeepsTheStationLimitAsAnAddDoes) {
+    const std::string kvp = Write("Fan.kvp", FactoryFile());
+    {
+        Result<Database> user =
+            Database::Open(PathOf("config/User Database.db"), DatabaseKind::User);
+        ASSERT_TRUE(user.ok()) << user.error();
+        for (int n = 2; n <= 30; ++n)
+            ASSERT_TRUE(user->InsertRow(kNodeTable, {{"Node", Cell::Text(Format("S%d", n))},
+                                                     {"NodeName", Cell::Text("none")}})
+                            .ok());
+    }
+    Outcome thirtyFirst = Cli({"station", "import", kvp, "--name", "Fan31", "--address", "31"});
+    ASSERT_EQ(thirtyFirst.exit, 0) << thirtyFirst.err;
+    const std::vector<std::string> cases[] = {
+        {"station", "import", kvp, "--name", "Fan32", "--address", "32"},
+        {"station", "add", "Fan32", "01V03", "three phase_4.0kW", "32"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        Outcome o = Cli(args);
+        EXPECT_EQ(o.exit, 1) << args[1];
+        EXPECT_EQ(o.err, "Station number exceeds limitation!\n") << args[1];
+    }
+    EXPECT_EQ(Cli({"files"}).out, "Pump\t01V03\tPump\nFan31\t01V03\tFan31\n");
 }
 
 TEST_F(FileCommandsTest, UsageErrorsExitTwo) {

@@ -273,8 +273,7 @@ TEST_F(LineTraffic, AReadWhoseCheckIsNotAnsweredIsKeptBackAndRecorded) {
 // in step with a second check and is answered.
 TEST_F(LineTraffic, ALateAnswerHeardByALaterRequestIsNoAnswer) {
     const std::string code = "b0.20";
-    if (sim_->Command("get " + code).rfind("ok", 0) != 0)
-        GTEST_SKIP() << "the simulator has no " << code;
+    ASSERT_EQ(sim_->Command("get " + code).rfind("ok", 0), 0u) << "the simulator has no " << code;
     const ModbusRequest model = ModbusRequest::Read(1, kRegModelCode, 1);
     ModbusRequest echo = ModbusRequest::Echo(1);
     echo.bytes[4] = 0x5A;
@@ -347,8 +346,7 @@ TEST_F(LineTraffic, BootLoaderFramesGetNoCheckAndAreNotCounted) {
 // theirs), while the same write again does.
 TEST_F(LineTraffic, ALostWriteNeedsNoCheckBeforeOtherRequests) {
     const std::string code = "b0.20";
-    if (sim_->Command("get " + code).rfind("ok", 0) != 0)
-        GTEST_SKIP() << "the simulator has no " << code;
+    ASSERT_EQ(sim_->Command("get " + code).rfind("ok", 0), 0u) << "the simulator has no " << code;
     const int reg = RegisterOfCode(code);
     ModbusRequest read = ModbusRequest::Read(1, reg, 1);
     ASSERT_TRUE(Exchange(read).ok(read));

@@ -203,9 +203,14 @@ TEST_F(SerialPortTest, AWriteNobodyTakesEndsAtItsTimeLimit) {
     LineOpenResult opened = OpenTtyLine(pty.slavePath(), 9600, 0);
     ASSERT_TRUE(opened.line) << opened.error.text;
     const std::vector<std::uint8_t> block(1 << 20, 0x55);
+    const auto start = std::chrono::steady_clock::now();
     const int written = opened.line->Write(block.data(), static_cast<int>(block.size()), 200);
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(written, 0);
     EXPECT_LT(written, static_cast<int>(block.size()));
+    // It waited for its time limit, and not much longer: a loaded machine may add a little.
+    EXPECT_GE(took, std::chrono::milliseconds(200));
+    EXPECT_LT(took, std::chrono::milliseconds(200 + 400));
 
     while (!pty.Receive(block.size(), 50).empty()) {
     }

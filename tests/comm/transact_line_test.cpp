@@ -181,17 +181,30 @@ TEST_F(TransactLineTest, SilenceAfterTheDelayEndsTheAnswer) {
 TEST_F(TransactLineTest, PauseInsideAnAnswerOfKnownLengthDoesNotEndIt) {
     ResponseDelayMs = 0;
     Bytes answer = TwelveRegisters();
-    responder = std::thread([this, answer] {
-        if (pty.Receive(8, 2000).size() != 8) return;
-        pty.Send(Bytes(answer.begin(), answer.begin() + 10));
-        // Ten frame silences at 38400 bit/s, well within the byte time-out.
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        pty.Send(Bytes(answer.begin() + 10, answer.end()));
-    });
-    ModbusRequest request = ModbusRequest::Read(1, kRegMonitorFirst, 12);
-    ModbusAnswer got = Exchange(request);
-    ASSERT_EQ(got.count, 29);
-    EXPECT_EQ(got.Register(11), 12);
+    // The pause is measured where it is made: a loaded machine may stretch it past the byte
+    // time-out, and such a run proves nothing either way, so it is made again. At least one
+    // run must have paused as meant.
+    int meant = 0;
+    for (int attempt = 0; attempt < 5 && meant == 0; ++attempt) {
+        std::chrono::steady_clock::duration paused{};
+        responder = std::thread([this, answer, &paused] {
+            if (pty.Receive(8, 2000).size() != 8) return;
+            pty.Send(Bytes(answer.begin(), answer.begin() + 10));
+            const auto sent = std::chrono::steady_clock::now();
+            // Ten frame silences at 38400 bit/s, well within the byte time-out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            paused = std::chrono::steady_clock::now() - sent;
+            pty.Send(Bytes(answer.begin() + 10, answer.end()));
+        });
+        ModbusRequest request = ModbusRequest::Read(1, kRegMonitorFirst, 12);
+        ModbusAnswer got = Exchange(request);
+        responder.join();
+        if (paused >= kByteTimeout - std::chrono::milliseconds(10)) continue;
+        ++meant;
+        ASSERT_EQ(got.count, 29);
+        EXPECT_EQ(got.Register(11), 12);
+    }
+    EXPECT_EQ(meant, 1) << "every pause was stretched past the byte time-out";
 }
 
 // The first request after the port was opened waits for a frame silence, as every other one:

@@ -72,8 +72,7 @@ TEST_F(TransactSimTest, WriteIsEchoedAndStored) {
     // A parameter register of the simulated converter's factory table.
     const std::string code = "b0.20";
     std::string before = sim->Command("get " + code);
-    if (before.rfind("ok", 0) != 0)
-        GTEST_SKIP() << "the simulator has no " << code << ": " << before;
+    ASSERT_EQ(before.rfind("ok", 0), 0u) << "the simulator has no " << code << ": " << before;
     int value = std::stoi(before.substr(3)) == 7 ? 8 : 7;
     ModbusRequest write = ModbusRequest::Write(1, RegisterOfCode(code), value);
     EXPECT_EQ(Transact(write), 8);

@@ -3,6 +3,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "data/factory_text.h"
 #include "data/store.h"
 #include "data/store_fixture.h"
@@ -192,6 +196,46 @@ TEST_F(StoreTest, RolledBackTransactionLeavesNothingBehind) {
     after = db.ReadTable("Keep");
     VELMORA_ASSERT_OK(after);
     EXPECT_EQ(TextColumn(*after, "Code"), (std::vector<std::string>{"b0.00", "b0.01"}));
+}
+
+// Two programs on one file: while one writes, the other's transaction waits its turn (the busy
+// timeout) instead of failing. Begun as a reader, as the upload and the registry read before
+// they write, it could not wait: it would be refused the moment it came to write.
+TEST_F(StoreTest, ATransactionWaitsWhileAnotherConnectionWrites) {
+    {
+        Database made = NewDatabase("shared.db");
+        VELMORA_ASSERT_OK(made.CreateTable(kInterVersionTable, InterVersionColumns()));
+        VELMORA_ASSERT_OK(made.CreateTable("T", {Column::Text("Code", 50)}));
+    }
+    Result<Database> writer = Database::Open(PathOf("shared.db"), DatabaseKind::Default);
+    VELMORA_ASSERT_OK(writer);
+    Result<Database> waiter = Database::Open(PathOf("shared.db"), DatabaseKind::Default);
+    VELMORA_ASSERT_OK(waiter);
+
+    std::atomic<bool> holding{false};
+    std::jthread holder([&] {
+        auto tx = Transaction::Begin(*writer);
+        EXPECT_TRUE(tx.ok()) << tx.error();
+        EXPECT_TRUE(writer->InsertRow("T", {{"Code", Cell::Text("first")}}).ok());
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (tx) {
+            EXPECT_TRUE(tx->Commit().ok());
+        }
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        auto tx = Transaction::Begin(*waiter);
+        VELMORA_ASSERT_OK(tx);
+        VELMORA_ASSERT_OK(waiter->ReadTable("T"));
+        VELMORA_ASSERT_OK(waiter->InsertRow("T", {{"Code", Cell::Text("second")}}));
+        VELMORA_ASSERT_OK(tx->Commit());
+    }
+    holder.join();
+    auto data = waiter->ReadTable("T");
+    VELMORA_ASSERT_OK(data);
+    EXPECT_EQ(TextColumn(*data, "Code"), (std::vector<std::string>{"first", "second"}));
 }
 
 // A group column is deleted from a file that anybody may have written: its catalogue's names

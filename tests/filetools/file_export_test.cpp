@@ -292,6 +292,60 @@ TEST_F(WorkbookTest, ASpreadsheetReaderSeesTheSheetsCellsAndFormats) {
     }
 }
 
+// A store written by an older version may hold any bytes in a name, a comment or a value: the
+// workbook stays well-formed all the same, as a spreadsheet reader shows by reading it.
+TEST_F(WorkbookTest, AWorkbookIsWellFormedWhateverItsTextsHold) {
+    SpreadsheetContent content;
+    content.stationSheet = "Pu\x01mp\xFF";
+    content.exportTime = "now";
+    content.device = {"Pu\x01mp\xFF", "KVD7700", "01V03", "three phase_4.0kW",
+                      std::string("a\x00"
+                                  "b\x0B"
+                                  "c\xEF\xBF\xBE"
+                                  "d\tx\xC0\xAF",
+                                  13)};
+    content.parameters.push_back({"b0.05", "na\x1Bme", "0", "100",
+                                  "1\x1F"
+                                  "2",
+                                  "\xED\xA0\x80"});
+    const std::string path = (dir_ / "Pump.xlsx").string();
+    Status written = WriteSpreadsheet(path, content);
+    ASSERT_TRUE(written.ok()) << written.error();
+
+    const Workbook book = ReadBack(path);
+    ASSERT_EQ(book.sheets, (std::vector<std::string>{"Pump\uFFFD", "Parameter", "Reserved"}));
+    const std::map<std::string, std::string> expected[] = {
+        {{"A4", "Pump\uFFFD"}, {"E4", "abcd\tx\uFFFD\uFFFD"}},
+        {{"B2", "name"}, {"E2", "12"}, {"F2", "\uFFFD\uFFFD\uFFFD"}},
+    };
+    const char* sheets[] = {"Pump\uFFFD", "Parameter"};
+    for (int k = 0; k < 2; ++k) {
+        for (const auto& [at, value] : expected[k]) {
+            ASSERT_TRUE(book.cells.count(sheets[k]) && book.cells.at(sheets[k]).count(at)) << at;
+            EXPECT_EQ(book.cells.at(sheets[k]).at(at).value, value) << at;
+        }
+    }
+}
+
+// The spreadsheet library tells its reasons on standard error: they are caught and become part
+// of the failure it reports, and nothing reaches the terminal.
+TEST_F(WorkbookTest, TheLibrarysOwnMessagesBecomeTheReason) {
+    SpreadsheetContent content;
+    content.stationSheet = "Parameter";  // the name of the second sheet
+    const std::string path = (dir_ / "Pump.xlsx").string();
+    ::testing::internal::CaptureStderr();
+    Status written = WriteSpreadsheet(path, content);
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(),
+              "Cannot write " + path +
+                  ": cannot add the sheet \"Parameter\" (workbook_add_worksheet(): "
+                  "worksheet name 'Parameter' has error: Worksheet name is "
+                  "already in use.)");
+    EXPECT_EQ(terminal, "");
+    EXPECT_FALSE(fs::exists(path));
+}
+
 class FileExportTest : public test::StationDbTest {};
 
 TEST_F(FileExportTest, AFailedExportLeavesTheTargetAsItWas) {

@@ -217,6 +217,45 @@ TEST_F(LanguageTest, ChoosesTheFirstFileInListingOrder) {
     }
 }
 
+// A language file or setting.ini of more than 1 MiB is none: it is not read, the start goes
+// on with the files that are, and the error names it. An oversized setting.ini stays as it is.
+TEST_F(LanguageTest, OversizedFilesAreNotReadAndAreNamed) {
+    const std::string language = paths_.languageDir + "Multi_de.ini";
+    struct Case {
+        const char* what;
+        std::string oversized;  // the file grown past the limit
+        std::string settings;   // setting.ini afterwards; empty: as grown
+    };
+    const Case cases[] = {
+        {"a language file", language, "[Setting]\r\nLanguage=English\r\n"},
+        {"setting.ini", paths_.settingsFile, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(paths_.languageDir);
+        Write(paths_.settingsFile, "[Setting]\r\nLanguage=Deutsch\r\n");
+        WriteLanguage("Multi_de.ini", "Deutsch");
+        std::ofstream(c.oversized, std::ios::binary | std::ios::app)
+            << std::string(kMaxIniFileBytes + 1 - fs::file_size(c.oversized), ';');
+        const std::uintmax_t size = fs::file_size(c.oversized);
+        ASSERT_GT(size, kMaxIniFileBytes);
+
+        Status s = SetLanguage("", paths_);
+        ASSERT_FALSE(s.ok()) << c.what;
+        EXPECT_EQ(s.error(), "The file \"" + c.oversized + "\" cannot be read: it holds " +
+                                 std::to_string(size) +
+                                 " bytes, more than the 1048576 a file of its kind may hold.")
+            << c.what;
+        EXPECT_EQ(fs::path(AppState::Get().LanguageFile()).filename().string(), "Multi_eng.ini")
+            << c.what;
+        EXPECT_EQ(LoadText("ID_LeftView_Slave"), "Slave Info") << c.what;
+        if (c.settings.empty()) {
+            EXPECT_EQ(fs::file_size(paths_.settingsFile), size) << c.what;
+        } else {
+            EXPECT_EQ(ReadBytes(paths_.settingsFile), c.settings) << c.what;
+        }
+    }
+}
+
 TEST_F(LanguageTest, UnwritableLanguageFolderIsReportedAndEnglishStillShows) {
     Write(paths_.languageDir.substr(0, paths_.languageDir.size() - 1), "a file, not a folder");
     Status s = SetLanguage("Deutsch", paths_);

@@ -131,9 +131,18 @@ TEST_F(OnlineCheckTest, NoExchangeOnceTheNetworkIsDisconnected) {
     NetworkConnected = true;
     ASSERT_EQ(Check(), OnlineCheckResult::Identified);
     Control(*sim_, "silent on");
-    ResponseDelayMs = 300;
+    ResponseDelayMs = 2000;
+    auto heard = [&] {
+        const std::string stats = sim_->Command("stats");
+        const std::size_t at = stats.find("requests ");
+        return at == std::string::npos ? -1L : std::stol(stats.substr(at + 9));
+    };
+    const long before = heard();
     std::thread pass([&] { EXPECT_EQ(Check(), OnlineCheckResult::NotConnected); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The Disconnection comes while the pass waits for its answer: once its request has come.
+    for (int waited = 0; heard() == before && waited < 5000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(heard(), before);
     Disconnection(std::chrono::milliseconds(10));
     pass.join();
     EXPECT_EQ(failures_.load(), 0);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string_view>
+
 namespace velmora::test {
 
 Outcome RunCli(const std::vector<std::string>& args, const std::string& home, int uid) {
@@ -19,15 +21,23 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& home, in
     for (std::string& a : copies)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The environment is made before the fork: between fork and exec the child may only make
+    // calls that cannot wait for a lock, since tests run several programs from several threads.
+    std::vector<std::string> environment{"VELMORA_HOME=" + home};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).substr(0, 13) != "VELMORA_HOME=") environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
-        setenv("VELMORA_HOME", home.c_str(), 1);
         if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
                          setuid(static_cast<uid_t>(uid)) != 0))
             _exit(126);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);

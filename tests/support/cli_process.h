@@ -14,7 +14,7 @@ struct Outcome {
 };
 
 // Runs <bin>/velmora-cli with these arguments and the program directory `home`, optionally
-// as another user (uid >= 0, which needs root).
+// as another user (uid >= 0, which needs root). Several may run at once from several threads.
 Outcome RunCli(const std::vector<std::string>& args, const std::string& home, int uid = -1);
 
 }  // namespace velmora::test

@@ -338,7 +338,6 @@ TEST_F(TransferTest, AnAnswerToAnExchangeBeforeTheUploadIsNeverStored) {
     SetField("b0.01", "First", Cell::Int(1));
     Control(*sim_, "set 0x5000 4242");
     Control(*sim_, "set b0.00 1");
-    const std::map<std::string, std::string> before = CurrentValues();
     Control(*sim_, "fault late-ms 400");
     Control(*sim_, "fault late 1");
     ResponseDelayMs = 20;
@@ -349,15 +348,17 @@ TEST_F(TransferTest, AnAnswerToAnExchangeBeforeTheUploadIsNeverStored) {
     ResponseDelayMs = 2000;
     for (bool blocks : {false, true}) {
         SCOPED_TRACE(blocks ? "block reads" : "single reads");
+        const std::map<std::string, std::string> before = CurrentValues();
         TransferRun run = Transfer(Settings(true, "First", blocks));
         ASSERT_EQ(Codes(run.entries), (std::vector<std::string>{"b0.00", "b0.01"}));
-        for (const ParameterRecord& r : Rows(kTable))
-            if (r.code == "b0.00") {
-                EXPECT_NE(r.currentValue, RegisterToText(r.code, r.coefficient, r.attribute, 4242));
-                if (r.currentValue != before.at(r.code)) {
-                    EXPECT_EQ(r.currentValue, Expected(r));
-                }
-            }
+        // Every row reported as read holds the converter's value, every other row its own.
+        const std::vector<ParameterRecord> rows = Rows(kTable);
+        for (std::size_t i = 0; i < run.entries.size(); ++i) {
+            const ParameterRecord& r = rows[run.entries[i].row];
+            EXPECT_NE(r.currentValue, RegisterToText(r.code, r.coefficient, r.attribute, 4242));
+            EXPECT_EQ(r.currentValue, run.results.done[i] ? Expected(r) : before.at(r.code))
+                << r.code;
+        }
         // The next run starts after a poll that did not fail.
         Control(*sim_, "fault late 1");
         ResponseDelayMs = 20;
@@ -466,13 +467,17 @@ TEST_F(TransferTest, SpoiltAnswersNeverStoreAWrongValue) {
     struct Fault {
         std::string name;
         int every;
-    } faults[] = {{"drop", 3}, {"corrupt", 4}, {"truncate", 5}, {"wrong-address", 3}, {"late", 5}};
-    // Room for a loaded machine (an answer at 38400 bit/s starts within 3 ms): a lost converter
-    // is not what this test is about.
-    ResponseDelayMs = 50;
-    // A late answer comes while the next read waits for its own. (A converter that holds an
-    // answer for three waits in a row counts as lost.)
-    Control(*sim_, "fault late-ms 75");
+        int waitMs;  // the answer wait while the fault is on
+    } faults[] = {{"drop", 3, 50},
+                  {"corrupt", 4, 50},
+                  {"truncate", 5, 50},
+                  {"wrong-address", 3, 50},
+                  {"late", 10, test::kAnswerWaitMs}};
+    // A late answer comes while the next read waits for its own: later than a whole wait, with
+    // the suite's margin for a loaded machine, and well before the end of the next one. (A
+    // converter that holds an answer for three waits in a row counts as lost.) For the other
+    // faults an answer a loaded machine delays past the short wait is one more failed read.
+    Control(*sim_, "fault late-ms " + std::to_string(test::kAnswerWaitMs + 200));
     SpreadSimValues();
     for (bool blocks : {false, true}) {
         for (const Fault& fault : faults) {
@@ -481,22 +486,26 @@ TEST_F(TransferTest, SpoiltAnswersNeverStoreAWrongValue) {
             MakeStationTable(kTable, "01V03");
             const std::map<std::string, std::string> before = CurrentValues();
             Control(*sim_, "fault " + fault.name + " " + std::to_string(fault.every));
+            ResponseDelayMs = fault.waitMs;
             const std::size_t messagesBefore = prompt_.messages().size();
 
             TransferRun run = Transfer(Settings(true, "", blocks));
             Control(*sim_, "fault " + fault.name + " 0");
             EXPECT_EQ(run.results.end, TransferEnd::Complete);
-            // Isolated failures: message 23 for each parameter that was not read.
+            // Isolated failures: message 23 for each parameter that was not read. A fault on
+            // every n-th answer spoils about one read in n.
             if (!blocks) {
-                EXPECT_GT(run.results.failed, run.entries.size() / 8);
+                EXPECT_GT(run.results.failed, run.entries.size() / (2 * fault.every));
             }
             EXPECT_EQ(prompt_.messages().size() - messagesBefore, run.results.failed);
             EXPECT_EQ(run.results.transferred(), run.entries.size() - run.results.failed);
-            for (const ParameterRecord& r : Rows(kTable)) {
-                // A row keeps its table value or holds exactly the converter's.
-                if (r.currentValue != before.at(r.code)) {
-                    EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
-                }
+            // Every row reported as read holds exactly the converter's value, every other row
+            // its table value.
+            const std::vector<ParameterRecord> rows = Rows(kTable);
+            for (std::size_t i = 0; i < run.entries.size(); ++i) {
+                const ParameterRecord& r = rows[run.entries[i].row];
+                EXPECT_EQ(r.currentValue, run.results.done[i] ? Spread(r) : before.at(r.code))
+                    << r.code;
             }
         }
     }

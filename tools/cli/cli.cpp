@@ -21,7 +21,12 @@ int UsageError(const std::string& problem) {
 }
 
 int Failure(const std::string& text) {
-    std::fprintf(stderr, "velmora-cli: %s\n", text.c_str());
+    // Quoted texts come with their control characters shown; a NUL that slipped through would
+    // still cut the message at it.
+    std::string shown;
+    for (char c : text)
+        shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
+    std::fprintf(stderr, "velmora-cli: %s\n", shown.c_str());
     return kExitFailed;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "commands.h"
 #include "filetools/file_compare.h"
 #include "filetools/file_export.h"
@@ -69,18 +70,20 @@ int Import(const Args& args) {
     if (std::string problem = ParseImport(args, a); !problem.empty()) return UsageError(problem);
     ProgramDatabases databases;
     if (!databases.ok()) return kExitFailed;
+    StationRegistry registry(UserDb(), DefaultDb());
+    // As station add: beyond the limit, message 39 before anything else.
+    if (!registry.CheckStationLimit()) return kExitFailed;  // the message has been shown
     Checked<ImportPlan> plan = PrepareImport(DefaultDb(), a.path);
     if (!plan) return Failure(plan.error());
     const ImportChoices choices{
         a.name.value_or(plan->name), a.address.value_or(plan->address),
         a.comment.value_or(plan->comment),
         a.useDefaults ? InvalidValues::UseFactoryDefaults : InvalidValues::Refuse};
-    StationRegistry registry(UserDb(), DefaultDb());
     Checked<ImportReport> report = ImportStation(registry, *plan, choices);
     if (!report) return Failure(report.error());
     for (const KeyedText& note : ImportNotes(*report))
         std::fprintf(stderr, "%s\n", InEnglish({note}).c_str());
-    std::printf("%s\n", report->name.c_str());
+    std::printf("%s\n", Visible(report->name).c_str());
     return kExitOk;
 }
 
@@ -95,7 +98,8 @@ Result<CompareSide> SideNamed(StationRegistry& registry, const std::string& name
     if (!files) return Error{files.error()};
     for (const ParameterFileEntry& f : *files)
         if (f.table == name) return CompareSide{f.table};
-    return Error{"\"" + name + "\" is neither a station nor a parameter file (NAME_VERSION)."};
+    return Error{"\"" + Visible(name) +
+                 "\" is neither a station nor a parameter file (NAME_VERSION)."};
 }
 
 int Compare(const Args& args) {
@@ -112,8 +116,8 @@ int Compare(const Args& args) {
         CompareParameterFiles(UserDb(), *first, *second, CompareColumns{});
     if (!rows) return Failure(rows.error());
     for (const Difference& d : *rows)
-        std::printf("%s\t%s\t%s\t%s\n", d.code.c_str(), d.name.c_str(), d.first.c_str(),
-                    d.second.c_str());
+        std::printf("%s\t%s\t%s\t%s\n", Visible(d.code).c_str(), Visible(d.name).c_str(),
+                    Visible(d.first).c_str(), Visible(d.second).c_str());
     std::printf("%zu different parameters\n", rows->size());
     return kExitOk;
 }
@@ -146,7 +150,8 @@ int RunFiles(const Args& args) {
     Result<std::vector<ParameterFileEntry>> files = ListParameterFiles(UserDb());
     if (!files) return Failure(files.error());
     for (const ParameterFileEntry& f : *files)
-        std::printf("%s\t%s\t%s\n", f.name.c_str(), f.version.c_str(), f.station.c_str());
+        std::printf("%s\t%s\t%s\n", Visible(f.name).c_str(), Visible(f.version).c_str(),
+                    Visible(f.station).c_str());
     return kExitOk;
 }
 

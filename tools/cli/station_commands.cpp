@@ -3,6 +3,7 @@
 // compare in file_commands.cpp).
 #include <cstdio>
 
+#include "base/text.h"
 #include "commands.h"
 #include "program/databases.h"
 #include "stations/station_registry.h"
@@ -39,22 +40,25 @@ int RunStation(const Args& args) {
         if (rest == 5) station.comment = args[5];
         if (!registry.CheckStationLimit()) return kExitFailed;  // the message has been shown
         if (Status added = registry.AddStation(station); !added)
-            return Failure("station add " + station.name + ": " + added.error());
+            return Failure("station add " + Visible(station.name) + ": " + added.error());
         return kExitOk;
     }
     if (op == "list") {
         Result<std::vector<StationRow>> stations = registry.Stations();
         if (!stations) return Failure(stations.error());
+        // A store written by an older version may hold any bytes: shown, they could not break
+        // a line or the columns, nor send the terminal an escape sequence.
         for (const StationRow& s : *stations)
-            std::printf("%s\t%s\t%s\t%s\t%s\n", s.node.c_str(), s.address.c_str(),
-                        s.version.c_str(), s.power.c_str(), s.comment.c_str());
+            std::printf("%s\t%s\t%s\t%s\t%s\n", Visible(s.node).c_str(), Visible(s.address).c_str(),
+                        Visible(s.version).c_str(), Visible(s.power).c_str(),
+                        Visible(s.comment).c_str());
         return kExitOk;
     }
     const std::string name(args[1]);
     if (!registry.SelectStation(name))
-        return Failure("station delete: there is no slave named \"" + name + "\".");
+        return Failure("station delete: there is no slave named \"" + Visible(name) + "\".");
     if (Status deleted = registry.DeleteStation(AppState::Get().Selected().table); !deleted)
-        return Failure("station delete " + name + ": " + deleted.error());
+        return Failure("station delete " + Visible(name) + ": " + deleted.error());
     return kExitOk;
 }
 

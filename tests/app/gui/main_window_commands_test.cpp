@@ -158,7 +158,7 @@ TEST_F(MainWindowCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall
     ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow_.get()));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
-    QTest::qWait(50);
+    Settle();
     EXPECT_EQ(boxes.seen().size(), 1u);
     tree()->setFocus();
 
@@ -168,14 +168,14 @@ TEST_F(MainWindowCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall
     ASSERT_TRUE(mainWindow_->action(kCmdDeleteSlave)->isEnabled());
     QTest::keyClick(tree(), Qt::Key_Delete);
     mainWindow_->RunCommand(kCmdDeleteSlave);
-    QTest::qWait(50);
+    Settle();
     EXPECT_EQ(boxes.seen().size(), 1u);
 
     // After the tick the action is disabled as well.
     EXPECT_TRUE(Eventually([&] { return !mainWindow_->action(kCmdDeleteSlave)->isEnabled(); }));
     QTest::keyClick(tree(), Qt::Key_Delete);
     QTest::keyClick(tree(), Qt::Key_N, Qt::ControlModifier);
-    QTest::qWait(50);
+    Settle();
     EXPECT_EQ(boxes.seen().size(), 1u);
     EXPECT_NE(StationItem("Pump"), nullptr);
 }

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,9 +102,32 @@ class MainWindowFixture : public ::testing::Test {
         Settle();
     }
 
-    // Long enough for timer 5 (100 ms) and timer 1 (10 ms) to have ticked on an idle machine;
-    // used where something must not happen.
-    static void Settle() { QTest::qWait(250); }
+    // Used where something must not happen: waits until every periodic timer of the windows
+    // (timer 5, 100 ms; timer 1, 10 ms) has ticked twice more, so that the window has processed
+    // everything that came before, however late a loaded machine runs them.
+    static void Settle() {
+        std::vector<int> ticks;
+        std::vector<QMetaObject::Connection> counting;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QTimer* timer : window->findChildren<QTimer*>())
+                if (timer->isActive() && !timer->isSingleShot() && timer->interval() <= 100)
+                    ticks.push_back(0);
+        std::size_t next = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QTimer* timer : window->findChildren<QTimer*>())
+                if (timer->isActive() && !timer->isSingleShot() && timer->interval() <= 100) {
+                    int* count = &ticks[next++];
+                    counting.push_back(
+                        QObject::connect(timer, &QTimer::timeout, [count] { ++*count; }));
+                }
+        QTest::qWait(250);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::all_of(ticks.begin(), ticks.end(), [](int n) { return n >= 2; }); },
+            5000))
+            << "the window's timers did not tick";
+        for (const QMetaObject::Connection& c : counting)
+            QObject::disconnect(c);
+    }
     // Waits for something the timers bring about; a loaded machine may delay their ticks.
     static bool Eventually(const std::function<bool()>& done) {
         return QTest::qWaitFor(done, 5000);

@@ -234,6 +234,124 @@ TEST_F(ImportDialogTest,
     }
 }
 
+// Files anybody can write, through the window: each refusal quotes the file's text with its
+// control characters shown, a name loses what a name cannot hold and a comment its control
+// characters, a file of no known code imports nothing, and the station limit holds.
+TEST_F(ImportDialogTest, HostileFilesAreRefusedOrCleanedWithAVisibleReason) {
+    Result<std::vector<ParameterRecord>> rows = ReadParameterTable(DefaultDb(), "01V03");
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    const ParameterFile factory =
+        ParameterFileOf("Fan", "01V03", "6", "three phase_4.0kW", "roof", *rows);
+    ParameterFile controls = factory;
+    controls.name = "F\x1B[2Jan\xC2\x9B";
+    controls.comment = std::string("ro\x00of\x07\r\n", 8);
+    ParameterFile nulPower = factory;
+    nulPower.power = std::string("three\x00phase", 11);
+    ParameterFile nulValue = factory;
+    for (auto& [code, value] : nulValue.values)
+        if (code == "b0.05")
+            value = std::string(
+                "1\x00"
+                "2",
+                3);
+    ParameterFile foreignCodes = factory;
+    foreignCodes.values = {{"Z9.98", "1"}, {"Z9.99", "2"}};
+
+    struct Case {
+        const char* what;
+        ParameterFile file;
+        std::string says;     // a part of the first box; empty: no box
+        std::string station;  // the station made ("name|comment"); empty: none
+    };
+    const Case cases[] = {
+        {"control characters in name and comment", controls, "", "F2Jan|roof"},
+        {"a NUL in the power", nulPower,
+         "The power capacity \"three\\x00phase\" of the parameter file is not one of", ""},
+        {"a NUL in a value", nulValue, "The value \"1\\x002\" of b0.05 is not a number", ""},
+        {"no code of the version", foreignCodes,
+         "None of the 2 parameters of the parameter file belongs to version 01V03; nothing was "
+         "imported.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> texts;
+        BoxAnswers boxes([&](QWidget* box) {
+            if (auto* dialog = qobject_cast<ImportDialog*>(box)) {
+                QTimer::singleShot(0, dialog->okButton(), &QPushButton::click);
+                return;
+            }
+            texts.push_back(WindowText(box));
+            if (!PressButton(box, "OK")) PressButton(box, "Cancel");
+        });
+        const std::string path = Path("hostile.kvp");
+        ASSERT_TRUE(WriteParameterFile(path, c.file).ok());
+        answers_.push_back(QString::fromStdString(path));
+        EXPECT_EQ(ImportDialog::ImportFile(*registry_, DefaultDb(), nullptr, {}),
+                  !c.station.empty());
+        if (c.says.empty()) {
+            EXPECT_TRUE(texts.empty()) << texts.front();
+        } else {
+            ASSERT_FALSE(texts.empty());
+            EXPECT_NE(texts[0].find(c.says), std::string::npos) << texts[0];
+        }
+        Result<std::vector<StationRow>> stations = registry_->Stations();
+        ASSERT_TRUE(stations.ok()) << stations.error();
+        ASSERT_EQ(stations->size(), c.station.empty() ? 0u : 1u);
+        if (!c.station.empty()) {
+            EXPECT_EQ(stations->front().node + "|" + stations->front().comment, c.station);
+            ASSERT_TRUE(registry_->DeleteStation(stations->front().nodeName).ok());
+        }
+    }
+
+    // At the limit the operator is told before a file is asked for.
+    for (int n = 1; n <= kMaxStations; ++n)
+        ASSERT_TRUE(UserDb()
+                        .InsertRow(kNodeTable, {{"Node", Cell::Text("S" + std::to_string(n))},
+                                                {"NodeName", Cell::Text("none")}})
+                        .ok());
+    BoxAnswers boxes([](QWidget* box) { box->close(); });  // the program's own box, message 39
+    const std::size_t asked = questions_.size();
+    answers_.push_back(QString::fromStdString(Path("hostile.kvp")));
+    ASSERT_TRUE(WriteParameterFile(Path("hostile.kvp"), factory).ok());
+    EXPECT_FALSE(ImportDialog::ImportFile(*registry_, DefaultDb(), nullptr, {}));
+    EXPECT_EQ(questions_.size(), asked);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_NE(boxes.seen()[0].find("Station number exceeds limitation!"), std::string::npos)
+        << boxes.seen()[0];
+    answers_.clear();
+}
+
+// What the registry refuses when OK is pressed is told in the language in use.
+TEST_F(ImportDialogTest, RefusalsOfTheRegistryAreInTheLanguageInUse) {
+    AddStation("Mixer");
+    const ImportPlan plan = Plan(WriteFile("Pump", "12"));
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Multi_eng.ini", "a table named \"MIXER_01V03\" in another letter case"},
+        {"Multi_de.ini", "eine Tabelle \"MIXER_01V03\" in anderer Groß-/Kleinschreibung"},
+        {"Multi_ch.ini", "已有仅大小写不同的表“MIXER_01V03”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) + "/data/language/" +
+                                        c.file);
+        ImportDialog dialog(*registry_, plan);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.nameEdit()->setText("MIXER");
+        OkBoxes boxes;
+        dialog.okButton()->click();
+        ASSERT_EQ(boxes.texts().size(), 1u);
+        EXPECT_NE(boxes.texts()[0].find(c.says), std::string::npos) << boxes.texts()[0];
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    AppState::Get().SetLanguageFile("");
+}
+
 TEST_F(ImportDialogTest, WhatTheImportTellsIsInTheLanguageInUse) {
     struct Case {
         const char* file;

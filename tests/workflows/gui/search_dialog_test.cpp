@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
+#include <sstream>
+
 #include "comm/com_settings.h"
 #include "support/line_fixture.h"
 #include "workflows/SearchDialog.h"
@@ -128,20 +131,32 @@ TEST_F(SearchDialogTest, CancelClosesAtOnceAndTheWorkerStopsAfterItsAttempt) {
     MapPorts({{1, sim->slavePath()}});
     Store(1, 0, 0);
 
+    // The echoes the simulator has heard, for it or another address: it counts them as they
+    // come, where the window may lag behind the worker on a loaded machine.
+    auto heard = [&sim] {
+        std::istringstream stats(sim->Command("stats"));
+        std::map<std::string, long> count;
+        std::string word;
+        long n = 0;
+        stats >> word;  // "ok"
+        while (stats >> word >> n)
+            count[word] = n;
+        return count["requests"] + count["other-station"];
+    };
     SearchDialog dialog(*user_, {"COM1"});
-    int shownAtCancel = -1;
+    long heardAtCancel = -1;
     const int result = Run(dialog, [&](SearchDialog& d) {
-        if (shownAtCancel < 0 && d.progressBar()->value() >= 3) {
-            shownAtCancel = d.progressBar()->value();
+        if (heardAtCancel < 0 && d.progressBar()->value() >= 3) {
+            heardAtCancel = heard();
             QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
             EXPECT_FALSE(d.isVisible());
         }
     });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(dialog.outcome().result, SearchResult::Cancelled);
-    // The worker finished the attempt under way (and at most one that ended before its report
-    // reached the window) and started no other.
-    EXPECT_LE(dialog.outcome().attempts, shownAtCancel + 2);
+    // The worker finished the echo under way and sent no other.
+    ASSERT_GE(heardAtCancel, 3);
+    EXPECT_LE(heard(), heardAtCancel + 1);
     EXPECT_TRUE(prompt_.errors().empty());
     ComOption stored = Stored();
     EXPECT_EQ(stored.interfaceNumber, 1);
