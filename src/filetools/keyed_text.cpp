@@ -26,7 +26,7 @@ std::string Joined(const std::vector<KeyedText>& lines, Load load) {
         if (line.key.empty())
             out += line.args.empty() ? std::string() : line.args.front();
         else
-            out += FillPlaces(load(line.key), line.args);
+            out += Filled(load(line.key), line.args);
     }
     return out;
 }
