@@ -76,9 +76,12 @@ FirmwareDialog::FirmwareDialog(QWidget* parent)
     progress_->setTextVisible(false);
     progress_->setRange(0, kEraseFrames);
     progress_->setValue(0);
-    // A long failure text must not widen the window; the whole text is in the tooltip.
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status_->setMinimumHeight(status_->fontMetrics().height() + 4);
+    // A long text must not widen the window: it wraps, with room for four lines, so that a
+    // reason or what to check is read whole. The whole text is also in the tooltip.
+    status_->setWordWrap(true);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    status_->setMinimumHeight(4 * status_->fontMetrics().lineSpacing() + 4);
 
     auto* link = new QGroupBox("Connect", this);
     auto* linkRow = new QHBoxLayout(link);
@@ -180,6 +183,9 @@ void FirmwareDialog::ShowLinkState(bool connected) {
 
 void FirmwareDialog::ApplyEnablement() {
     const bool idle = !running_;
+    // The list is what a run sends: it does not change under one.
+    openFile_->setEnabled(idle);
+    remove_->setEnabled(idle);
     connect_->setEnabled(idle && connectAllowed_);
     disconnect_->setEnabled(idle && disconnectAllowed_);
     // Nothing is erased, or programmed, before the image is known to be good.
@@ -281,8 +287,10 @@ void FirmwareDialog::ShowProgress(FlashStep step, int done, int total) {
 
 void FirmwareDialog::OnErase() {
     eraseAllowed_ = false;
-    // From the first erase frame on, the converter runs no firmware until it is rebooted.
+    // From the first erase frame on, the converter runs no firmware until it is rebooted, and
+    // a reboot starts none before a Program has finished.
     held_ = true;
+    programmed_ = false;
     StartStep(kEraseFrames, kErasingText);
     StartWorker([this](const FlashProgress& progress) { return session_.Erase(progress); },
                 &FirmwareDialog::OnEraseFinished);
@@ -332,6 +340,7 @@ void FirmwareDialog::OnProgramFinished(const Status& result) {
     }
     // Region 2 answers that did not come are told, not judged: the converter coming back
     // after the reboot is.
+    programmed_ = true;
     status_->setText(QString::fromStdString(ProgramEndText(session_.unansweredBlocks())));
     status_->setToolTip(status_->text());
     progress_->setValue(kProgramFrames);
@@ -341,14 +350,16 @@ void FirmwareDialog::OnProgramFinished(const Status& result) {
 Status FirmwareDialog::SendReboot() {
     StartStep(1, "Rebooting...");
     Status rebooted = session_.Reboot();
-    if (rebooted) {
-        held_ = false;
-        progress_->setValue(1);
-    }
+    // The converter is held until it answers again: the look for it tells.
+    if (rebooted) progress_->setValue(1);
     return rebooted;
 }
 
 void FirmwareDialog::OnReboot() {
+    RebootAndLook(false);
+}
+
+void FirmwareDialog::RebootAndLook(bool thenClose) {
     if (station_.address == 0) {
         bool given = false;
         const int address =
@@ -361,9 +372,10 @@ void FirmwareDialog::OnReboot() {
         ShowFailure(rebooted);
         return;
     }
-    // The converter starts its firmware: no boot loader is on the line any more. The port
-    // stays open, for the look below and for a Connect that calls the boot loader again.
+    // The converter leaves its boot loader if its flash is good: no boot loader is on the line
+    // any more. The port stays open for the look below, which closes it.
     ShowLinkState(false);
+    closeWhenConfirmed_ = thenClose;
     // Only the converter answering again at its own line settings tells that the update took.
     const StationLine station = station_;
     const std::chrono::milliseconds limit = confirmLimit_;
@@ -390,7 +402,19 @@ void FirmwareDialog::OnReboot() {
 }
 
 void FirmwareDialog::OnConfirmFinished(const Status& result) {
+    // Closed at the end of every look: a device replugged meanwhile is opened afresh by the
+    // next Connect instead of through a dead descriptor.
+    ClosePort();
     progress_->setValue(progress_->maximum());
+    const bool thenClose = closeWhenConfirmed_;
+    closeWhenConfirmed_ = false;
+    if (result) {
+        held_ = false;
+        if (thenClose) {
+            QDialog::reject();
+            return;
+        }
+    }
     if (!result) {
         lamp_->SetLed(Lamp::kRed, Lamp::kLit, 0);
         status_->setText(QString::fromStdString(result.error()));
@@ -404,6 +428,10 @@ void FirmwareDialog::OnConfirmFinished(const Status& result) {
 
 void FirmwareDialog::SetAnswerWait(std::chrono::milliseconds wait) {
     session_.SetAnswerWait(wait);
+}
+
+void FirmwareDialog::SetRegion2AnswerWait(std::chrono::milliseconds wait) {
+    session_.SetRegion2AnswerWait(wait);
 }
 
 QString FirmwareDialog::ImageNote(const HexLoad& load) const {
@@ -456,16 +484,18 @@ void FirmwareDialog::reject() {
     if (running_) return;
     if (held_) {
         // Cancel, the cautious answer, comes last: the default and what Escape chooses.
-        const int choice = QuestionDialog::Choose(
-            this, kHeldText, {kRebootNowText, kExitAnywayText, kCancelText});
+        QString text = kHeldText;
+        if (!programmed_) text += QString("\n") + kNotProgrammedText;
+        const int choice =
+            QuestionDialog::Choose(this, text, {kRebootNowText, kExitAnywayText, kCancelText});
         if (choice == kCancelExit) return;
         if (choice == kRebootNow) {
             // Also after Disconnect or a failed line: the boot loader still has the converter.
+            // The dialog ends only when the converter answers again; otherwise the operator
+            // sees why and chooses again.
             if (!OpenPort()) return;
-            if (Status rebooted = SendReboot(); !rebooted) {
-                ShowFailure(rebooted);
-                return;  // the operator sees why and chooses again
-            }
+            RebootAndLook(true);
+            return;
         }
     }
     ClosePort();

@@ -66,6 +66,10 @@ class FirmwareDialog : public QDialog {
     // Leaving the dialog while the converter is held by its boot loader.
     static constexpr const char* kHeldText =
         "The converter stays in its boot loader and will not run until it is rebooted.";
+    // Added to it when the flash was erased and no Program has finished since.
+    static constexpr const char* kNotProgrammedText =
+        "No Program has finished since the last Erase: a reboot will not start the converter, "
+        "its boot loader keeps it.";
     static constexpr const char* kRebootNowText = "Reboot now";
     static constexpr const char* kExitAnywayText = "Exit anyway";
     static constexpr const char* kCancelText = "Cancel";
@@ -82,6 +86,9 @@ class FirmwareDialog : public QDialog {
     // How long each answer of the boot loader is waited for after its frame has left the
     // wire (its own timing by default).
     void SetAnswerWait(std::chrono::milliseconds wait);
+    // How long each answer to a block of region 2 is waited for (kRegion2AnswerWait by
+    // default).
+    void SetRegion2AnswerWait(std::chrono::milliseconds wait);
     // How long the converter is looked for after its reboot (kConfirmLimit by default).
     void SetConfirmLimit(std::chrono::milliseconds limit) { confirmLimit_ = limit; }
 
@@ -98,7 +105,7 @@ class FirmwareDialog : public QDialog {
     // Whether the image may be programmed: it holds bytes for both regions.
     bool imageReady() const { return imageReady_; }
     // Whether the converter is held by its boot loader: an Erase or Program was started and
-    // no reboot has been answered since.
+    // the converter has not answered since at its own line settings after a reboot.
     bool converterHeld() const { return held_; }
     // Where the converter is looked for after its reboot (address 0 until it is known).
     const StationLine& station() const { return station_; }
@@ -119,8 +126,9 @@ class FirmwareDialog : public QDialog {
   protected:
     // Exit, Escape and the window's close box: the port is closed and the dialog ends; nothing
     // happens while a worker runs. While the converter is held by its boot loader the operator
-    // is asked first: Reboot now (the dialog ends once the reboot was answered), Exit anyway,
-    // or Cancel (the default, also Escape).
+    // is asked first: Reboot now (the converter is looked for as after Reboot, and the dialog
+    // ends only when it answers; otherwise it stays open with the reason), Exit anyway, or
+    // Cancel (the default, also Escape).
     void reject() override;
 
   private:
@@ -131,6 +139,9 @@ class FirmwareDialog : public QDialog {
     void OnErase();
     void OnProgram();
     void OnReboot();
+    // Reboots the converter and looks for it on a worker; `thenClose`: the dialog ends when
+    // it answers. The address is asked first when no station was selected.
+    void RebootAndLook(bool thenClose);
 
     // The worker's end, on the window thread.
     void OnEraseFinished(const Status& result);
@@ -169,6 +180,10 @@ class FirmwareDialog : public QDialog {
     std::vector<std::string> loadedFiles_;
     bool imageReady_ = false;
     bool held_ = false;
+    // A Program has finished since the last Erase: a reboot may start the converter.
+    bool programmed_ = true;
+    // The dialog ends when the look for the converter finds it (Reboot now on leaving).
+    bool closeWhenConfirmed_ = false;
     StationLine station_;
     // The line's baud rate before Connect set the boot loader's: given back when the dialog
     // goes, so that the boot loader's speed is never taken for the converter network's.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/flash_session.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -31,8 +32,9 @@ Status FlashSession::TakeLine() {
 
 // The reason a frame got no answer of its length: the line's failure, or how many bytes came
 // instead.
-Status FlashSession::Exchange(const BootFrame& frame, int expected) {
-    Result<std::vector<std::uint8_t>> answer = ExchangeBootFrame(frame, expected, answerWait_);
+Status FlashSession::Exchange(const BootFrame& frame, int expected,
+                              std::chrono::milliseconds wait) {
+    Result<std::vector<std::uint8_t>> answer = ExchangeBootFrame(frame, expected, wait);
     if (!answer) {
         lineFailed_ = true;
         return Error{answer.error()};
@@ -47,7 +49,8 @@ std::string StepProgressText(FlashStep step, int done, int total,
     if (step == FlashStep::kErase) return Format("Erasing sector %d of %d", done, total);
     if (step != FlashStep::kProgram || total <= 0) return {};
     const long long percent = 100LL * done / total;
-    if (done <= 0) return Format("Programming block %d of %d (%lld %%)", done, total, percent);
+    if (done <= 0 || done >= total)
+        return Format("Programming block %d of %d (%lld %%)", done, total, percent);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     const long long leftMs = static_cast<long long>(ms) * (total - done) / done;
     return Format("Programming block %d of %d (%lld %%), about %lld s left", done, total, percent,
@@ -113,13 +116,16 @@ Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& pr
     const std::vector<std::uint32_t> blocks = ProgramBlocks();
     const int total = static_cast<int>(blocks.size());
     unanswered_ = 0;
+    // Region 1's answers are judged and keep the ordinary wait.
+    const std::chrono::milliseconds region2Wait = std::min(answerWait_, region2Wait_);
     for (int i = 0; i < total; ++i) {
         const std::uint32_t block = blocks[i];
         if (Cancelled(progress))
             return Error{
                 Format("%s Cancelled before the block at 0x%06X.", kProgramFailureText, block)};
         BootFrame frame = ProgramFrame(sequence_, block, sent.Bytes(block, kBlockSize));
-        Status s = Exchange(frame, kBootAnswerLength);
+        Status s =
+            Exchange(frame, kBootAnswerLength, block < kRegion1End ? answerWait_ : region2Wait);
         if (!s && (block < kRegion1End || lineFailed_))
             return Error{
                 Format("%s Block 0x%06X: %s", kProgramFailureText, block, s.error().c_str())};

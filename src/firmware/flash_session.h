@@ -38,11 +38,19 @@ inline constexpr std::chrono::milliseconds kConnectSilence{50};
 inline constexpr std::chrono::milliseconds kConnectSilenceLimit{1000};
 inline constexpr int kConnectTries = 3;
 
+// How long each answer to a block of region 2 is waited for: its 12 bytes take at most 3.4 ms
+// at 38400 bit/s, and 20 ms more cover the boot loader starting to answer and an adapter's
+// latency. Those answers are counted, not judged, and a boot loader that never gives them
+// costs the whole run 2048 times this wait; one that comes later is dropped before the next
+// frame.
+inline constexpr std::chrono::milliseconds kRegion2AnswerWait{25};
+
 enum class FlashStep { kConnect, kErase, kProgram, kReboot };
 
 // The status line's text of an erase or programming run under way, after `done` of `total`
 // frames in `elapsed`: "Erasing sector 5 of 71", "Programming block 300 of 2272 (13 %),
-// about 95 s left" (the time left at the pace so far). Empty for the other steps.
+// about 95 s left" (the time left at the pace so far; none once the last block is done).
+// Empty for the other steps.
 std::string StepProgressText(FlashStep step, int done, int total,
                              std::chrono::steady_clock::duration elapsed);
 
@@ -62,9 +70,12 @@ struct FlashProgress {
 class FlashSession {
   public:
     // `answerWait`: how long each answer is waited for after its frame has left the wire.
+    // Region 2 is waited for the shorter of `answerWait` and kRegion2AnswerWait.
     explicit FlashSession(std::chrono::milliseconds answerWait = kBootAnswerWait)
         : answerWait_(answerWait) {}
     void SetAnswerWait(std::chrono::milliseconds answerWait) { answerWait_ = answerWait; }
+    // The region 2 answer wait, for a boot loader known to answer there, only late.
+    void SetRegion2AnswerWait(std::chrono::milliseconds wait) { region2Wait_ = wait; }
 
     // Sends the connect frame on the open line (brought to 38400 bit/s, its format kept),
     // each time after the line has been silent for kConnectSilence (what came meanwhile is
@@ -102,9 +113,13 @@ class FlashSession {
     // The start of every step: the open line at the boot loader's speed.
     Status TakeLine();
     // One frame and its answer of `expected` bytes; notes a failed line.
-    Status Exchange(const BootFrame& frame, int expected);
+    Status Exchange(const BootFrame& frame, int expected, std::chrono::milliseconds wait);
+    Status Exchange(const BootFrame& frame, int expected) {
+        return Exchange(frame, expected, answerWait_);
+    }
 
     std::chrono::milliseconds answerWait_;
+    std::chrono::milliseconds region2Wait_ = kRegion2AnswerWait;
     std::uint8_t sequence_ = 0;
     bool lineFailed_ = false;
     int unanswered_ = 0;

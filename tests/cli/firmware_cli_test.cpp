@@ -115,6 +115,9 @@ TEST_F(FirmwareCliTest, RefusedFilesAndUsageErrors) {
         {{"--port", "/dev/null", "flash", good, "--confirm"},
          2,
          "velmora-cli: --confirm wants the converter's address (1..247)"},
+        {{"--port", "/dev/null", "flash", good, "--confirm", "5", "--confirm", "6"},
+         2,
+         "velmora-cli: --confirm is given once"},
         {{"--port", "/dev/null", "flash", good, "--confirm", "248"},
          2,
          "velmora-cli: --confirm wants the converter's address (1..247)"},
@@ -158,7 +161,8 @@ TEST_F(FirmwareCliTest, FlashUpdatesTheSimulator) {
         << o.err;
     EXPECT_NE(o.err.find("Programming block 228 of 2272 (10 %), about "), std::string::npos)
         << o.err;
-    EXPECT_NE(o.err.find("Programming block 2272 of 2272 (100 %), about 0 s left\n"
+    // Nothing is left at the end: no estimate.
+    EXPECT_NE(o.err.find("Programming block 2272 of 2272 (100 %)\n"
                          "Program Flash Successfully!\nRebooted.\n"),
               std::string::npos)
         << o.err;
@@ -199,7 +203,8 @@ TEST_F(FirmwareCliTest, FlashUpdatesTheSimulator) {
 }
 
 // A boot loader that never answers region 2: the run completes, and only the converter coming
-// back makes it a success. Over TCP, so that each unanswered block costs only the answer wait.
+// back makes it a success. Over TCP, so that each unanswered block costs only the region 2
+// answer wait.
 // A boot loader that programs region 2 without answering: 2048 answers do not come, so each
 // run waits them out. The two runs are cases of their own so that they can run side by side.
 class SilentRegion2Test : public FirmwareCliTest {
@@ -212,10 +217,11 @@ class SilentRegion2Test : public FirmwareCliTest {
         hex_ = File("fw.hex", test::HexTextOf(image, {{kRegion1Start, kRegion1End},
                                                       {kRegion2Start, kRegion2End}}));
     }
-    // A short answer wait; the answered frames end their wait at their last byte.
+    // The long answer wait of the other runs: region 2 keeps its own short one, or the run
+    // would take 2048 times it.
     Outcome Flash(std::vector<std::string> extra) {
         std::vector<std::string> args{"--port", sim_.slavePath(), "--delay-ms",
-                                      "40",     "flash",          hex_};
+                                      "2000",   "flash",          hex_};
         args.insert(args.end(), extra.begin(), extra.end());
         return Cli(args);
     }

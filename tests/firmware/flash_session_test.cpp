@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <thread>
 
 #include "base/text.h"
 #include "comm/line_state.h"
 #include "comm/modbus.h"
+#include "comm/pty_pair.h"
 #include "comm/serial_port.h"
 #include "data/param_value.h"
 #include "firmware/boot_exchange.h"
@@ -89,6 +91,8 @@ class FlashSessionTest : public ::testing::Test {
             totals[s] = total;
         };
         FlashSession session{kLongWait};
+        // The simulator answers region 2: its answers, however late, never meet the next frame.
+        session.SetRegion2AnswerWait(kLongWait);
         Status s = session.Connect(progress);
         ASSERT_TRUE(s.ok()) << s.error();
         s = session.Erase(progress);
@@ -188,6 +192,8 @@ TEST_F(FlashSessionTest, AnAnswerThatDoesNotComeEndsTheStep) {
 TEST_F(FlashSessionTest, Region2AnswersThatDoNotComeAreCountedAndTheRunGoesOn) {
     ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
     FlashSession session{kLongWait};
+    // Only the dropped and cut answers may count, however late the others come.
+    session.SetRegion2AnswerWait(kLongWait);
     ASSERT_TRUE(session.Connect().ok());
     ASSERT_TRUE(session.Erase().ok());
     int done = 0;
@@ -252,6 +258,32 @@ TEST_F(FlashSessionTest, ConnectDrainsTheLineAndTriesAgain) {
               "The boot loader did not answer the connect frame (3 tries): 0 of 30 answer bytes "
               "came.");
     EXPECT_EQ(session.connectTries(), 3);
+}
+
+// The end of an old answer still trickling in: the connect frame waits until the line has
+// been silent, as a boot loader still sending takes no frame. The far end is the test's own.
+TEST_F(FlashSessionTest, ConnectWaitsForTheEndOfAnAnswerStillComing) {
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(SerialPort().OpenDevice(pty.slavePath(), kModbusBaud, 0));
+    std::atomic<int> takenWhileSending{0};
+    std::thread farEnd([&] {
+        // A byte each 5 ms for 300 ms, far less than the silence Connect waits for.
+        for (int i = 0; i < 60; ++i) {
+            pty.Send({0x55});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            takenWhileSending += static_cast<int>(pty.Receive(64, 0).size());
+        }
+        const std::size_t frameLength = ConnectFrame().size();
+        if (pty.Receive(frameLength, 5000).size() == frameLength)
+            pty.Send(Bytes(kConnectAnswerLength, 0x11));
+    });
+    FlashSession session{kLongWait};
+    Status s = session.Connect();
+    farEnd.join();
+    EXPECT_EQ(takenWhileSending.load(), 0) << "the connect frame went out under the old answer";
+    EXPECT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(session.connectTries(), 1);
 }
 
 // Only the converter answering again tells that the update took: a converter rebooted with an

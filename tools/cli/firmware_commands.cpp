@@ -46,8 +46,9 @@ class ProgressLines {
 
 int RunHexCrc(const Args& args) {
     if (args.empty()) return UsageError("hex-crc wants one or more HEX files");
-    // The files a flash would take, refused for the same reasons: the CRC of an image the
-    // converter never gets would only mislead.
+    // Each file checked as flash checks it, and an image with no byte in the programmed
+    // regions refused: the CRC of an image of zeros would only mislead. Whether the image holds
+    // both regions is flash's check alone: the CRC of a part image is asked for too.
     Result<FirmwareFiles> files =
         LoadFirmwareFiles(std::vector<std::string>(args.begin(), args.end()));
     if (!files) return Failure(files.error());
@@ -64,6 +65,8 @@ int RunFlash(const LineOptions& options, const Args& args) {
             paths.emplace_back(args[i]);
             continue;
         }
+        // Given twice, one of the two addresses would be dropped without a word.
+        if (confirmAddress != 0) return UsageError("--confirm is given once");
         if (i + 1 >= args.size() || !ParseNumber(args[i + 1], 1, 247, confirmAddress))
             return UsageError("--confirm wants the converter's address (1..247)");
         ++i;

@@ -124,18 +124,19 @@ class FirmwareDialogTest : public ::testing::Test {
     void OpenDialog() {
         dialog_ = std::make_unique<FirmwareDialog>();
         dialog_->SetAnswerWait(kLongWait);
+        dialog_->SetRegion2AnswerWait(kLongWait);
         dialog_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
-        // Whenever a worker runs, the buttons that use or close the line are off and the file
-        // buttons stay on; the status texts it shows are kept.
+        // Whenever a worker runs, the buttons that use or close the line and the file buttons
+        // are off; the status texts it shows are kept.
         QObject::connect(&watch_, &QTimer::timeout, [this] {
             if (!dialog_ || !dialog_->busy()) return;
             ++busySamples_;
             busyTexts_.insert(Status());
             const bool lineButtonsOff = State() == Buttons{} && !dialog_->exitButton()->isEnabled();
-            const bool fileButtonsOn =
-                dialog_->openFileButton()->isEnabled() && dialog_->removeButton()->isEnabled();
-            if (!lineButtonsOff || !fileButtonsOn) ++busyViolations_;
+            const bool fileButtonsOff =
+                !dialog_->openFileButton()->isEnabled() && !dialog_->removeButton()->isEnabled();
+            if (!lineButtonsOff || !fileButtonsOff) ++busyViolations_;
         });
         watch_.start(2);
     }
@@ -146,6 +147,18 @@ class FirmwareDialogTest : public ::testing::Test {
                 dialog_->rebootButton()->isEnabled()};
     }
     std::string Status() const { return dialog_->statusLine()->text().toStdString(); }
+    // The status line at the dialog's size shows its whole text: wrapped, and tall enough for
+    // all of its lines.
+    void ExpectStatusReadable() const {
+        QLabel* status = dialog_->statusLine();
+        EXPECT_TRUE(status->wordWrap());
+        const QRect room = status->contentsRect();
+        const QRect wrapped = status->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                 Qt::TextWordWrap, status->text());
+        EXPECT_LE(wrapped.width(), room.width()) << Status();
+        EXPECT_LE(wrapped.height(), room.height()) << room.width() << " wide: " << Status();
+        EXPECT_LE(status->heightForWidth(status->width()), status->height()) << Status();
+    }
     // Row offset of the lit lamp: Lamp::kGreen when connected, Lamp::kRed otherwise.
     int LampColour() const {
         EXPECT_EQ(dialog_->lamp()->state(), Lamp::kLit);
@@ -229,7 +242,7 @@ class FirmwareDialogTest : public ::testing::Test {
     testing::BoxAnswers Boxes() {
         return testing::BoxAnswers([this](QWidget* window) {
             auto* question = qobject_cast<QMessageBox*>(window);
-            if (question && question->text() == FirmwareDialog::kHeldText) {
+            if (question && question->text().startsWith(FirmwareDialog::kHeldText)) {
                 questions_.push_back(testing::WindowText(window));
                 if (heldAnswer_.isEmpty())
                     QTest::keyClick(question, Qt::Key_Escape);
@@ -337,6 +350,7 @@ TEST_F(FirmwareDialogTest, AnUpdateFromTwoFilesIsConfirmedByTheConverterComingBa
     EXPECT_EQ(Status(),
               "Program Flash done, but 1 of 2048 blocks of region 2 went unanswered: the "
               "converter coming back after Reboot tells whether the update took.");
+    ExpectStatusReadable();
     EXPECT_EQ(Bar(), 2272);
     EXPECT_EQ(State(), kProgrammed);
 
@@ -359,15 +373,18 @@ TEST_F(FirmwareDialogTest, AnUpdateFromTwoFilesIsConfirmedByTheConverterComingBa
     // Reboot: the converter is looked for at the station's address and line settings.
     Click(dialog_->rebootButton());
     EXPECT_EQ(Status(), "Rebooted; looking for the converter at address 1, 9600 bit/s, N,8,1...");
-    EXPECT_FALSE(dialog_->converterHeld());
+    EXPECT_TRUE(dialog_->converterHeld());  // until it answers
     WaitForWorker();
+    EXPECT_FALSE(dialog_->converterHeld());
     EXPECT_EQ(Status(), "The converter answers again with firmware " + ConverterVersion() + ".");
     EXPECT_EQ(LampColour(), Lamp::kGreen);
     EXPECT_EQ(State(), kDisconnected);
     const std::string log = test::ReadBytes(log_);
     EXPECT_NE(log.find("crc ok"), std::string::npos) << log;
     EXPECT_EQ(log.find("while the boot loader has the line"), std::string::npos) << log;
-    EXPECT_TRUE(SerialPort::IsOpen());
+    // The look closed the port.
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_EQ(PortOpen.load(), 0);
 
     FirmwareImage expected;
     for (std::uint32_t at = kRegion1Start; at < 0xC20000; ++at)
@@ -385,8 +402,12 @@ TEST_F(FirmwareDialogTest, AnUpdateFromTwoFilesIsConfirmedByTheConverterComingBa
     EXPECT_EQ(busyViolations_, 0);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 
+    // The simulator started anew (an adapter replugged): Connect opens the new line.
+    sim_.reset();
+    ASSERT_NO_FATAL_FAILURE(StartSim());
     Click(dialog_->connectButton());
-    EXPECT_EQ(State(), kConnected);
+    EXPECT_EQ(State(), kConnected) << Status();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     Click(dialog_->disconnectButton());
     EXPECT_EQ(State(), kDisconnected);
     EXPECT_EQ(LampColour(), Lamp::kRed);
@@ -462,6 +483,7 @@ TEST_F(FirmwareDialogTest, FilesAreCheckedWhenOpenedAndTheImageNeedsBothRegions)
               "programs are ignored. The image holds no byte for region 2 (0xC10000 to "
               "0xC4FF7F): programmed, that region would be filled with zeros. Erase and Program "
               "wait for a file that brings it.");
+    ExpectStatusReadable();
     EXPECT_FALSE(dialog_->imageReady());
     EXPECT_EQ(State(), kConnectedWithoutImage);
     ChooseFile(r2);
@@ -504,32 +526,46 @@ TEST_F(FirmwareDialogTest, FilesAreCheckedWhenOpenedAndTheImageNeedsBothRegions)
 }
 
 // Leaving by Exit, Escape or the close box while the converter is held by its boot loader asks
-// first; Cancel is the default and keeps the dialog.
+// first; Cancel is the default and keeps the dialog. Reboot now closes it only when the
+// converter answers again: after an Erase without a Program it stays in its boot loader, the
+// question says so, and the dialog stays open with the reason and asks again.
 TEST_F(FirmwareDialogTest, LeavingAConverterInItsBootLoaderAsksFirst) {
     ASSERT_NO_FATAL_FAILURE(StartSim());
     const std::string path = WriteHex("fw.hex", Pattern(5), kRegion1Start, kFlashEnd);
     testing::BoxAnswers boxes = Boxes();
     struct Case {
         const char* how;
-        QString answer;  // empty: Escape; "\n": Return, the default
+        bool programmed;  // Program finished after the Erase
+        QString answer;   // empty: Escape; "\n": Return, the default
         bool closes;
         int reboots;  // reboot frames sent by the answer
     };
     const Case cases[] = {
-        {"exit", "", false, 0},
-        {"exit", "\n", false, 0},
-        {"exit", "Cancel", false, 0},
-        {"escape", "Exit anyway", true, 0},
-        {"close box", "Reboot now", true, 1},
+        {"exit", false, "", false, 0},
+        {"exit", false, "\n", false, 0},
+        {"exit", false, "Cancel", false, 0},
+        {"escape", false, "Exit anyway", true, 0},
+        {"close box", false, "Reboot now", false, 1},
+        {"exit", true, "Reboot now", true, 1},
     };
+    const std::string held =
+        std::string(kAppTitle) +
+        "|The converter stays in its boot loader and will not run until it is rebooted.";
+    const std::string notProgrammed =
+        "\nNo Program has finished since the last Erase: a reboot will not start the converter, "
+        "its boot loader keeps it.";
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.how) + ", " + c.answer.toStdString());
+        SCOPED_TRACE(std::string(c.how) + ", " + c.answer.toStdString() +
+                     (c.programmed ? ", programmed" : ""));
         ASSERT_NO_FATAL_FAILURE(OpenDialog());
+        // A programmed converter comes back at once; an erased one is not waited for long.
+        if (!c.programmed) dialog_->SetConfirmLimit(std::chrono::seconds(1));
         Click(dialog_->connectButton());
         ChooseFile(path);
         EXPECT_FALSE(dialog_->converterHeld());
         RunStep(dialog_->eraseButton());
         EXPECT_TRUE(dialog_->converterHeld());
+        if (c.programmed) RunStep(dialog_->programButton());
         const int rebootsBefore = Reboots();
 
         questions_.clear();
@@ -541,17 +577,28 @@ TEST_F(FirmwareDialogTest, LeavingAConverterInItsBootLoaderAsksFirst) {
         else
             dialog_->close();
         ASSERT_EQ(questions_.size(), 1u);
-        EXPECT_EQ(questions_[0],
-                  std::string(kAppTitle) +
-                      "|The converter stays in its boot loader and will not run until it is "
-                      "rebooted.");
+        EXPECT_EQ(questions_[0], held + (c.programmed ? "" : notProgrammed));
+        WaitForWorker();  // the look for the converter after Reboot now
         EXPECT_EQ(dialog_->isVisible(), !c.closes);
         EXPECT_EQ(Reboots() - rebootsBefore, c.reboots);
-        EXPECT_EQ(SerialPort::IsOpen(), !c.closes);
-        if (!c.closes) {
+        if (c.closes) {
+            EXPECT_EQ(dialog_->converterHeld(), c.reboots == 0);
+            EXPECT_FALSE(SerialPort::IsOpen());
+        } else if (c.reboots == 0) {
             EXPECT_TRUE(dialog_->converterHeld());
             EXPECT_EQ(State(), kErased);
-            Click(dialog_->disconnectButton());
+            EXPECT_TRUE(SerialPort::IsOpen());
+        } else {
+            // Not found: still held, the reason shown, and leaving asks again.
+            EXPECT_TRUE(dialog_->converterHeld());
+            EXPECT_NE(Status().find("The converter did not answer within 1 s"), std::string::npos)
+                << Status();
+            EXPECT_EQ(State(), kDisconnected);
+            EXPECT_FALSE(SerialPort::IsOpen());
+            heldAnswer_ = "Exit anyway";
+            Click(dialog_->exitButton());
+            EXPECT_EQ(questions_.size(), 2u);
+            EXPECT_FALSE(dialog_->isVisible());
         }
         dialog_.reset();
         SerialPort().Close();
@@ -578,6 +625,7 @@ TEST_F(FirmwareDialogTest, TheConverterIsLookedForAtTheSelectedStation) {
               "that these are the converter's address and line settings, and the cable. A "
               "converter that stays silent may still be in its boot loader: Connect, Erase, "
               "Program and Reboot again.");
+    ExpectStatusReadable();
     EXPECT_EQ(LampColour(), Lamp::kRed);
     EXPECT_EQ(Reboots(), 1);
     dialog_.reset();
@@ -703,8 +751,10 @@ TEST_F(FirmwareDialogTest, TheWindowDoesNotCloseWhileAWorkerRuns) {
     Click(dialog_->connectButton());
     ChooseFile(path);
     RunStep(dialog_->eraseButton());
+    // The run ends on a lost answer in region 1 (block 200 of 224), armed before it starts.
+    test::Control(*sim_, "fault drop 200");
     Click(dialog_->programButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Bar() >= 40; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Bar() >= 20; }, 60000));
 
     EXPECT_FALSE(dialog_->exitButton()->isEnabled());
     QTest::keyClick(dialog_.get(), Qt::Key_Escape);  // stands for Exit
@@ -715,9 +765,7 @@ TEST_F(FirmwareDialogTest, TheWindowDoesNotCloseWhileAWorkerRuns) {
     EXPECT_TRUE(SerialPort::IsOpen());
     EXPECT_TRUE(questions_.empty());
 
-    // The run goes on to its end (here a lost answer in region 1), shown in the window still
-    // open.
-    test::Control(*sim_, "fault drop 20");
+    // The run goes on to its end, shown in the window still open.
     WaitForWorker();
     test::Control(*sim_, "fault drop 0");
     EXPECT_NE(Status().find("Program Flash Failure! Block 0xC0"), std::string::npos) << Status();
