@@ -86,8 +86,8 @@ class FirmwareDialog : public QDialog {
     // How long each answer of the boot loader is waited for after its frame has left the
     // wire (its own timing by default).
     void SetAnswerWait(std::chrono::milliseconds wait);
-    // How long each answer to a block of region 2 is waited for (kRegion2AnswerWait by
-    // default).
+    // How long each answer to a block of region 2 is waited for once the boot loader has left
+    // blocks there unanswered (kRegion2AnswerWait by default).
     void SetRegion2AnswerWait(std::chrono::milliseconds wait);
     // How long the converter is looked for after its reboot (kConfirmLimit by default).
     void SetConfirmLimit(std::chrono::milliseconds limit) { confirmLimit_ = limit; }

@@ -116,20 +116,24 @@ Status FlashSession::Program(const FirmwareImage& image, const FlashProgress& pr
     const std::vector<std::uint32_t> blocks = ProgramBlocks();
     const int total = static_cast<int>(blocks.size());
     unanswered_ = 0;
-    // Region 1's answers are judged and keep the ordinary wait.
-    const std::chrono::milliseconds region2Wait = std::min(answerWait_, region2Wait_);
+    // Region 1's answers are judged and keep the ordinary wait. Region 2 keeps it too while the
+    // boot loader answers there; only one that stays silent gets the short wait.
+    const std::chrono::milliseconds silentWait = std::min(answerWait_, region2Wait_);
+    int silentInARow = 0;
     for (int i = 0; i < total; ++i) {
         const std::uint32_t block = blocks[i];
         if (Cancelled(progress))
             return Error{
                 Format("%s Cancelled before the block at 0x%06X.", kProgramFailureText, block)};
         BootFrame frame = ProgramFrame(sequence_, block, sent.Bytes(block, kBlockSize));
-        Status s =
-            Exchange(frame, kBootAnswerLength, block < kRegion1End ? answerWait_ : region2Wait);
+        const bool silent = silentInARow >= kSilentRegion2Blocks;
+        Status s = Exchange(frame, kBootAnswerLength,
+                            block < kRegion1End || !silent ? answerWait_ : silentWait);
         if (!s && (block < kRegion1End || lineFailed_))
             return Error{
                 Format("%s Block 0x%06X: %s", kProgramFailureText, block, s.error().c_str())};
         if (!s) ++unanswered_;
+        if (block >= kRegion1End) silentInARow = s ? 0 : silentInARow + 1;
         ++sequence_;
         Advance(progress, FlashStep::kProgram, i + 1, total);
         std::this_thread::sleep_for(kPauseAfterBlock);

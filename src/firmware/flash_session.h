@@ -38,12 +38,15 @@ inline constexpr std::chrono::milliseconds kConnectSilence{50};
 inline constexpr std::chrono::milliseconds kConnectSilenceLimit{1000};
 inline constexpr int kConnectTries = 3;
 
-// How long each answer to a block of region 2 is waited for: its 12 bytes take at most 3.4 ms
-// at 38400 bit/s, and 20 ms more cover the boot loader starting to answer and an adapter's
-// latency. Those answers are counted, not judged, and a boot loader that never gives them
-// costs the whole run 2048 times this wait; one that comes later is dropped before the next
-// frame.
+// How long each answer to a block of region 2 is waited for once the boot loader has shown
+// that it gives none there: its 12 bytes take at most 3.4 ms at 38400 bit/s, and 20 ms more
+// cover the boot loader starting to answer and an adapter's latency. Until then, and again as
+// soon as one answer comes, region 2 keeps the ordinary wait: on a two-wire line a frame sent
+// while the boot loader still answers the last one collides with it.
 inline constexpr std::chrono::milliseconds kRegion2AnswerWait{25};
+// Unanswered region 2 blocks in a row, each waited for the ordinary wait, that show a boot
+// loader silent in region 2.
+inline constexpr int kSilentRegion2Blocks = 3;
 
 enum class FlashStep { kConnect, kErase, kProgram, kReboot };
 
@@ -70,11 +73,12 @@ struct FlashProgress {
 class FlashSession {
   public:
     // `answerWait`: how long each answer is waited for after its frame has left the wire.
-    // Region 2 is waited for the shorter of `answerWait` and kRegion2AnswerWait.
+    // Region 2 is waited for the same, and for the shorter of `answerWait` and
+    // kRegion2AnswerWait once kSilentRegion2Blocks of its blocks in a row went unanswered.
     explicit FlashSession(std::chrono::milliseconds answerWait = kBootAnswerWait)
         : answerWait_(answerWait) {}
     void SetAnswerWait(std::chrono::milliseconds answerWait) { answerWait_ = answerWait; }
-    // The region 2 answer wait, for a boot loader known to answer there, only late.
+    // The region 2 answer wait of a boot loader silent there.
     void SetRegion2AnswerWait(std::chrono::milliseconds wait) { region2Wait_ = wait; }
 
     // Sends the connect frame on the open line (brought to 38400 bit/s, its format kept),

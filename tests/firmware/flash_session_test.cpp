@@ -216,6 +216,25 @@ TEST_F(FlashSessionTest, Region2AnswersThatDoNotComeAreCountedAndTheRunGoesOn) {
     EXPECT_EQ(ProgramEndText(0), "Program Flash Successfully!");
 }
 
+// A boot loader that answers region 2, if late, is waited for: a frame sent into its answer
+// would collide with it on the line. Only one that leaves several blocks in a row unanswered
+// gets the short wait, and the ordinary one again as soon as it answers.
+TEST_F(FlashSessionTest, Region2AnswersThatComeLateAreWaitedFor) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+    FlashSession session{kLongWait};
+    ASSERT_TRUE(session.Connect().ok());
+    ASSERT_TRUE(session.Erase().ok());
+    // Every 40th answer comes 4 short waits late.
+    const auto late = 4 * kRegion2AnswerWait;
+    Control(*sim_, "fault late-ms " + std::to_string(late.count()));
+    Control(*sim_, "fault late 40");
+    Status s = session.Program(FirmwareImage());
+    Control(*sim_, "fault late 0");
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(session.unansweredBlocks(), 0);
+    EXPECT_EQ(session.sequence(), (71 + 2272) % 256);
+}
+
 // Right after an interrupted run the boot loader may still be sending an old answer: Connect
 // waits for the line to fall silent, drops what came, and tries again when an old answer
 // drowned its own.
