@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "comm/line.h"
 #include "comm/line_fd.h"
+#include "comm/usb_adapter.h"
 
 namespace velmora {
 
@@ -188,6 +189,10 @@ LineOpenResult OpenTtyLine(const std::string& path, int baudRate, int format) {
         return result;  // line closes the device
     }
     tcflush(fd, TCIOFLUSH);
+    // A USB adapter otherwise holds each answer back for its latency timer (16 ms on many),
+    // which costs every exchange that much. A driver without the setting (a pseudo-terminal)
+    // refuses, and the line works as it is.
+    RequestLowLatency(fd);
     result.line = std::move(line);
     return result;
 }

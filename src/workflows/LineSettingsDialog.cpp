@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "comm/usb_adapter.h"
 #include "program/app_state.h"
 #include "program/prompt.h"
 #include "widgets/WindowTexts.h"
@@ -37,6 +38,7 @@ LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> 
       portList_(new QComboBox(this)),
       baudList_(new QComboBox(this)),
       blockReads_(new QCheckBox("Read parameters in blocks", this)),
+      adapterNote_(new QLabel(this)),
       ok_(new QPushButton("OK", this)),
       cancel_(new QPushButton("Cancel", this)) {
     setModal(true);
@@ -54,9 +56,10 @@ LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> 
     SetControlId(cancel_, kCancelId);
 
     // Each port by its COM name with the device behind it, so that the operator knows which
-    // adapter or gateway a number stands for.
+    // adapter or gateway a number stands for; a USB adapter also by the name it keeps when
+    // plugged in again (maker, product, serial number).
     for (const PortEntry& port : edit_.ports())
-        portList_->addItem(QString::fromStdString(port.name + "  (" + port.device + ")"));
+        portList_->addItem(QString::fromStdString(PortListText(port)));
     portList_->setCurrentIndex(edit_.portIndex());
     for (int baud : kBaudRates)
         baudList_->addItem(QString::number(baud));
@@ -72,8 +75,13 @@ LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> 
     SetControlId(blockReads_, kBlockReadsId);
     blockReads_->setChecked(ReadTransferOptions(AppState::Get().Paths().settingsFile).blockReads);
 
-    connect(portList_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { edit_.SelectPort(index); });
+    SetControlId(adapterNote_, kAdapterNoteId);
+    adapterNote_->setWordWrap(true);
+    ShowAdapterNote();
+    connect(portList_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        edit_.SelectPort(index);
+        ShowAdapterNote();
+    });
     connect(baudList_, &QComboBox::currentIndexChanged, this,
             [this](int index) { edit_.SelectBaud(index); });
     // A format takes effect at once, as the line's format, until the dialog is cancelled.
@@ -101,10 +109,34 @@ LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> 
     buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(adapterNote_);
     layout->addWidget(blockReads_);
     layout->addLayout(buttons);
 
     Relabel(this, kCaptions.dialog);
+}
+
+void LineSettingsDialog::ShowAdapterNote() {
+    // The figure as the driver holds it now. Opening the port asks for low-latency mode, which
+    // most drivers show here as 1 ms from then on; one still above the limit after an open
+    // costs every exchange.
+    const int index = edit_.portIndex();
+    std::optional<int> timer;
+    if (index >= 0 && index < static_cast<int>(edit_.ports().size()))
+        timer = AdapterLatencyTimerMs(edit_.ports()[index].device);
+    if (!timer || *timer <= kLatencyTimerLimitMs) {
+        adapterNote_->clear();
+        adapterNote_->hide();
+        return;
+    }
+    const PortEntry& port = edit_.ports()[index];
+    adapterNote_->setText(
+        WindowText("ID_ADAPTER_LATENCY")
+            .arg(QString::fromStdString(port.name), QString::fromStdString(port.device))
+            .arg(*timer)
+            .arg(kUploadExchangesForCost * *timer / 1000.0, 0, 'f', 1)
+            .arg(QString::fromStdString(KernelTtyName(port.device))));
+    adapterNote_->show();
 }
 
 QRadioButton* LineSettingsDialog::formatButton(int format) const {

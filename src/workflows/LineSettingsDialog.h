@@ -31,7 +31,8 @@ class LineSettingsDialog : public QDialog {
     static constexpr int kParityLabelId = 1114;
     // Format radios, CharFormat 0 to 3.
     static constexpr int kFormatIds[4] = {1163, 1166, 1164, 1165};
-    static constexpr int kBlockReadsId = 1200;  // BlockReads of setting.ini
+    static constexpr int kBlockReadsId = 1200;   // BlockReads of setting.ini
+    static constexpr int kAdapterNoteId = 1201;  // the selected adapter's latency timer
     static constexpr int kOkId = 1;
     static constexpr int kCancelId = 2;
 
@@ -54,10 +55,14 @@ class LineSettingsDialog : public QDialog {
     QComboBox* baudList() const { return baudList_; }
     QRadioButton* formatButton(int format) const;
     QCheckBox* blockReadsBox() const { return blockReads_; }
+    // Shown while the selected port's USB adapter holds answers back longer than 2 ms.
+    QLabel* adapterNote() const { return adapterNote_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
   private:
+    void ShowAdapterNote();
+
     Database& userDb_;
     ComSettingsEdit edit_;
     ComSettingsEdit::Chosen chosen_;
@@ -65,6 +70,7 @@ class LineSettingsDialog : public QDialog {
     QComboBox* baudList_;
     QRadioButton* formats_[4];
     QCheckBox* blockReads_;
+    QLabel* adapterNote_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };
