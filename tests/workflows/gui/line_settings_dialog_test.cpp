@@ -8,12 +8,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
 
 #include "comm/com_settings.h"
+#include "comm/pty_pair.h"
+#include "comm/rs485.h"
 #include "comm/usb_adapter.h"
 #include "data/ini_file.h"
 #include "support/line_fixture.h"
@@ -135,6 +138,42 @@ TEST_F(LineSettingsDialogTest, AdaptersByTheirStableNamesAndTheirLatencyTimer) {
     dialog.portList()->setCurrentIndex(1);
     EXPECT_TRUE(dialog.adapterNote()->isVisible());
     dialog.reject();
+}
+
+// The RS-485 mode is offered only where the driver has it; elsewhere it is greyed with the reason,
+// and OK stores it off, as the line would not open with it.
+TEST_F(LineSettingsDialogTest, Rs485ModeGreyedWithTheReasonWhereThePortHasNone) {
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(WriteRs485Settings(paths_.settingsFile, {true, 4, 6}).ok());
+    LineSettingsDialog dialog(
+        *user_,
+        Ports({{1, pty.slavePath()}, {2, "tcp://gateway:4001"}, {3, "/dev/velmora-no-such-tty"}}),
+        {1, 0, 0});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    struct Case {
+        int index;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, "the driver of this port has no RS-485 mode"},
+        {1, "device server"},
+        {2, "not there"},
+    };
+    for (const Case& c : cases) {
+        dialog.portList()->setCurrentIndex(c.index);
+        EXPECT_FALSE(dialog.rs485Box()->isEnabled()) << c.index;
+        EXPECT_FALSE(dialog.rs485Before()->isEnabled()) << c.index;
+        EXPECT_TRUE(dialog.rs485Reason()->isVisible()) << c.index;
+        EXPECT_TRUE(dialog.rs485Reason()->text().contains(c.reason))
+            << dialog.rs485Reason()->text().toStdString();
+    }
+    EXPECT_EQ(dialog.rs485Before()->value(), 4);  // as stored
+    dialog.portList()->setCurrentIndex(0);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(ReadRs485Settings(paths_.settingsFile).enabled);
 }
 
 TEST_F(LineSettingsDialogTest, OkStoresWhatTheOperatorChose) {
