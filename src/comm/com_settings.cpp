@@ -2,13 +2,28 @@
 #include "comm/com_settings.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/text.h"
 #include "comm/serial_port.h"
+#include "comm/usb_adapter.h"
 #include "data/value_text.h"
 #include "program/prompt.h"
 
 namespace velmora {
+
+std::string PortListText(const PortEntry& port) {
+    if (port.device.rfind("tcp://", 0) == 0) return port.name + "  (" + port.device + ")";
+    std::error_code ec;
+    // A by-id link of an adapter not plugged in shows as it is.
+    std::string device = port.device;
+    if (std::filesystem::exists(port.device, ec)) {
+        std::string path = std::filesystem::canonical(port.device, ec).string();
+        if (!ec) device = path;
+    }
+    std::string byId = ByIdName(port.device);
+    return port.name + "  (" + device + (byId.empty() ? "" : ", " + byId) + ")";
+}
 
 namespace {
 

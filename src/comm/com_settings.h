@@ -46,6 +46,11 @@ Result<std::vector<PortEntry>> ListSerialPorts();
 // their order.
 std::vector<PortEntry> SortPortsByNumber(std::vector<PortEntry> ports);
 
+// How a port list shows a port: "COM3  (/dev/ttyUSB0)", and for a USB adapter with a stable
+// name "COM3  (/dev/ttyUSB0, usb-Maker_Product_Serial-if00-port0)"; a port mapped to a by-id
+// path shows the device it leads to now.
+std::string PortListText(const PortEntry& port);
+
 // What the settings dialog edits. Opening it preselects the stored port (or the first one
 // when the stored port is gone), the stored baud rate and format, and sets CharFormat to that
 // format at once; each format choice sets CharFormat at once too. Cancel puts CharFormat back

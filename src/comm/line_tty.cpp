@@ -15,6 +15,9 @@
 #include "base/text.h"
 #include "comm/line.h"
 #include "comm/line_fd.h"
+#include "comm/rs485.h"
+#include "comm/usb_adapter.h"
+#include "program/app_state.h"
 
 namespace velmora {
 
@@ -187,7 +190,19 @@ LineOpenResult OpenTtyLine(const std::string& path, int baudRate, int format) {
         result.error.text = "The line settings could not be applied to " + path + ".";
         return result;  // line closes the device
     }
+    // Direction control before the first byte goes out, or that byte would meet a transceiver
+    // still listening.
+    if (!ApplyRs485(fd, ReadRs485Settings(AppState::Get().Paths().settingsFile))) {
+        result.error.failure = PortOpenFailure::kConfigure;
+        result.error.text = "The driver of " + path +
+                            " refused the RS-485 mode of the line settings; turn it off there.";
+        return result;
+    }
     tcflush(fd, TCIOFLUSH);
+    // A USB adapter otherwise holds each answer back for its latency timer (16 ms on many),
+    // which costs every exchange that much. A driver without the setting (a pseudo-terminal)
+    // refuses, and the line works as it is.
+    RequestLowLatency(fd);
     result.line = std::move(line);
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "comm/usb_adapter.h"
 #include "data/ini_file.h"
 #include "program/app_state.h"
 
@@ -63,10 +64,10 @@ std::vector<std::string> PresentDevices(const std::string& sysClassTty) {
     return names;
 }
 
+// A by-id link ("/dev/serial/by-id/usb-...") names the device it leads to, so that device
+// takes no number of its own, even while the adapter is unplugged.
 std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::canonical(path, ec);
-    return ec ? path : p.string();
+    return ResolveDeviceLinks(path);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // COM port numbers on Linux. ports.ini in the program directory maps numbers to lines
 // (section "Ports", "COM5=/dev/ttyUSB0" or "COM20=tcp://gateway.local:4001"); serial devices
-// present but not in the map get the smallest free numbers in natural name order.
+// present but not in the map get the smallest free numbers in natural name order. A USB adapter
+// mapped by its stable name ("COM5=/dev/serial/by-id/usb-Maker_Product_Serial-if00-port0")
+// keeps its number when plugged in again or in another order; the device its link leads to
+// takes no number of its own.
 #pragma once
 
 #include <map>

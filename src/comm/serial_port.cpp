@@ -6,6 +6,7 @@
 #include "comm/line_timing.h"
 #include "comm/line_traffic.h"
 #include "comm/port_map.h"
+#include "comm/usb_adapter.h"
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
 
@@ -21,6 +22,12 @@ std::recursive_mutex& LineMutex() {
 std::mutex g_errorMutex;
 PortOpenError g_lastError;
 std::string g_lineFailure;
+std::string g_adapterNote;
+
+void NoteAdapter(std::string note) {
+    std::lock_guard lock(g_errorMutex);
+    g_adapterNote = std::move(note);
+}
 
 // Whether a line is open, readable without the line lock: the window's timers ask it often and
 // must not wait for an exchange in flight.
@@ -83,6 +90,12 @@ bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format,
     }
     NoteLineFailure({});
     RecordOpenError({});
+    std::string note;
+    if (device.rfind("tcp://", 0) != 0) {
+        if (std::optional<int> timer = AdapterLatencyTimerMs(device))
+            note = LatencyTimerNote(name.empty() ? device : name, device, *timer);
+    }
+    NoteAdapter(std::move(note));
     openFlag_ = 1;
     return true;
 }
@@ -92,6 +105,7 @@ bool SerialPort::Close() {
     CurrentLine().backend.reset();
     g_lineOpen = false;
     NoteLineFailure({});
+    NoteAdapter({});
     openFlag_ = 0;
     return true;
 }
@@ -158,6 +172,11 @@ PortOpenError SerialPort::LastOpenError() {
 std::string SerialPort::LineFailureReason() {
     std::lock_guard lock(g_errorMutex);
     return g_lineFailure;
+}
+
+std::string OpenLineLatencyNote() {
+    std::lock_guard lock(g_errorMutex);
+    return g_adapterNote;
 }
 
 }  // namespace velmora

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+#include "comm/com_settings.h"
+#include "comm/port_map.h"
 #include "comm/serial_port.h"
 #include "firmware/boot_frames.h"
 #include "firmware/hex_file.h"
@@ -60,7 +63,8 @@ FirmwareDialog::FirmwareDialog(QWidget* parent)
       reboot_(Button("Reboot", kRebootId, this)),
       exit_(Button("Exit", kExitId, this)),
       progress_(new QProgressBar(this)),
-      status_(new QLabel(this)) {
+      status_(new QLabel(this)),
+      port_(new QLabel(this)) {
     setModal(true);
     setWindowTitle(kTitle);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -88,6 +92,14 @@ FirmwareDialog::FirmwareDialog(QWidget* parent)
     linkRow->addWidget(new QLabel("Status", link));
     lamp_->setFixedSize(20, 20);
     linkRow->addWidget(lamp_);
+    // Which adapter the update goes through, by the names a technician recognises: the boot
+    // loader is reached on the port of the line settings.
+    SetControlId(port_, kPortId);
+    std::string portText = Format("COM%d", PortNumber.load());
+    for (const PortEntry& entry : ListPorts())
+        if (entry.number == PortNumber.load()) portText = PortListText(entry);
+    port_->setText(QString::fromStdString(portText));
+    linkRow->addWidget(port_);
     linkRow->addStretch(1);
     linkRow->addWidget(connect_);
     linkRow->addWidget(disconnect_);

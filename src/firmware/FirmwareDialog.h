@@ -56,6 +56,7 @@ class FirmwareDialog : public QDialog {
     static constexpr int kExitId = 1246;
     static constexpr int kProgressId = 1096;
     static constexpr int kStatusId = 1252;
+    static constexpr int kPortId = 1253;  // the port of the line settings, by its names
 
     static constexpr const char* kTitle = "Flash Update";
     static constexpr const char* kOpenFileTitle = "Open File Dialog";
@@ -122,6 +123,7 @@ class FirmwareDialog : public QDialog {
     QPushButton* exitButton() const { return exit_; }
     QProgressBar* progressBar() const { return progress_; }
     QLabel* statusLine() const { return status_; }
+    QLabel* portLabel() const { return port_; }
 
   protected:
     // Exit, Escape and the window's close box: the port is closed and the dialog ends; nothing
@@ -215,6 +217,7 @@ class FirmwareDialog : public QDialog {
     QPushButton* exit_;
     QProgressBar* progress_;
     QLabel* status_;
+    QLabel* port_;
 };
 
 }  // namespace velmora

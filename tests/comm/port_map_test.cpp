@@ -157,5 +157,25 @@ TEST(PortNumberOfName, Table) {
         EXPECT_EQ(PortNumberOfName(c.name), c.number) << c.name;
 }
 
+TEST_F(PortMapTest, AByIdPathKeepsItsNumberAndItsDeviceTakesNoOther) {
+    // The adapter is ttyUSB1 now (it was ttyUSB0 before it was plugged in again); its stable
+    // link leads there whether or not the device node exists on this machine.
+    fs::create_directories(root / "serial/by-id");
+    const fs::path link = root / "serial/by-id/usb-Maker_RS485_Cable_A10K3XYZ-if00-port0";
+    fs::create_symlink("/dev/ttyUSB1", link);
+    Device("ttyUSB0");
+    Device("ttyUSB1");
+
+    std::string map = Map("[Ports]\r\nCOM5=" + link.string() + "\r\n");
+    PortMap ports = ReadPortMap(map, (root / "tty").string());
+    ASSERT_TRUE(ports.problem.empty()) << ports.problem;
+    ASSERT_EQ(ports.ports.size(), 2u);
+    EXPECT_EQ(ports.ports[0].number, 1);
+    EXPECT_EQ(ports.ports[0].device, "/dev/ttyUSB0");
+    EXPECT_EQ(ports.ports[1].number, 5);
+    EXPECT_EQ(ports.ports[1].device, link.string());
+    EXPECT_EQ(*FindPortDevice(ports, 5), link.string());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "comm/connection.h"
 #include "comm/line_traffic.h"
 #include "comm/port_map.h"
+#include "comm/usb_adapter.h"
 #include "program/databases.h"
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
@@ -103,7 +104,12 @@ OpenLine::OpenLine(const LineOptions& options) {
         ShowError(OpenFailureText(SerialPort::LastOpenError()));
         return;
     }
-    if (options.trace) SetTrace(TraceToStandardError);
+    if (options.trace) {
+        // Said once, before the exchanges it slows down.
+        if (std::string note = OpenLineLatencyNote(); !note.empty())
+            std::fprintf(stderr, "%s\n", note.c_str());
+        SetTrace(TraceToStandardError);
+    }
     PortOpen = 1;
     ok_ = true;
 }

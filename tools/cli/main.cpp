@@ -177,7 +177,8 @@ void PrintUsage(std::FILE* to) {
         "REG is decimal or 0x-hexadecimal, CODE a parameter code such as b0.20.\n"
         "Defaults: --baud 9600, --format 0 (0 8N1, 1 8E1, 2 8O1, 3 8N2), --delay-ms 100.\n"
         "--trace prints each exchange on standard error: time, port, request -> answer,\n"
-        "response ms, verdict.\n"
+        "response ms, verdict; before them, a note when the port's USB adapter holds\n"
+        "answers back longer than 2 ms (its latency timer).\n"
         "COMn is looked up in ports.ini of the program directory, then among the serial devices.\n",
         to);
     for (const CommandEntry& c : kCommands)

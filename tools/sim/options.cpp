@@ -9,7 +9,7 @@ namespace velmora::sim {
 
 std::string UsageText() {
     return "usage: velmora-sim [--address A] [--baud 9600|19200|38400] [--format 0..3]\n"
-           "                   [--model CODE] [--version NAME] [--turnaround MS]\n"
+           "                   [--model CODE] [--version NAME] [--turnaround MS] [--latency MS]\n"
            "                   [--link PATH] [--tcp PORT] [--drop N] [--corrupt N]\n"
            "                   [--truncate N] [--late N] [--late-ms MS] [--wrong-address N]\n"
            "                   [--db PATH] [--quiet] [--boot-no-pacing] [--boot-silent-region2]\n"
@@ -23,6 +23,8 @@ std::string UsageText() {
            "  --max-block N: reads of more than N registers get exception 0x03;\n"
            "  --no-block-reads: reads of several parameter registers get exception 0x02;\n"
            "  --stuck REG: writes to REG (code or number) are acknowledged, the value stays.\n"
+           "  --latency MS holds each answer back by MS before its first byte, as the\n"
+           "  latency timer of a USB serial adapter does (default 0).\n"
            "  Control lines on stdin: get REG, set REG VALUE, silent on|off,\n"
            "  fault drop|corrupt|truncate|late|wrong-address N, fault late-ms MS,\n"
            "  model CODE, version NAME, stats, quit; and for the motor:\n"
@@ -115,6 +117,8 @@ Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
             o.version = val;
         } else if (opt == "--turnaround") {
             s = NumberInRange(opt, val, 0, 60000, o.turnaroundMs);
+        } else if (opt == "--latency") {
+            s = NumberInRange(opt, val, 0, 1000, o.latencyMs);
         } else if (opt == "--link") {
             if (val.empty()) s = Error{"--link wants a path"};
             o.link = val;

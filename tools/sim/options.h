@@ -25,6 +25,7 @@ struct SimOptions {
     int model = 440;
     std::string version;  // empty: the first version of the factory database
     int turnaroundMs = 2;
+    int latencyMs = 0;  // an adapter's latency timer: each answer's first byte comes this late
     std::string link;
     int tcpPort = -1;  // -1: pseudo-terminal
     FaultCounts faults;

@@ -84,7 +84,8 @@ void Simulator::OnFrame(const ReceivedFrame& frame) {
     if (!answer) return;
     Spoilt spoilt = faults_.Apply(*answer);
     if (spoilt.drop) return;
-    Clock::time_point start = frame.wireEnd + std::chrono::milliseconds(options_.turnaroundMs);
+    Clock::time_point start =
+        frame.wireEnd + std::chrono::milliseconds(options_.turnaroundMs + options_.latencyMs);
     if (spoilt.late) start += std::chrono::milliseconds(lateMs_);
     transmitter_.Schedule(std::move(*answer), start);
     ++stats_.answers;

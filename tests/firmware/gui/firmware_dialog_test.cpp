@@ -25,7 +25,9 @@
 
 #include "base/text.h"
 #include "comm/modbus.h"
+#include "comm/pty_pair.h"
 #include "comm/serial_port.h"
+#include "comm/usb_adapter.h"
 #include "data/param_value.h"
 #include "firmware/FirmwareDialog.h"
 #include "firmware/firmware_crc.h"
@@ -780,6 +782,25 @@ TEST_F(FirmwareDialogTest, TheWindowDoesNotCloseWhileAWorkerRuns) {
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_EQ(PortOpen.load(), 0);
     EXPECT_TRUE(boxes_.empty());
+}
+
+// The dialog names the port it will use as the line settings dialog lists it: a USB adapter by
+// its device and its stable name.
+TEST_F(FirmwareDialogTest, ThePortIsShownByItsDeviceAndItsStableName) {
+    test::PtyPair adapter;
+    ASSERT_TRUE(adapter.ok());
+    const AdapterPaths saved = CurrentAdapterPaths();
+    const std::filesystem::path byId = dir_.path() / "by-id";
+    std::filesystem::create_directories(byId);
+    std::filesystem::create_symlink(adapter.slavePath(), byId / "usb-Maker_RS485-if00-port0");
+    SetAdapterPaths({saved.sysRoot, byId.string()});
+    test::WritePortMap(paths_.portsFile,
+                       {{1, "/dev/velmora-no-such-tty"}, {3, adapter.slavePath()}});
+    PortNumber = 3;
+    FirmwareDialog dialog;
+    EXPECT_EQ(dialog.portLabel()->text().toStdString(),
+              "COM3  (" + adapter.slavePath() + ", usb-Maker_RS485-if00-port0)");
+    SetAdapterPaths(saved);
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
 
 #include "comm/com_settings.h"
+#include "comm/pty_pair.h"
+#include "comm/rs485.h"
+#include "comm/usb_adapter.h"
 #include "data/ini_file.h"
 #include "support/line_fixture.h"
 #include "workflows/LineSettingsDialog.h"
@@ -24,6 +28,31 @@ namespace {
 
 class LineSettingsDialogTest : public test::LineFixture {
   protected:
+    // The adapters' kernel folders are the test's own, so that no adapter plugged into the
+    // machine shows up.
+    void SetUp() override {
+        LineFixture::SetUp();
+        saved_ = CurrentAdapterPaths();
+        SetAdapterPaths({(dir_ / "sys").string(), (dir_ / "by-id").string()});
+    }
+    void TearDown() override {
+        SetAdapterPaths(saved_);
+        LineFixture::TearDown();
+    }
+    // A stand-in for a USB adapter's device node, its latency timer, and a by-id link to it.
+    std::string Adapter(const std::string& tty, int timerMs, const std::string& byId) {
+        std::filesystem::create_directories(dir_ / "dev");
+        const std::filesystem::path device = dir_ / "dev" / tty;
+        std::ofstream(device).flush();
+        const std::filesystem::path sys = dir_ / "sys/bus/usb-serial/devices" / tty;
+        std::filesystem::create_directories(sys);
+        std::ofstream(sys / "latency_timer") << timerMs << "\n";
+        std::filesystem::create_directories(dir_ / "by-id");
+        std::filesystem::create_symlink(device, dir_ / "by-id" / byId);
+        return device.string();
+    }
+    AdapterPaths saved_;
+
     static std::vector<PortEntry> Ports(const std::vector<std::pair<int, std::string>>& list) {
         std::vector<PortEntry> ports;
         for (const auto& [number, device] : list)
@@ -79,6 +108,72 @@ TEST_F(LineSettingsDialogTest, PortsByNumberWithTheirDevicesAndTheStoredChoice) 
         EXPECT_EQ(CharFormat.load(), c.format);
         other.reject();
     }
+}
+
+// A USB adapter shows by its stable name too, also when ports.ini maps it by that name; the
+// selected adapter's latency timer above 2 ms is said under the list, with how to lower it.
+TEST_F(LineSettingsDialogTest, AdaptersByTheirStableNamesAndTheirLatencyTimer) {
+    const std::string slow = Adapter("ttyUSB0", 16, "usb-Maker_A-if00-port0");
+    const std::string quick = Adapter("ttyUSB1", 1, "usb-Maker_B-if00-port0");
+    const std::string quickById = (dir_ / "by-id/usb-Maker_B-if00-port0").string();
+    LineSettingsDialog dialog(
+        *user_, Ports({{1, "/dev/nonexistent-tty"}, {3, slow}, {4, quickById}}), {3, 0, 0});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(
+        Items(dialog.portList()),
+        (QStringList{"COM1  (/dev/nonexistent-tty)",
+                     QString::fromStdString("COM3  (" + slow + ", usb-Maker_A-if00-port0)"),
+                     QString::fromStdString("COM4  (" + quick + ", usb-Maker_B-if00-port0)")}));
+
+    ASSERT_EQ(dialog.portList()->currentIndex(), 1);
+    EXPECT_TRUE(dialog.adapterNote()->isVisible());
+    const QString note = dialog.adapterNote()->text();
+    for (const char* part : {"COM3", "16 ms", "4.8 s", "ttyUSB0/latency_timer", "udev"})
+        EXPECT_TRUE(note.contains(part)) << part << " in: " << note.toStdString();
+    for (int index : {2, 0}) {  // lowered to 1 ms; no adapter at all
+        dialog.portList()->setCurrentIndex(index);
+        EXPECT_FALSE(dialog.adapterNote()->isVisible()) << index;
+    }
+    dialog.portList()->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.adapterNote()->isVisible());
+    dialog.reject();
+}
+
+// The RS-485 mode is offered only where the driver has it; elsewhere it is greyed with the reason,
+// and OK stores it off, as the line would not open with it.
+TEST_F(LineSettingsDialogTest, Rs485ModeGreyedWithTheReasonWhereThePortHasNone) {
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(WriteRs485Settings(paths_.settingsFile, {true, 4, 6}).ok());
+    LineSettingsDialog dialog(
+        *user_,
+        Ports({{1, pty.slavePath()}, {2, "tcp://gateway:4001"}, {3, "/dev/velmora-no-such-tty"}}),
+        {1, 0, 0});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    struct Case {
+        int index;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, "the driver of this port has no RS-485 mode"},
+        {1, "device server"},
+        {2, "not there"},
+    };
+    for (const Case& c : cases) {
+        dialog.portList()->setCurrentIndex(c.index);
+        EXPECT_FALSE(dialog.rs485Box()->isEnabled()) << c.index;
+        EXPECT_FALSE(dialog.rs485Before()->isEnabled()) << c.index;
+        EXPECT_TRUE(dialog.rs485Reason()->isVisible()) << c.index;
+        EXPECT_TRUE(dialog.rs485Reason()->text().contains(c.reason))
+            << dialog.rs485Reason()->text().toStdString();
+    }
+    EXPECT_EQ(dialog.rs485Before()->value(), 4);  // as stored
+    dialog.portList()->setCurrentIndex(0);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(ReadRs485Settings(paths_.settingsFile).enabled);
 }
 
 TEST_F(LineSettingsDialogTest, OkStoresWhatTheOperatorChose) {
