@@ -44,6 +44,7 @@ std::string CompareDisplayText(const ParameterRecord& record, const std::string&
         const auto at = ShownOptionPosition(record.code, LeadingInt(value), names.size(), -1);
         return at ? names[*at] : kNoOption;
     }
+    if (IsVersionCode(record.code)) return VersionText(value);
     if (record.unit != "NULL") return value + " " + record.unit;
     return value;
 }

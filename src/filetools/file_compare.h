@@ -53,7 +53,8 @@ struct Difference {
 
 // The text a stored value is shown as: an option parameter's option name ("---" for an index
 // that names none; the three-digit codes E2.35 .. E2.49 excepted, which show their text), else
-// the value, a space and the unit, or the value alone when the unit is "NULL".
+// the firmware version in its version form ("01V03"), else the value, a space and the unit, or
+// the value alone when the unit is "NULL".
 std::string CompareDisplayText(const ParameterRecord& record, const std::string& value,
                                std::string_view options);
 

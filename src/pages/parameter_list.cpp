@@ -250,7 +250,7 @@ Result<ParameterEdit> ParameterList::BeginEdit(int row) {
     edit.maxText = numeric->maxText;
     edit.coefficient = numeric->coefficient;
     auto opening = [&](const std::string& value) {
-        return edit.code == "b0.14" ? VersionText(value) : value;
+        return IsVersionCode(edit.code) ? VersionText(value) : value;
     };
     edit.value = opening(*stored);
     if (!edit.online) return edit;

@@ -187,6 +187,16 @@ TEST_F(ParameterPageTest, OffLineEditRunsTheCascadeInTheList) {
     EXPECT_EQ(Value("b1.06"), "40.00");
 }
 
+// The firmware version reads the same way in the current and the default column.
+TEST_F(ParameterPageTest, FirmwareVersionReadsAsAVersionInBothValueColumns) {
+    page_->tabs()->setCurrentIndex(0);
+    const int row = RowOf("b0.14");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(page_->list()->horizontalHeaderItem(6)->text(), "Default value");
+    EXPECT_EQ(Column5("b0.14"), "01V03");
+    EXPECT_EQ(page_->list()->item(row, 6)->text(), "01V03");
+}
+
 TEST_F(ParameterPageTest, EnterEditsTheSelectedRow) {
     page_->tabs()->setCurrentIndex(1);
     QTableWidget* list = page_->list();
