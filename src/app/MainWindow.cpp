@@ -42,6 +42,7 @@
 #include "stations/StationTree.h"
 #include "stations/station_registry.h"
 #include "widgets/Icons.h"
+#include "widgets/LanguageDialog.h"
 #include "widgets/WindowTexts.h"
 #include "workflows/LineSettingsDialog.h"
 #include "workflows/LineTrafficWindow.h"
@@ -386,6 +387,9 @@ void MainWindow::RunCommand(int command) {
             break;
         case kCmdExit:
             close();
+            break;
+        case kCmdLanguage:
+            LanguageDialog::Choose(this);
             break;
         case kCmdAddSlave:
             OnAddSlave();

@@ -34,9 +34,8 @@ bool CommandEnabled(int command, const CommandState& s) {
                    !s.statusPageActive;
         case kCmdExport:
             return idle && !s.connected && s.stationSelected && !s.statusPageActive;
-        case kCmdLanguage:
-            return false;
         case kCmdManagement:
+        case kCmdLanguage:  // only written to setting.ini, for the next start
         case kCmdHelpContents:
         case kCmdAbout:
         case kCmdToolbar:

@@ -128,12 +128,12 @@ TEST_F(MainWindowCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSees
     EXPECT_FALSE(mainWindow_->action(kCmdAddSlave)->isEnabled());
     EXPECT_TRUE(mainWindow_->action(kCmdDeleteSlave)->isEnabled());
 
-    // The Language item is in the System menu, visible and never enabled.
+    // The Language item is in the System menu, visible and enabled (it only writes setting.ini).
     QMenu* system = mainWindow_->menu(0);
     ASSERT_NE(system, nullptr);
     EXPECT_TRUE(system->actions().contains(mainWindow_->action(kCmdLanguage)));
     EXPECT_TRUE(mainWindow_->action(kCmdLanguage)->isVisible());
-    EXPECT_FALSE(mainWindow_->action(kCmdLanguage)->isEnabled());
+    EXPECT_TRUE(mainWindow_->action(kCmdLanguage)->isEnabled());
 }
 
 TEST_F(MainWindowCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
