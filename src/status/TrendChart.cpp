@@ -5,7 +5,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QFileDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
@@ -22,6 +22,8 @@
 
 #include "program/prompt.h"
 #include "status/monitor_csv.h"
+#include "program/app_state.h"
+#include "widgets/FileChooser.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {
@@ -272,15 +274,23 @@ Status TrendChart::Save(const QString& path) const {
 }
 
 void TrendChart::SaveAs() {
-    QFileDialog dialog(this, WindowText("ID_TREND_SAVE"), QString(), WindowText("ID_TREND_FILES"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("csv");  // a name typed without it still makes a .csv file
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().front();
-    if (Status saved = Save(path); !saved)
+    FileQuestion question;
+    question.kind = FileQuestion::Kind::Save;
+    question.title = WindowText("ID_TREND_SAVE");
+    question.filter = WindowText("ID_TREND_FILES");
+    question.defaultSuffix = "csv";
+    const std::string station = AppState::Get().Selected().node;
+    question.proposed = FileChooser::ProposedName(
+        station.empty() ? QStringLiteral("Trend") : QString::fromStdString(station), "csv");
+    const QString path = FileChooser::Ask(this, question);
+    if (path.isEmpty()) return;
+    if (Status saved = Save(path); !saved) {
         ShowError(WindowText("ID_TREND_SAVE_FAILED")
                       .replace("%s", QString::fromStdString(saved.error()))
                       .toStdString());
+        return;
+    }
+    ShowStatusNote(this, WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
 }
 
 }  // namespace velmora

@@ -12,7 +12,7 @@
 #include "comm/modbus.h"
 #include "data/parameter_table.h"
 #include "filetools/ConverterCompareDialog.h"
-#include "filetools/FileChooser.h"
+#include "widgets/FileChooser.h"
 #include "filetools/ImportDialog.h"
 #include "filetools/parameter_file.h"
 #include "program/commands.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/parameter_table.h"
-#include "filetools/FileChooser.h"
+#include "widgets/FileChooser.h"
 #include "program/app_state.h"
 #include "program/databases.h"
 #include "program/prompt.h"

@@ -4,12 +4,13 @@
 
 #include <QApplication>
 #include <QChart>
-#include <QFileDialog>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "status/monitor_csv.h"
 #include "support/files.h"
 #include "support/gui/box_answers.h"
+#include "widgets/FileChooser.h"
 
 namespace velmora {
 namespace {
@@ -111,19 +113,27 @@ TEST(TrendChart, LinesBreakWhereTheReadingsStopped) {
     EXPECT_EQ(chart.PointCount(0), 1);
 }
 
-TEST(TrendChart, SaveAsCsvAddsTheSuffixWhenNoneIsTyped) {
-    TrendChart chart;
-    chart.Add(Sample(0, 1000));
+TEST(TrendChart, SaveAsCsvProposesANameAddsTheSuffixAndSaysWhere) {
+    QMainWindow main;
+    auto* chart = new TrendChart(&main);
+    main.setCentralWidget(chart);
+    main.show();
+    chart->Add(Sample(0, 1000));
     test::ScratchDir dir("velmora-trend");
-    testing::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        dialog->setDirectory(QString::fromStdString(dir.path().string()));
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("fileNameEdit"), "trend");
-        QTest::keyClick(dialog, Qt::Key_Return);
+    const QString typed = QString::fromStdString((dir.path() / "trend").string());
+    QString proposed;
+    FileChooser::SetAnswer([&](const FileQuestion& q) {
+        proposed = q.proposed;
+        return typed;
     });
-    chart.saveButton()->click();
+    chart->saveButton()->click();
+    FileChooser::SetAnswer({});
+    EXPECT_TRUE(proposed.endsWith(FileChooser::ProposedName("Trend", "csv")))
+        << proposed.toStdString();
     const std::string path = (dir.path() / "trend.csv").string();
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(test::ReadBytes(path), MonitorCsv(chart.record().Copy()));
+    EXPECT_EQ(test::ReadBytes(path), MonitorCsv(chart->record().Copy()));
+    EXPECT_EQ(main.statusBar()->currentMessage(), "Written: " + typed + ".csv");
 }
 
 }  // namespace
