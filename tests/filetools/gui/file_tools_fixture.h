@@ -39,6 +39,7 @@ class FileToolsWindowTest : public ::testing::Test {
         ASSERT_TRUE(opened.ok()) << opened.error();
         registry_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
         SetPromptSink(&boxes_);
+        FileChooser::ForgetLastFolder();
         // Each question of a file dialog takes the next answer; none left: cancelled.
         FileChooser::SetAnswer([this](const FileQuestion& q) {
             questions_.push_back(q);
