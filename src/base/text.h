@@ -53,6 +53,10 @@ bool IsValidUtf8(std::string_view bytes);
 // The bytes as UTF-8 text: every byte that does not start a well-formed sequence becomes U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
+// A field of a CSV line: quoted (its quotes doubled) when it holds a comma, a quote or a line
+// end, else as it is.
+std::string CsvField(std::string_view text);
+
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

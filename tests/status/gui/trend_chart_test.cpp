@@ -15,6 +15,7 @@
 
 #include <filesystem>
 
+#include "base/text.h"
 #include "status/TrendChart.h"
 #include "status/monitor_csv.h"
 #include "support/files.h"
@@ -71,7 +72,7 @@ TEST(TrendChart, RecordsTheLastTenMinutesOfWhatThePollRead) {
     test::ScratchDir dir("velmora-trend");
     const std::string path = (dir.path() / "trend.csv").string();
     ASSERT_TRUE(chart.Save(QString::fromStdString(path)).ok());
-    EXPECT_EQ(test::ReadBytes(path), MonitorCsv(chart.record().Copy()));
+    EXPECT_EQ(test::ReadBytes(path), std::string(kUtf8ByteOrderMark) + MonitorCsv(chart.record().Copy()));
 }
 
 // No line is drawn across a time nobody looked: monitoring paused, or the chart paused.
@@ -132,7 +133,7 @@ TEST(TrendChart, SaveAsCsvProposesANameAddsTheSuffixAndSaysWhere) {
         << proposed.toStdString();
     const std::string path = (dir.path() / "trend.csv").string();
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(test::ReadBytes(path), MonitorCsv(chart->record().Copy()));
+    EXPECT_EQ(test::ReadBytes(path), std::string(kUtf8ByteOrderMark) + MonitorCsv(chart->record().Copy()));
     EXPECT_EQ(main.statusBar()->currentMessage(), "Written: " + typed + ".csv");
 }
 
