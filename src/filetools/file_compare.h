@@ -78,6 +78,21 @@ Result<std::vector<Difference>> CompareParameterFiles(Database& user, const Comp
                                                       const CompareSide& second,
                                                       const CompareColumns& columns);
 
+// The headings of a saved comparison: code, name, and the two sides as the list titles them.
+struct CompareHeadings {
+    std::string code;
+    std::string name;
+    std::string first;
+    std::string second;
+};
+
+// The comparison as CSV: the UTF-8 byte-order mark (spreadsheet programs read the names right),
+// the headings, then a line per difference, each ended by "\n".
+std::string DifferencesCsv(const std::vector<Difference>& rows, const CompareHeadings& headings);
+// The same written to a file, replaced whole.
+Status SaveDifferencesCsv(const std::string& path, const std::vector<Difference>& rows,
+                          const CompareHeadings& headings);
+
 // From this many rows on the comparison list shows a vertical scroll bar, and its name column
 // gives it room.
 inline constexpr std::size_t kCompareRowsBeforeScrolling = 19;
