@@ -182,6 +182,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     stationTree_->SetCommandFilter([this](int command) { return IsCommandEnabled(command); });
     connect(stationTree_, &StationTree::commandRequested, this, &MainWindow::RunCommand);
     connect(stationTree_, &StationTree::selectionChanged, this, &MainWindow::OnSelectionChanged);
+    stationTree_->SetLeaveGuard([this] { return stationView_->MayLeaveMotor(); });
 
     timer5_ = new QTimer(this);
     connect(timer5_, &QTimer::timeout, this, &MainWindow::OnTimer5);
@@ -241,6 +242,11 @@ void MainWindow::ShowAtStart() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Exit, Ctrl+Q and the close box: a motor under line control is not left unasked.
+    if (!stationView_->MayLeaveMotor()) {
+        event->ignore();
+        return;
+    }
     const std::string settings = AppState::Get().Paths().settingsFile;
     if (!settings.empty()) {
         const QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
@@ -556,10 +562,13 @@ void MainWindow::OnConnection() {
 }
 
 void MainWindow::OnDisconnection() {
+    if (!stationView_->MayLeaveMotor()) return;
     Disconnection();
 }
 
 void MainWindow::OnConnectAndUpload() {
+    // It opens the line afresh for another converter.
+    if (!stationView_->MayLeaveMotor()) return;
     Result<std::string> name = NextAutoStationName(UserDb());
     if (!name) return;  // the limit box was shown
     std::vector<std::string> portNames;
@@ -637,6 +646,7 @@ void MainWindow::OnDownload() {
 // The boot loader gets the line to itself: the network is disconnected first, and the dialog
 // closes the port when it ends.
 void MainWindow::OnFirmwareUpdate() {
+    if (!stationView_->MayLeaveMotor()) return;
     Disconnection();
     FirmwareDialog dialog(this);
     dialog.exec();

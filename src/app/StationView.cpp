@@ -103,6 +103,11 @@ void StationView::SetOnlineCheck(OnlineCheck check) {
     onlineCheck_ = std::move(check);
 }
 
+bool StationView::MayLeaveMotor() {
+    auto* status = qobject_cast<StatusPage*>(page(kStatusPage));
+    return !status || status->MayLeaveMotor();
+}
+
 QWidget* StationView::page(int index) const {
     return tabs_->widget(index);
 }

@@ -67,6 +67,10 @@ class StationView : public QWidget {
     // shown meanwhile). The main window calls it before it goes.
     void StopOnlineCheck();
 
+    // Before the operator leaves the selected converter (see StatusPage::MayLeaveMotor): true to
+    // go on; true at once when the status page is not the program's own.
+    bool MayLeaveMotor();
+
     QTableWidget* stationList() const { return list_; }
     QTabWidget* sheet() const { return tabs_; }
     bool rootSelected() const { return rootSelected_; }

@@ -7,19 +7,6 @@ namespace velmora {
 
 namespace {
 
-// The text with its "%s" places filled in one pass, so that a place's own "%s" stays as it is.
-std::string Filled(const std::string& text, const std::vector<std::string>& args) {
-    std::string out;
-    std::size_t next = 0, from = 0;
-    for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", from)) {
-        out.append(text, from, at - from);
-        if (next < args.size()) out += args[next++];
-        from = at + 2;
-    }
-    out.append(text, from);
-    return out;
-}
-
 template <class Load>
 std::string Joined(const std::vector<KeyedText>& lines, Load load) {
     std::string out;
@@ -28,7 +15,7 @@ std::string Joined(const std::vector<KeyedText>& lines, Load load) {
         if (line.key.empty())
             out += line.args.empty() ? std::string() : line.args.front();
         else
-            out += Filled(load(line.key), line.args);
+            out += FillPlaces(load(line.key), line.args);
     }
     return out;
 }

@@ -455,9 +455,9 @@ void FirmwareDialog::reject() {
     // in its boot loader, and its failure would go to a window nobody sees.
     if (running_) return;
     if (held_) {
-        QuestionDialog question(this);
-        const int choice = question.Choose(
-            kHeldText, {kRebootNowText, kExitAnywayText, kCancelText}, kCancelExit, kCancelExit);
+        // Cancel, the cautious answer, comes last: the default and what Escape chooses.
+        const int choice = QuestionDialog::Choose(
+            this, kHeldText, {kRebootNowText, kExitAnywayText, kCancelText});
         if (choice == kCancelExit) return;
         if (choice == kRebootNow) {
             // Also after Disconnect or a failed line: the boot loader still has the converter.

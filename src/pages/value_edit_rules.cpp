@@ -110,7 +110,16 @@ std::string ClampOnFocusLoss(std::string_view text, std::string_view savedText, 
 
 std::string ClampFrequency(std::string_view text, std::string_view savedText, double lower,
                            double upper) {
+    if (FinerThanDecimals(text, 2)) return std::string(text);
     return Clamped(text, savedText, lower, upper, 100);
+}
+
+bool FinerThanDecimals(std::string_view text, int decimals) {
+    const std::size_t point = text.find('.');
+    if (point == std::string_view::npos) return false;
+    const std::string_view beyond =
+        text.substr(std::min(text.size(), point + 1 + static_cast<std::size_t>(decimals)));
+    return beyond.find_first_not_of('0') != std::string_view::npos;
 }
 
 bool ValueChangeAllowed(int attribute) {

@@ -58,9 +58,15 @@ std::string ClampOnFocusLoss(std::string_view text, std::string_view savedText, 
                              double maximum, int coefficient);
 
 // The same for the frequency set-point: limits are the lower (b1.07) and upper (b1.06) frequency
-// limits, and the text always has two decimals.
+// limits, and the text has two decimals. A text with finer decimals than hundredths stays as it
+// is: cut or rounded it would be another frequency than the one typed, so it is left for Set to
+// refuse with the reason.
 std::string ClampFrequency(std::string_view text, std::string_view savedText, double lower,
                            double upper);
+
+// True when a number's text has a digit other than 0 after its first `decimals` decimals
+// ("12.345" with 2; not "12.340").
+bool FinerThanDecimals(std::string_view text, int decimals);
 
 // Whether the operator may change a value of this attribute now: never a read-only one (0x01),
 // and one locked in operation (0x02) not while the converter runs.

@@ -246,6 +246,18 @@ std::string LoadText(std::string_view key) {
     return WithLineBreaks(Read(key, kTextNotFound, kTextBufferSize));
 }
 
+std::string FillPlaces(const std::string& text, const std::vector<std::string>& places) {
+    std::string out;
+    std::size_t next = 0, from = 0;
+    for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", from)) {
+        out.append(text, from, at - from);
+        if (next < places.size()) out += places[next++];
+        from = at + 2;
+    }
+    out.append(text, from);
+    return out;
+}
+
 std::string LoadDialogTitle(int dialog) {
     return Read(Format("IDD%d_Title", dialog), "", kCaptionBufferSize);
 }

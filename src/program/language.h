@@ -69,6 +69,10 @@ Status StoreLanguageForNextStart(const std::string& name, const AppPaths& paths)
 // chosen, or when the file in use can no longer be read, the built-in English file answers.
 std::string LoadText(std::string_view key);
 
+// A text with its "%s" places filled in order in one pass, so that a place's own "%s" stays as
+// it is; places without a value become empty.
+std::string FillPlaces(const std::string& text, const std::vector<std::string>& places);
+
 // Window title "IDD<dialog>_Title" and control caption "IDD<dialog>_<control>" as Relabel
 // reads them: empty when the key is missing, no backslash-n replacement, at most 499
 // characters.

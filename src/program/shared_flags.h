@@ -14,6 +14,9 @@ inline std::atomic<bool> NetworkConnected{false};
 inline std::atomic<bool> StationOnline{false};
 inline std::atomic<bool> StationConfirmed{false};
 inline std::atomic<bool> ConverterRunning{false};
+// The current station's converter takes its run commands over the line (the status page's
+// Communication box is checked): with ConverterRunning, only the line can stop its motor.
+inline std::atomic<bool> ConverterUnderLineControl{false};
 inline std::atomic<bool> ListPollIdle{true};
 inline std::atomic<bool> PollWorkerIdle{true};
 

@@ -3,11 +3,13 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -49,6 +51,10 @@ void StationTree::SetCommandFilter(std::function<bool(int)> enabled) {
     commandEnabled_ = std::move(enabled);
 }
 
+void StationTree::SetLeaveGuard(std::function<bool()> mayLeave) {
+    mayLeave_ = std::move(mayLeave);
+}
+
 int StationTree::ItemImage(const QTreeWidgetItem* item) {
     return item ? item->data(0, kImageRole).toInt() : -1;
 }
@@ -64,6 +70,7 @@ void StationTree::Build() {
         // The items going away must not select anything on their way out.
         QSignalBlocker block(this);
         clear();
+        committed_ = nullptr;
         byAddress_.clear();
         root_ = new QTreeWidgetItem(this, {WindowText("ID_LeftView_Slave")});
         QFont bold = root_->font(0);
@@ -108,6 +115,7 @@ void StationTree::ApplyRegistryChanges() {
             rootSelected() ? itemOfAddress(registry_->lastDeletedAddress) : currentItem();
         // Select the root first, so that removing the item does not select a neighbour.
         setCurrentItem(root_);
+        if (gone == committed_) committed_ = root_;
         if (gone && gone != root_) {
             Forget(gone);
             delete gone;
@@ -160,7 +168,56 @@ QTreeWidgetItem* StationTree::itemOfAddress(int address) const {
 }
 
 void StationTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
-    if (!current) return;
+    // Back on the station still followed (the operator moved away and back before being asked).
+    if (!current || current == committed_) return;
+    if (operatorMove_ && mayLeave_ && committed_ && committed_ != root_ && current != committed_) {
+        // Not inside the view's own handling of the click or key: its box has an event loop.
+        if (!askPending_) {
+            askPending_ = true;
+            QTimer::singleShot(0, this, &StationTree::AskBeforeLeaving);
+        }
+        return;
+    }
+    Commit(current);
+}
+
+void StationTree::AskBeforeLeaving() {
+    askPending_ = false;
+    QTreeWidgetItem* target = currentItem();
+    if (!target || target == committed_) return;
+    if (mayLeave_()) {
+        Commit(target);
+        return;
+    }
+    QSignalBlocker block(this);
+    setCurrentItem(committed_);
+}
+
+template <class Handler>
+void StationTree::AsOperatorMove(Handler handler) {
+    operatorMove_ = true;
+    handler();
+    operatorMove_ = false;
+}
+
+void StationTree::keyPressEvent(QKeyEvent* event) {
+    AsOperatorMove([&] { QTreeWidget::keyPressEvent(event); });
+}
+
+void StationTree::mouseMoveEvent(QMouseEvent* event) {
+    AsOperatorMove([&] { QTreeWidget::mouseMoveEvent(event); });
+}
+
+void StationTree::mouseReleaseEvent(QMouseEvent* event) {
+    AsOperatorMove([&] { QTreeWidget::mouseReleaseEvent(event); });
+}
+
+void StationTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    AsOperatorMove([&] { QTreeWidget::mouseDoubleClickEvent(event); });
+}
+
+void StationTree::Commit(QTreeWidgetItem* current) {
+    committed_ = current;
     const bool root = current == root_;
     const QString text = current->text(0);
     // While a deletion runs the registry keeps the station it is deleting.
@@ -237,13 +294,20 @@ bool StationTree::HitsItem(const QPoint& pos) const {
 
 void StationTree::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::RightButton) {
-        QTreeWidget::mousePressEvent(event);
+        AsOperatorMove([&] { QTreeWidget::mousePressEvent(event); });
         return;
     }
     const QPoint pos = event->position().toPoint();
     menuAllowed_ = HitsItem(pos);
-    if (menuAllowed_) setCurrentItem(itemAt(pos));
     event->accept();
+    if (!menuAllowed_) return;
+    QTreeWidgetItem* target = itemAt(pos);
+    // The menu's commands work on the selected station: asked before the menu opens.
+    if (mayLeave_ && committed_ && committed_ != root_ && target != committed_ && !mayLeave_()) {
+        menuAllowed_ = false;
+        return;
+    }
+    setCurrentItem(target);
 }
 
 void StationTree::contextMenuEvent(QContextMenuEvent* event) {

@@ -29,6 +29,10 @@ class StationTree : public QTreeWidget {
 
     // Which commands the context menu may offer now (the main window's enablement).
     void SetCommandFilter(std::function<bool(int)> enabled);
+    // Asked before a click or key of the operator's moves the selection away from a station
+    // (its motor may run under line control); false leaves the selection where it was. A left
+    // click or key is asked about once it has been handled, a right click at once.
+    void SetLeaveGuard(std::function<bool()> mayLeave);
 
     // The width the tree needs to show every name whole, with its frame and a scroll bar.
     int NameWidth() const;
@@ -58,10 +62,22 @@ class StationTree : public QTreeWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Dragging over the items moves the selection too.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void OnCurrentItemChanged(QTreeWidgetItem* current);
+    // The selection moves to `current`: the registry, the flags and the main window follow.
+    void Commit(QTreeWidgetItem* current);
+    // Asks the leave guard about the item the operator moved to.
+    void AskBeforeLeaving();
+    // Runs a base event handler as the operator's move of the selection.
+    template <class Handler>
+    void AsOperatorMove(Handler handler);
     void BuildContextMenu();
     // True when the point is on an item's picture or label, not beside it.
     bool HitsItem(const QPoint& viewportPos) const;
@@ -74,6 +90,10 @@ class StationTree : public QTreeWidget {
     QMenu* contextMenu_ = nullptr;
     std::function<bool(int)> commandEnabled_;
     bool menuAllowed_ = false;
+    std::function<bool()> mayLeave_;
+    QTreeWidgetItem* committed_ = nullptr;  // the item the registry and the window follow
+    bool operatorMove_ = false;             // a click or key of the operator's is handled
+    bool askPending_ = false;
 };
 
 }  // namespace velmora

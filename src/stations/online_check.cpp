@@ -9,6 +9,7 @@
 #include "program/app_state.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
+#include "stations/motor_warning.h"
 
 namespace velmora {
 
@@ -34,8 +35,10 @@ std::optional<int> ReadRegister(int address, int reg, bool& disconnected) {
 }
 
 OnlineCheckResult GiveUp(OnlineCheckResult result, const char* text) {
+    // Dropping the line forgets that the motor ran.
+    const bool ran = MotorRunsUnderLineControl();
     DropConnection();
-    ShowError(text);
+    ShowError(WithMotorWarning(text, ran));
     return result;
 }
 

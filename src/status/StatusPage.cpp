@@ -27,9 +27,15 @@
 #include "program/language.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
+#include "stations/motor_warning.h"
+#include "stations/station_registry.h"
+#include "status/MotorStopDialog.h"
 #include "status/TrendChart.h"
+#include "status/converter_words.h"
 #include "status/status_commands.h"
+#include "status/stop_wait.h"
 #include "widgets/Lamp.h"
+#include "widgets/QuestionDialog.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {
@@ -108,6 +114,7 @@ StatusPage::StatusPage(QWidget* parent)
 }
 
 StatusPage::~StatusPage() {
+    ConverterUnderLineControl = false;
     SetLineClosingHook({});
     timer2_->stop();
     ReleaseJog();
@@ -312,19 +319,37 @@ void StatusPage::Tick() {
 
     if (std::optional<PollResult> result = poll_.TakeResult()) Apply(*result);
     const PollState before = state_;
-    const TickResult tick =
-        poll_.Tick(isVisible() && selected, selected ? station.address : 0, selection_);
+    // While a Stop waits to be confirmed the page polls even when another page is shown.
+    const TickResult tick = poll_.Tick((isVisible() || stopping_) && selected,
+                                       selected ? station.address : 0, selection_);
     state_ = tick.state;
-    if (tick.commandDropped) Note("ID_STATUS_DROPPED");
+    if (tick.commandDropped) {
+        Note("ID_STATUS_DROPPED");
+        stopQueued_ = false;  // a Stop being waited for is sent again once monitoring resumes
+    }
     if (state_ != PollState::Monitoring) ReleaseJog();
-    if (before == PollState::Monitoring && state_ == PollState::Stopped) Note("ID_STATUS_STOPPED");
+    if (before == PollState::Monitoring && state_ == PollState::Stopped) {
+        Note("ID_STATUS_STOPPED");
+        // Shown once the tick is over: the box's own event loop runs further ticks.
+        if (MotorRunsUnderLineControl())
+            QTimer::singleShot(
+                0, this, [text = MotorMayStillRunText(NamePart(station_.table), station_.address)] {
+                    ShowError(text);
+                });
+    }
+    // Monitoring stopped said it would resume by itself; with the line closed it will not.
+    if (before != PollState::LineClosed && state_ == PollState::LineClosed &&
+        lastNote_ == WindowText("ID_STATUS_STOPPED"))
+        Note("ID_STATUS_LINE_CLOSED");
     if (before != PollState::Monitoring && state_ == PollState::Monitoring) {
         // What was read before the pause is no longer the converter: nothing of it looks live,
         // and the trend's lines do not join across the pause.
         image_ = RegisterImage{};
         statusConfirmed_ = false;
+        sawNoFault_ = false;
         trend_->Break();
     }
+    ConverterUnderLineControl = station_.valid() && communication_->isChecked();
 
     switch (state_) {
         case PollState::Idle:
@@ -366,6 +391,9 @@ void StatusPage::ChangeStation(const StationContext& station) {
     }
     image_ = RegisterImage{};
     statusConfirmed_ = commandPending_ = sourceWritePending_ = false;
+    sawNoFault_ = false;
+    waitingCommand_.clear();
+    waitingSetPoint_.clear();
     communication_->setChecked(false);
     lastSetPoint_ = Format("%.2f", 0.0).c_str();
     setPoint_->setText(lastSetPoint_);
@@ -377,8 +405,12 @@ void StatusPage::ChangeStation(const StationContext& station) {
 
 void StatusPage::Apply(const PollResult& result) {
     if (result.selection != selection_) return;  // read from the station selected before
-    image_ = result.image;
-    statusConfirmed_ = result.statusConfirmed;
+    // A cycle that ended after the line closed brings nothing the page may show again.
+    if (state_ != PollState::LineClosed) {
+        image_ = result.image;
+        WatchForTrip();
+    }
+    statusConfirmed_ = result.statusConfirmed && state_ != PollState::LineClosed;
     commandPending_ = result.commandPending;
     sourceWritePending_ = result.controlSourceWritePending;
     if (result.controlSource && source_) {
@@ -395,11 +427,33 @@ void StatusPage::Apply(const PollResult& result) {
         else if (*changed)
             ReloadTerminalNames();
     }
-    if (result.sampled) trend_->Add(MonitorSample{result.time, result.image});
-    if (result.monitoringStopped) Note("ID_STATUS_STOPPED");
+    if (result.sampled && state_ != PollState::LineClosed)
+        trend_->Add(MonitorSample{result.time, result.image});
+    if (result.monitoringStopped && NetworkConnected) Note("ID_STATUS_STOPPED");
+}
+
+void StatusPage::WatchForTrip() {
+    if (!image_.statusRead) return;
+    if (!(image_.status & kStatusFault)) {
+        sawNoFault_ = true;
+        return;
+    }
+    if (!sawNoFault_) return;
+    sawNoFault_ = false;
+    const int code = FaultCodeOf(image_.status);
+    std::string fault = std::to_string(code);
+    if (std::optional<std::string> key = FaultKey(code)) fault += " (" + LoadText(*key) + ")";
+    std::vector<std::string> places = StationPlaces();
+    places.push_back(fault);
+    Note(ToQ(FillPlaces(LoadText("ID_STATUS_TRIP"), places)));
 }
 
 void StatusPage::ResetDisplay() {
+    // Nothing read before the line closed is shown again, even greyed, once it opens: the
+    // converter may no longer answer, or be another one.
+    image_ = RegisterImage{};
+    statusConfirmed_ = false;
+    sawNoFault_ = false;
     ReloadTerminalNames();
     displayReset_ = true;
 }
@@ -425,10 +479,12 @@ void StatusPage::ReloadTerminalNames() {
 
 void StatusPage::ShowLamps(const StatusDisplay& d) {
     const LampState states[4] = {d.runLamp, d.stopLamp, d.forwardLamp, d.reverseLamp};
+    // A fault the converter reports lights the lamps yellow.
+    const int colour = d.faultLamps ? Lamp::kYellow : Lamp::kRed;
     for (std::size_t k = 0; k < lamps_.size(); ++k) {
         const int state = static_cast<int>(states[k]);
-        if (lamps_[k]->state() != state || lamps_[k]->rowOffset() != Lamp::kRed)
-            lamps_[k]->SetLed(Lamp::kRed, state, 0);
+        if (lamps_[k]->state() != state || lamps_[k]->rowOffset() != colour)
+            lamps_[k]->SetLed(colour, state, 0);
     }
 }
 
@@ -484,26 +540,132 @@ void StatusPage::UpdateDisplay() {
 // ---- the operator ------------------------------------------------------------------------------
 
 void StatusPage::Note(const char* key) {
-    lastNote_ = WindowText(key);
+    Note(WindowText(key));
+}
+
+void StatusPage::Note(const QString& text) {
+    lastNote_ = text;
     if (auto* main = qobject_cast<QMainWindow*>(window()))
         main->statusBar()->showMessage(lastNote_, 15000);
 }
 
-void StatusPage::Queued(QueueOutcome outcome) {
-    if (outcome == QueueOutcome::Refused) {
-        Note("ID_STATUS_DROPPED");
-        return;
-    }
-    if (outcome == QueueOutcome::Queued) {
-        // Until the converter has answered after the command, its status word is not shown as
-        // the direction.
-        commandPending_ = true;
-        statusConfirmed_ = false;
+void StatusPage::Queued(QueueOutcome outcome, const QString& what, QString* waiting) {
+    switch (outcome) {
+        case QueueOutcome::Refused:
+            Note("ID_STATUS_DROPPED");
+            return;
+        case QueueOutcome::Ignored:
+            Note(ToQ(FillPlaces(LoadText("ID_STATUS_STOP_WAITS"), {what.toStdString()})));
+            return;
+        case QueueOutcome::Replaced:
+            if (waiting)
+                Note(ToQ(FillPlaces(LoadText("ID_STATUS_REPLACED"),
+                                    {waiting->toStdString(), what.toStdString()})));
+            [[fallthrough]];
+        case QueueOutcome::Queued:
+            // Until the converter has answered after the command, its status word is not shown
+            // as the direction.
+            commandPending_ = true;
+            statusConfirmed_ = false;
+            if (waiting) *waiting = what;
+            return;
     }
 }
 
 void StatusPage::OnAction(Action action) {
-    Queued(poll_.Queue(action));
+    QString what;
+    switch (action) {
+        case Action::Forward:
+            what = forward_->text();
+            break;
+        case Action::Reverse:
+            what = reverse_->text();
+            break;
+        case Action::Run:
+            what = run_->text();
+            break;
+        case Action::Stop:
+            what = stop_->text();
+            break;
+        case Action::FaultReset:
+            what = faultReset_->text();
+            break;
+        case Action::JogPress:
+        case Action::JogRelease:
+            what = jog_->text();
+            break;
+    }
+    Queued(poll_.Queue(action), what, &waitingCommand_);
+}
+
+std::vector<std::string> StatusPage::StationPlaces() const {
+    return {NamePart(station_.table), std::to_string(station_.address)};
+}
+
+bool StatusPage::MotorRunsUnderLineControl() const {
+    if (!station_.valid() || !communication_->isChecked()) return false;
+    // The page's own reading while it monitors; otherwise the last status read, by the page or
+    // by the station online check while the page is hidden.
+    if (state_ == PollState::Monitoring && image_.statusRead)
+        return (image_.status & (kStatusRunning | kStatusJogging)) != 0;
+    return ConverterRunning;
+}
+
+bool StatusPage::MayLeaveMotor() {
+    if (!MotorRunsUnderLineControl()) return true;
+    if (asking_) return false;  // one question at a time: the first one decides
+    asking_ = true;
+    const int answer = QuestionDialog::Choose(
+        window(), ToQ(FillPlaces(LoadText("ID_MOTOR_QUESTION"), StationPlaces())),
+        {WindowText("ID_MOTOR_STOP_FIRST"), WindowText("ID_MOTOR_LEAVE_RUNNING"),
+         WindowText("IDD112_2")});
+    bool goOn = answer == 1;
+    if (answer == 0) goOn = StopMotorFirst();
+    asking_ = false;
+    return goOn;
+}
+
+bool StatusPage::StopMotorFirst() {
+    const bool jogging = image_.statusRead && (image_.status & kStatusJogging);
+    const std::chrono::milliseconds limit =
+        StopConfirmLimit(*station_.user, station_.table, jogging);
+    const std::string seconds = std::to_string((limit.count() + 999) / 1000);
+    std::vector<std::string> places = StationPlaces();
+    places.push_back(seconds);
+
+    stopping_ = true;
+    stopQueued_ = false;
+    const int selection = selection_;
+    MotorStopDialog wait(
+        window(), ToQ(FillPlaces(LoadText("ID_MOTOR_STOPPING"), places)), limit, [&] {
+            if (selection != selection_) return false;  // not the motor asked about any more
+            if (!stopQueued_) {
+                // Through the page's own command path: refused until monitoring runs (the
+                // page may have been hidden), tried again on every check.
+                const QueueOutcome outcome = poll_.Queue(Action::Stop);
+                if (outcome == QueueOutcome::Queued || outcome == QueueOutcome::Replaced) {
+                    Queued(outcome, stop_->text(), &waitingCommand_);
+                    stopQueued_ = true;
+                }
+                return false;
+            }
+            // A status read after the Stop went out, showing the motor at rest.
+            return !commandPending_ && statusConfirmed_ && image_.statusRead &&
+                   !(image_.status & (kStatusRunning | kStatusJogging));
+        });
+    const MotorStopDialog::Outcome outcome = wait.Run();
+    stopping_ = false;
+    switch (outcome) {
+        case MotorStopDialog::Outcome::Stopped:
+            return true;
+        case MotorStopDialog::Outcome::Cancelled:
+            return false;
+        case MotorStopDialog::Outcome::NotConfirmed:
+            break;
+    }
+    return QuestionDialog::Choose(window(),
+                                  ToQ(FillPlaces(LoadText("ID_MOTOR_NOT_STOPPED"), places)),
+                                  {WindowText("IDD153_1"), WindowText("IDD153_2")}) == 0;
 }
 
 void StatusPage::OnCommunicationClicked(bool checked) {
@@ -515,7 +677,7 @@ void StatusPage::OnCommunicationClicked(bool checked) {
     // one the converter was not sent.
     if (checked) {
         const QueueOutcome outcome = poll_.QueueControlSource(kLineControl);
-        Queued(outcome);
+        Queued(outcome, communication_->text(), nullptr);
         if (outcome != QueueOutcome::Queued) {
             communication_->setChecked(false);
             return;
@@ -524,6 +686,12 @@ void StatusPage::OnCommunicationClicked(bool checked) {
             ShowError(WithDetail("ID_STATUS_SOURCE_FAILED", taken.error()));
         return;
     }
+    // Giving control back leaves a running motor to the converter's other command source: the
+    // operator decides first, with the box still checked.
+    communication_->setChecked(true);
+    if (!MayLeaveMotor()) return;
+    if (!source_) return;  // the station went while the operator decided
+    communication_->setChecked(false);
     Result<ControlRestore> restore = source_->GiveBack();
     if (!restore) {
         communication_->setChecked(true);  // nothing was written
@@ -531,7 +699,7 @@ void StatusPage::OnCommunicationClicked(bool checked) {
         return;
     }
     const QueueOutcome outcome = poll_.QueueControlSource(restore->pair);
-    Queued(outcome);
+    Queued(outcome, communication_->text(), nullptr);
     if (outcome != QueueOutcome::Queued) {
         communication_->setChecked(true);
         return;
@@ -559,12 +727,13 @@ void StatusPage::OnSet() {
     Result<std::uint16_t> raw =
         SetPointRegister(setPoint_->text().toStdString(), limits->minimum, limits->maximum);
     if (!raw) {
-        Note("ID_STATUS_SETPOINT");
+        Note(ToQ(raw.error()));
         return;
     }
     const QueueOutcome outcome = poll_.QueueSetPoint(*raw);
-    Queued(outcome);
-    if (outcome == QueueOutcome::Queued) {
+    // Named with its value: a set-point replaces only the one sent with Set before.
+    Queued(outcome, set_->text() + " " + setPoint_->text() + " " + hz_->text(), &waitingSetPoint_);
+    if (outcome == QueueOutcome::Queued || outcome == QueueOutcome::Replaced) {
         setEdited_ = false;
         set_->setEnabled(false);
     }
@@ -580,8 +749,8 @@ void StatusPage::OnSetPointChanged(const QString& text) {
 void StatusPage::PressJog() {
     if (!jog_->isEnabled()) return;
     const QueueOutcome outcome = poll_.Queue(Action::JogPress);
-    jogDown_ = outcome == QueueOutcome::Queued;
-    Queued(outcome);
+    jogDown_ = outcome == QueueOutcome::Queued || outcome == QueueOutcome::Replaced;
+    Queued(outcome, jog_->text(), &waitingCommand_);
 }
 
 void StatusPage::ReleaseJog() {

@@ -17,6 +17,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "stations/station_context.h"
 #include "status/control_source.h"
@@ -84,6 +86,19 @@ class StatusPage : public QWidget {
     PollState state() const { return state_; }
     // The last note the page put in the status bar (also kept without a main window).
     const QString& lastNote() const { return lastNote_; }
+
+    // The selected converter runs or jogs under line control, as last read: the Communication
+    // box is checked and the last status read (the page's, or the station online check's while
+    // the page is hidden) shows the motor running or jogging.
+    bool MotorRunsUnderLineControl() const;
+    // Before anything that leaves such a motor without its commands (the line closed, the
+    // program ended, another station selected, control given back): asks the operator, naming
+    // the station, whether to stop the motor first, leave it running, or cancel. "Stop the
+    // motor first" sends Stop and waits (with a Cancel) until a status read shows the motor
+    // stopped, at most the deceleration time in force and a margin; a stop that cannot be
+    // confirmed is said, and the operator decides whether to go on. True to go on; true at
+    // once when no such motor runs.
+    bool MayLeaveMotor();
     QWidget* control(int controlId) const;
     Lamp* lamp(int controlId) const;
     QLineEdit* valueBox(int value) const { return values_[static_cast<std::size_t>(value)]; }
@@ -107,7 +122,18 @@ class StatusPage : public QWidget {
     void ReloadTerminalNames();
     void ShowLamps(const StatusDisplay& display);
     void Note(const char* key);
-    void Queued(QueueOutcome outcome);
+    void Note(const QString& text);
+    // What the page does with the outcome of a command queued; `what` names the command (the
+    // caption of its control) in the notes on a command not sent. `waiting` names what waits
+    // in the poll's place the command takes (none for a control-source write).
+    void Queued(QueueOutcome outcome, const QString& what, QString* waiting);
+    // The station's name and address for the operator's texts.
+    std::vector<std::string> StationPlaces() const;
+    // Sends Stop (again after it was dropped) and waits for the motor to be reported stopped.
+    bool StopMotorFirst();
+    // A status read of this monitoring run without the fault bit, then one with it: the trip is
+    // told in the status bar.
+    void WatchForTrip();
 
     void OnCommunicationClicked(bool checked);
     void OnAction(Action action);
@@ -133,6 +159,15 @@ class StatusPage : public QWidget {
     QString lastSetPoint_;    // the box's text as last seen
     bool jogDown_ = false;
     QString lastNote_;
+    // What waits for the next cycle, as the page queued it: a command word, a set-point.
+    QString waitingCommand_;
+    QString waitingSetPoint_;
+    // A status without the fault bit was read since monitoring (re)began: a fault read next is
+    // a trip.
+    bool sawNoFault_ = false;
+    bool asking_ = false;    // the question about a running motor is open
+    bool stopping_ = false;  // waiting for the motor to stop: the page polls even when hidden
+    bool stopQueued_ = false;
 
     QGroupBox* commandFrame_;
     QCheckBox* communication_;

@@ -7,6 +7,8 @@
 #include "base/text.h"
 #include "comm/modbus.h"
 #include "data/param_value.h"
+#include "pages/value_edit_rules.h"
+#include "program/language.h"
 
 namespace velmora {
 
@@ -25,6 +27,10 @@ bool IsPlainDecimal(std::string_view text) {
         }
     }
     return digit;
+}
+
+std::string Filled(std::string_view key, const std::vector<std::string>& places) {
+    return FillPlaces(LoadText(key), places);
 }
 
 }  // namespace
@@ -52,14 +58,15 @@ int CommandWord(Action action, Direction direction) {
 
 Result<std::uint16_t> SetPointRegister(std::string_view text, double lower, double upper) {
     const std::string shown(text);
-    if (!IsPlainDecimal(text)) return Error{"The set frequency \"" + shown + "\" is not a number."};
+    if (!IsPlainDecimal(text)) return Error{Filled("ID_STATUS_SETPOINT_NAN", {shown})};
+    if (FinerThanDecimals(text, 2)) return Error{Filled("ID_STATUS_SETPOINT_DECIMALS", {shown})};
     // The limits come from texts with two decimals; compared in hundredths they are exact.
     const long long raw = ScaleToRaw(text, 100);
     const long long low = std::llround(lower * 100);
     const long long high = std::llround(upper * 100);
     if (raw < low || raw > high || raw > 0xFFFF)
-        return Error{Format("The set frequency %s Hz lies outside %s..%s Hz.", shown.c_str(),
-                            RawToText(low, 100).c_str(), RawToText(high, 100).c_str())};
+        return Error{
+            Filled("ID_STATUS_SETPOINT_RANGE", {shown, RawToText(low, 100), RawToText(high, 100)})};
     return static_cast<std::uint16_t>(raw);
 }
 

@@ -25,10 +25,11 @@ inline bool IsJog(Action action) {
 int CommandWord(Action action, Direction direction);
 
 // The set-point as written to register 0x4001: the text times 100, computed on its decimal
-// digits ("0.29" is 29, "35.5" is 3550; further decimals are cut). The text must be a plain
-// decimal number (digits with at most one point, no sign, blanks or letters) within
-// [lower, upper] Hz, the frequency limits b1.07 and b1.06; anything else is refused and nothing
-// is to be sent.
+// digits ("0.29" is 29, "35.5" is 3550). The text must be a plain decimal number (digits with at
+// most one point, no sign, blanks or letters) the converter can take as it stands (hundredths of
+// a hertz: "12.345" is refused, not cut to 12.34; "12.340" is 1234) within [lower, upper] Hz,
+// the frequency limits b1.07 and b1.06. Anything else is refused with the reason, in the
+// language in use, and nothing is to be sent.
 Result<std::uint16_t> SetPointRegister(std::string_view text, double lower, double upper);
 
 }  // namespace velmora

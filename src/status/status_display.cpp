@@ -50,13 +50,17 @@ StatusDisplay DescribeStatus(PollState state, const RegisterImage& image, bool c
 
         if (state == PollState::Monitoring) {
             const bool commands = communication && !fault;
-            // Under line control a fault leaves only Fault Reset: the box stays as it is
-            // until the fault is cleared.
-            d.communicationEnabled = !running && !(fault && communication);
+            // Under line control a fault leaves Fault Reset, and Stop while the motor turns:
+            // the box stays as it is until the fault is cleared. Stopped, the box may be
+            // changed; running, it may be unchecked (the operator is asked first, the motor
+            // would be left running), but not checked: control is not taken over a motor
+            // running on other commands.
+            d.communicationEnabled = communication ? !fault : !running;
             d.commandsEnabled = commands;
             d.runEnabled = commands && !running;
-            d.stopEnabled = commands && running && !(s & kStatusJogging);
+            d.stopEnabled = communication && running;
             d.faultResetEnabled = fault;
+            d.faultLamps = fault;
         }
     }
     if (state == PollState::Stopped)

@@ -28,6 +28,8 @@ struct StatusDisplay {
     LampState forwardLamp = LampState::Dark;
     LampState reverseLamp = LampState::Dark;
     std::optional<Direction> direction;  // as the status word reports it
+    // The converter reports a fault while monitored: the lamps are lit in yellow, not red.
+    bool faultLamps = false;
 
     // The command controls. `commands` stands for Forward, Reverse, the set-point box with its
     // "Hz" and Jog; Set is enabled by an edit of the set-point, and only while `commands` is.
@@ -46,9 +48,9 @@ struct StatusDisplay {
 // - Stopped (the station stopped answering): the values stay as last read, the lamps turn grey
 //   and every control is disabled, so nothing looks live that is not.
 // - LineClosed, Idle: nothing read is shown ("--"), all lamps dark, every control disabled.
-// A fault disables the command controls (under line control the Communication box too) and
-// enables Fault Reset; a running converter disables the Communication box and Run, and enables
-// Stop unless it jogs.
+// A fault disables the command controls but Stop (under line control the Communication box
+// too) and enables Fault Reset; a running converter disables Run, enables Stop (jogging or
+// faulted too) and lets the Communication box be unchecked but not checked.
 StatusDisplay DescribeStatus(PollState state, const RegisterImage& image, bool communication);
 
 // The set frequency (0x0D02) as the set-point box shows it ("35.50"); nothing before it was read.

@@ -44,8 +44,9 @@ TickResult StatusPoll::Tick(bool shown, int address, int selection) {
         result_.reset();
         lastStatus_.reset();
         // A release in delivery still goes to the station it was meant for.
-        if ((command_ && !command_->release) || sourceWrite_) tick.commandDropped = true;
-        if (command_ && !command_->release) command_.reset();
+        if (command_ || setPoint_ || sourceWrite_) tick.commandDropped = true;
+        command_.reset();
+        setPoint_.reset();
         sourceWrite_.reset();
     }
 
@@ -68,8 +69,9 @@ TickResult StatusPoll::Tick(bool shown, int address, int selection) {
 
     if (tick.state != PollState::Monitoring) {
         // Sent minutes later, when the converter answers again, a command would surprise.
-        if ((command_ && !command_->release) || sourceWrite_) tick.commandDropped = true;
-        if (command_ && !command_->release) command_.reset();
+        if (command_ || setPoint_ || sourceWrite_) tick.commandDropped = true;
+        command_.reset();
+        setPoint_.reset();
         sourceWrite_.reset();
         return tick;
     }
@@ -84,7 +86,7 @@ std::optional<PollResult> StatusPoll::TakeResult() {
     result_.reset();
     // What waits now, not when the cycle ended: a command queued since makes the status word
     // stale for the radio buttons, a control-source write queued since makes the read one stale.
-    r.commandPending = command_.has_value();
+    r.commandPending = command_ || setPoint_ || release_;
     r.controlSourceWritePending = sourceWrite_.has_value();
     r.statusConfirmed = r.statusConfirmed && !r.commandPending;
     if (r.controlSourceWritePending) r.controlSource.reset();
@@ -99,29 +101,41 @@ QueueOutcome StatusPoll::Queue(Action action) {
         const int address = jogHeld_ ? jogAddress_ : address_;
         const Direction direction = jogHeld_ ? jogDirection_ : DirectionLocked();
         if (!NetworkConnected || address == 0) return QueueOutcome::Refused;
-        command_ = QueuedWrite{address, kRegControlCommand, CommandWord(action, direction), true};
+        // A press not yet sent goes with its release: neither reaches the converter but the
+        // release, which leaves it as the press found it.
+        if (command_ && command_->jogPress && command_->address == address) command_.reset();
+        release_ = QueuedWrite{address, kRegControlCommand, CommandWord(action, direction)};
         jogHeld_ = false;
         if (!cycleDue_ && !cycleRunning_) StartCycle(CycleKind::CommandOnly);
         return QueueOutcome::Queued;
     }
     if (!MonitoringLocked()) return QueueOutcome::Refused;
-    if (action != Action::JogPress && command_) return QueueOutcome::Ignored;
-    command_ =
-        QueuedWrite{address_, kRegControlCommand, CommandWord(action, DirectionLocked()), false};
-    if (action == Action::JogPress) {
+    QueuedWrite write{address_, kRegControlCommand, CommandWord(action, DirectionLocked())};
+    write.stop = action == Action::Stop;
+    write.jogPress = action == Action::JogPress;
+    const QueueOutcome outcome = PutCommandLocked(write);
+    if (action == Action::JogPress && outcome != QueueOutcome::Ignored) {
         jogHeld_ = true;
         jogAddress_ = address_;
         jogDirection_ = DirectionLocked();
     }
-    return QueueOutcome::Queued;
+    return outcome;
 }
 
 QueueOutcome StatusPoll::QueueSetPoint(std::uint16_t value) {
     std::lock_guard lock(mutex_);
     if (!MonitoringLocked()) return QueueOutcome::Refused;
-    if (command_) return QueueOutcome::Ignored;
-    command_ = QueuedWrite{address_, kRegFrequencySetpoint, value, false};
-    return QueueOutcome::Queued;
+    const QueuedWrite write{address_, kRegFrequencySetpoint, value};
+    const bool replaced = setPoint_ && !(*setPoint_ == write);
+    setPoint_ = write;
+    return replaced ? QueueOutcome::Replaced : QueueOutcome::Queued;
+}
+
+QueueOutcome StatusPoll::PutCommandLocked(const QueuedWrite& write) {
+    if (command_ && command_->stop && !write.stop) return QueueOutcome::Ignored;
+    const bool replaced = command_ && !(*command_ == write);
+    command_ = write;
+    return replaced ? QueueOutcome::Replaced : QueueOutcome::Queued;
 }
 
 QueueOutcome StatusPoll::QueueControlSource(ControlSourcePair pair) {
@@ -163,7 +177,7 @@ void StatusPoll::WorkerLoop() {
         lock.lock();
         cycleRunning_ = false;
         // A release queued while this cycle ran goes out at once.
-        if (command_ && command_->release && !quit_) {
+        if (release_ && !quit_) {
             StartCycle(CycleKind::CommandOnly);
             continue;
         }
@@ -185,6 +199,8 @@ void StatusPoll::ForgetReadings() {
 void StatusPoll::RunCycle(CycleKind kind) {
     int address = 0;
     int selection = 0;
+    std::optional<QueuedWrite> release;
+    std::optional<QueuedWrite> setPoint;
     std::optional<QueuedWrite> command;
     std::optional<ControlSourcePair> sourceWrite;
     {
@@ -201,8 +217,12 @@ void StatusPoll::RunCycle(CycleKind kind) {
             paused_ = false;
             ForgetReadings();
         }
-        command = std::exchange(command_, std::nullopt);
-        if (!command && kind == CycleKind::Full) sourceWrite = std::exchange(sourceWrite_, {});
+        release = std::exchange(release_, std::nullopt);
+        if (kind == CycleKind::Full) {
+            setPoint = std::exchange(setPoint_, std::nullopt);
+            command = std::exchange(command_, std::nullopt);
+            if (!command && !setPoint) sourceWrite = std::exchange(sourceWrite_, {});
+        }
     }
 
     PollResult result;
@@ -230,15 +250,15 @@ void StatusPoll::RunCycle(CycleKind kind) {
     };
     auto good = [&] { failures_ = 0; };
 
-    if (command) {
-        if (lineFree()) {
-            const ModbusRequest write =
-                ModbusRequest::Write(command->address, command->reg, command->value);
-            exchange(write);
-            result.sent.push_back({command->reg, command->value});
-            confirmed_ = false;
-        }
-    } else if (sourceWrite) {
+    // The release first: it is due at once. A command of the operator's follows in the same
+    // cycle (a Stop clicked while the jog was held must not wait behind it).
+    for (const std::optional<QueuedWrite>& write : {release, setPoint, command}) {
+        if (!write || !lineFree()) continue;
+        exchange(ModbusRequest::Write(write->address, write->reg, write->value));
+        result.sent.push_back({write->reg, write->value});
+        confirmed_ = false;
+    }
+    if (sourceWrite) {
         // b1.00 first, then b1.02; each in the low byte with a high byte of 0.
         const int values[2][2] = {{kRegRunSettings, sourceWrite->frequencySource},
                                   {kRegRunSettings + 2, sourceWrite->commandSource}};
@@ -247,7 +267,7 @@ void StatusPoll::RunCycle(CycleKind kind) {
             exchange(ModbusRequest::Write(address, reg, value & 0xFF));
             result.sent.push_back({reg, value & 0xFF});
         }
-    } else if (kind == CycleKind::Full && lineFree()) {
+    } else if (!command && !setPoint && kind == CycleKind::Full && lineFree()) {
         const bool second = secondBlockNext_;
         secondBlockNext_ = !secondBlockNext_;
         const int first = second ? kRegMonitorSecond : kRegMonitorFirst;

@@ -6,8 +6,9 @@
 // takes each finished cycle's result, a complete copy of what was read.
 //
 // One cycle, one exchange at a time:
-//   1. the command waiting, if any (register 0x4000 or 0x4001); else the control-source write
-//      waiting (b1.00, then b1.02); else one monitoring block, the two in turn;
+//   1. a Jog release waiting, then the set-point (0x4001) and the command (0x4000) waiting, if
+//      any; else the control-source write waiting (b1.00, then b1.02); else one monitoring
+//      block, the two in turn;
 //   2. the control source b1.00..b1.02 (not while a control-source write waits);
 //   3. the status word;
 //   4. the terminal functions E0.01..E0.05, on the first cycle and every fifth after it.
@@ -94,8 +95,9 @@ struct TickResult {
 
 enum class QueueOutcome {
     Queued,
-    Ignored,  // another command waits; this one is not taken (Jog always is)
-    Refused,  // monitoring is not running: nothing is sent
+    Replaced,  // queued in place of another command that waited: that one is not sent
+    Ignored,   // a Stop waits, and nothing but a Stop takes its place: this one is not sent
+    Refused,   // monitoring is not running: nothing is sent
 };
 
 class StatusPoll {
@@ -121,13 +123,19 @@ class StatusPoll {
     std::optional<PollResult> TakeResult();
 
     // An operator command, sent by the next cycle. The command word follows the direction of the
-    // last status word read (forward before any). A Jog press or release replaces a command that
-    // waits; other commands are ignored while one waits. A Jog release is sent at once, by a
-    // cycle of its own if need be, wherever monitoring stands, as long as the line is connected,
-    // to the converter the held jog went to and in its direction (another station may have been
-    // selected since): a motor must not keep jogging because its release went unseen.
+    // last status word read (forward before any). One command waits at a time, and the last
+    // click wins: a command replaces the one that waits (Replaced; the same command again is
+    // simply Queued), except that a waiting Stop is never replaced: whatever else comes before
+    // it was sent is Ignored, so a motor is never started against the operator's last Stop.
+    // A Jog release waits apart from the other commands and is sent at once, by a cycle of its
+    // own if need be, wherever monitoring stands, as long as the line is connected, to the
+    // converter the held jog went to and in its direction (another station may have been
+    // selected since): a motor must not keep jogging because its release went unseen. A Jog
+    // press still waiting goes with it unsent.
     QueueOutcome Queue(Action action);
-    // The frequency set-point register value (SetPointRegister), written to 0x4001.
+    // The frequency set-point register value (SetPointRegister), written to 0x4001. It waits
+    // apart from the command words, for another register: a later set-point replaces it, a
+    // command does not (Set and then Run in one cycle send both, the set-point first).
     QueueOutcome QueueSetPoint(std::uint16_t value);
     // Writes b1.00 and b1.02; replaces a control-source write that waits.
     QueueOutcome QueueControlSource(ControlSourcePair pair);
@@ -148,8 +156,12 @@ class StatusPoll {
         int address = 0;
         int reg = 0;
         int value = 0;
-        bool release = false;  // a Jog release: sent whatever monitoring does
+        bool stop = false;  // a Stop: nothing else takes its place
+        bool jogPress = false;
+        bool operator==(const QueuedWrite&) const = default;
     };
+    // Puts a command in the place of the one waiting; mutex_ held.
+    QueueOutcome PutCommandLocked(const QueuedWrite& write);
 
     void WorkerLoop();
     void RunCycle(CycleKind kind);
@@ -176,6 +188,8 @@ class StatusPoll {
     bool cycleRunning_ = false;
     CycleKind dueKind_ = CycleKind::Full;
     std::optional<QueuedWrite> command_;
+    std::optional<QueuedWrite> release_;   // a Jog release in delivery
+    std::optional<QueuedWrite> setPoint_;  // a frequency set-point
     std::optional<ControlSourcePair> sourceWrite_;
     std::optional<PollResult> result_;
     std::optional<std::uint16_t> lastStatus_;

@@ -2,11 +2,11 @@
 #include "widgets/QuestionDialog.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 
 #include <algorithm>
-#include <vector>
 
 #include "program/app_state.h"
 #include "program/message_catalogue.h"
@@ -84,56 +84,20 @@ bool QuestionDialog::Ask(int number) {
     return QDialog::exec() == QDialog::Accepted;
 }
 
-int QuestionDialog::Choose(const QString& text, const QStringList& choices, int defaultChoice,
-                           int escapeChoice) {
-    constexpr int kButtonGap = 6;
-    constexpr int kButtonPadding = 16;
-    setWindowTitle(kTitle);
-    text_->setText(text);
-    yes_->hide();
-    no_->hide();
-    yes_->setDefault(false);
-
-    int chosen = escapeChoice;
-    std::vector<QPushButton*> buttons;
-    int rowWidth = -kButtonGap;
-    for (int i = 0; i < choices.size(); ++i) {
-        auto* button = new QPushButton(choices[i], this);
-        button->setAutoDefault(false);
-        button->setDefault(i == defaultChoice);
-        connect(button, &QPushButton::clicked, this, [this, &chosen, i] {
-            chosen = i;
-            accept();
-        });
-        buttons.push_back(button);
-        rowWidth +=
-            std::max(48, button->fontMetrics().horizontalAdvance(choices[i]) + kButtonPadding) +
-            kButtonGap;
-    }
-    // As wide as the text on one line and the row of buttons, within the widest box.
-    int widest = rowWidth + 2 * kButtonGap;
-    for (const QString& line : text.split('\n'))
-        widest = std::max(widest, text_->fontMetrics().horizontalAdvance(line) + kTextMargins);
-    const int width = std::clamp(widest, kResourceWidth, kWidestSharedBox);
-    PlaceMessageBox(this, text_, mainWindow_, width);
-    int left = (width - rowWidth) / 2;
-    for (QPushButton* button : buttons) {
-        const int w =
-            std::max(48, button->fontMetrics().horizontalAdvance(button->text()) + kButtonPadding);
-        button->setGeometry(left, 44, w, 24);
-        left += w + kButtonGap;
-    }
-    if (defaultChoice >= 0 && defaultChoice < static_cast<int>(buttons.size()))
-        buttons[static_cast<std::size_t>(defaultChoice)]->setFocus();
-
-    QDialog::exec();
-
-    for (QPushButton* button : buttons)
-        delete button;
-    yes_->show();
-    no_->show();
-    yes_->setDefault(true);
-    return chosen;
+int QuestionDialog::Choose(QWidget* parent, const QString& text, const QStringList& answers) {
+    QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton*> buttons;
+    for (qsizetype k = 0; k < answers.size(); ++k)
+        buttons.append(box.addButton(answers[k], k + 1 == answers.size()
+                                                     ? QMessageBox::RejectRole
+                                                     : QMessageBox::ActionRole));
+    if (buttons.isEmpty()) return -1;
+    box.setDefaultButton(buttons.last());
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return static_cast<int>(chosen < 0 ? buttons.size() - 1 : chosen);
 }
 
 int QuestionDialog::exec() {

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's own Yes/No box for numbered questions (dialog 153), and the same box for a
-// question with buttons of the caller's choosing.
+// The program's own Yes/No box for numbered questions (dialog 153).
 #pragma once
 
 #include <QDialog>
@@ -32,11 +31,10 @@ class QuestionDialog : public QDialog {
     // Rejected for "No" or closing the box.
     int exec() override;
 
-    // Asks `text` with one button for each of `choices`, left to right, the one at
-    // `defaultChoice` the default; returns the position of the button pressed, `escapeChoice`
-    // for Escape or the window's close box. Texts are the caller's; Yes and No are not shown.
-    int Choose(const QString& text, const QStringList& choices, int defaultChoice,
-               int escapeChoice);
+    // A warning question of the caller's text with answers of its own (already in the language
+    // in use), one button each in the order given. The last answer is the cautious one: the
+    // default button, and what Escape or the close box choose. Returns the index of the answer.
+    static int Choose(QWidget* parent, const QString& text, const QStringList& answers);
 
     QLabel* textLabel() const { return text_; }
     QPushButton* yesButton() const { return yes_; }

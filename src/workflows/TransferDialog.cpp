@@ -14,7 +14,9 @@
 #include "program/app_state.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
+#include "stations/motor_warning.h"
 #include "stations/station_context.h"
+#include "stations/station_registry.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/WindowTexts.h"
 
@@ -72,6 +74,9 @@ void TransferDialog::ResumePolling() {
 }
 
 int TransferDialog::exec() {
+    // A motor running under line control keeps running while the transfer holds the line; if
+    // the converter is lost meanwhile, the report says so.
+    const bool motorRan = MotorRunsUnderLineControl();
     TransferRunning = true;
     StopBackgroundPolling();
     Result<std::vector<TransferEntry>> list = BuildTransferList(userDb_, defaultDb_, settings_);
@@ -118,6 +123,10 @@ int TransferDialog::exec() {
         }
     }
     report_ = TransferReport(settings_, entries_, results_);
+    const bool lost = results_.end == TransferEnd::ConverterLost ||
+                      (results_.verifyRan && results_.verifyEnd == TransferEnd::ConverterLost);
+    if (lost && motorRan)
+        report_ += "\n\n" + MotorMayStillRunText(NamePart(settings_.table), settings_.address);
     if (TransferSucceeded(entries_, results_))
         ShowInfo(report_);
     else

@@ -118,6 +118,9 @@ TEST(ParaEditClamp, NormalAndFrequencyMode) {
     EXPECT_EQ(ClampFrequency("1", "20.00", 5, 50), "5.00");
     EXPECT_EQ(ClampFrequency("12.5", "20.00", 5, 50), "12.50");
     EXPECT_EQ(ClampFrequency("", "20.00", 5, 50), "20.00");
+    // Finer than hundredths it stays as typed, for Set to refuse rather than send 12.34.
+    EXPECT_EQ(ClampFrequency("12.345", "20.00", 5, 50), "12.345");
+    EXPECT_EQ(ClampFrequency("12.340", "20.00", 5, 50), "12.34");
 }
 
 using ValueEditLimits = test::StationFixture;

@@ -31,10 +31,11 @@ TEST(StatusCommands, SetPointIsTheExactDecimalWithinTheLimits) {
         int raw;  // -1: refused, nothing is sent
     };
     const Case cases[] = {
-        {"0.29", 29}, {"1.13", 113}, {"35.5", 3550},   {"50", 5000},  {"50.00", 5000},
-        {"0", 0},     {".5", 50},    {"12.345", 1234}, {"50.01", -1},  // above b1.06
-        {"", -1},     {"abc", -1},   {"12.5x", -1},    {"-1", -1},    {"1.2.3", -1},
-        {".", -1},    {" 5", -1},    {"5e1", -1},
+        {"0.29", 29},   {"1.13", 113}, {"35.5", 3550},   {"50", 5000},  {"50.00", 5000},
+        {"0", 0},       {".5", 50},    {"12.340", 1234}, {"50.01", -1},  // above b1.06
+        {"12.345", -1},  // finer than the converter takes: refused, not cut to 12.34
+        {"", -1},       {"abc", -1},   {"12.5x", -1},    {"-1", -1},    {"1.2.3", -1},
+        {".", -1},      {" 5", -1},    {"5e1", -1},
     };
     for (const Case& c : cases) {
         Result<std::uint16_t> raw = SetPointRegister(c.text, 0.0, 50.0);
@@ -45,6 +46,12 @@ TEST(StatusCommands, SetPointIsTheExactDecimalWithinTheLimits) {
             EXPECT_EQ(*raw, c.raw) << c.text;
         }
     }
+    // The reason is told, in the language in use.
+    Result<std::uint16_t> fine = SetPointRegister("12.345", 0.0, 50.0);
+    ASSERT_FALSE(fine.ok());
+    EXPECT_EQ(fine.error(),
+              "The set frequency 12.345 Hz has more decimals than the converter takes "
+              "(hundredths of a hertz); nothing was sent.");
     // The lower limit b1.07 holds too.
     EXPECT_FALSE(SetPointRegister("4.99", 5.0, 50.0).ok());
     EXPECT_EQ(*SetPointRegister("5", 5.0, 50.0), 500);

@@ -28,9 +28,12 @@ TEST(StatusDisplay, StatusWords) {
         bool runEnabled, stopEnabled, commandsEnabled, faultReset, communicationEnabled;
     };
     const Case cases[] = {
-        // running in reverse: no process, the box cannot be unchecked while running
+        // running in reverse: no process; the box may be unchecked (the operator is asked)
         {0x0003, true, "RUNNING", "", L::Lit, L::Dark, L::Dark, L::Lit, false, true, true, false,
-         false},
+         true},
+        // running with the fault bit under line control: Stop stays, beside Fault Reset
+        {0x1592, true, "RUNNING", "Decelerating", L::Lit, L::Dark, L::Lit, L::Dark, false, true,
+         false, true, false},
         // fault 21 under line control: its name; only Fault Reset, not even the box
         {0x1580, true, "FAULT", "OH", L::Dark, L::Lit, L::Lit, L::Dark, false, false, false, true,
          false},
@@ -42,13 +45,13 @@ TEST(StatusDisplay, StatusWords) {
         // a fault under another control source: the box may take control
         {0x1580, false, "FAULT", "OH", L::Dark, L::Lit, L::Lit, L::Dark, false, false, false, true,
          true},
-        // jogging: Stop stays disabled, the jog's release stops it
-        {0x0006, true, "RUNNING", "Jogging", L::Lit, L::Dark, L::Lit, L::Dark, false, false, true,
-         false, false},
+        // jogging: Stop too stops it
+        {0x0006, true, "RUNNING", "Jogging", L::Lit, L::Dark, L::Lit, L::Dark, false, true, true,
+         false, true},
         {0x000A, true, "RUNNING", "Accelerating", L::Lit, L::Dark, L::Lit, L::Dark, false, true,
-         true, false, false},
+         true, false, true},
         {0x0052, true, "RUNNING", "Decelerating", L::Lit, L::Dark, L::Lit, L::Dark, false, true,
-         true, false, false},
+         true, false, true},
         {0x0000, true, "STOP", "", L::Dark, L::Lit, L::Lit, L::Dark, true, false, true, false,
          true},
         // without control over the line no command control is enabled
@@ -74,6 +77,7 @@ TEST(StatusDisplay, StatusWords) {
         EXPECT_EQ(d.commandsEnabled, c.commandsEnabled);
         EXPECT_EQ(d.faultResetEnabled, c.faultReset);
         EXPECT_EQ(d.communicationEnabled, c.communicationEnabled);
+        EXPECT_EQ(d.faultLamps, (c.status & 0x80) != 0);
     }
 }
 

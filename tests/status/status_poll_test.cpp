@@ -81,7 +81,9 @@ bool Running(const PollResult& r) {
     return r.image.statusRead && (r.image.status & kStatusRunning);
 }
 
-TEST_F(StatusPollTest, OneCommandACycleAndJogReplacesWhatWaits) {
+// Clicks within one poll cycle: the last one wins, but a Stop waiting is never replaced, so the
+// motor never starts against the operator's last Stop; a click not sent is told as such.
+TEST_F(StatusPollTest, OneCommandACycleTheLastClickWinsButNothingReplacesAStop) {
     struct Case {
         std::vector<Action> clicks;
         std::vector<QueueOutcome> outcomes;
@@ -89,24 +91,42 @@ TEST_F(StatusPollTest, OneCommandACycleAndJogReplacesWhatWaits) {
     };
     using Q = QueueOutcome;
     const Case cases[] = {
-        {{Action::Run, Action::Run}, {Q::Queued, Q::Ignored}, "ok 0x4000=0x0081"},
+        {{Action::Run, Action::Run}, {Q::Queued, Q::Queued}, "ok 0x4000=0x0081"},
         {{Action::Run, Action::Stop, Action::FaultReset},
-         {Q::Queued, Q::Ignored, Q::Ignored},
-         "ok 0x4000=0x0081"},
-        {{Action::Run, Action::JogPress}, {Q::Queued, Q::Queued}, "ok 0x4000=0x0082"},
+         {Q::Queued, Q::Replaced, Q::Ignored},
+         "ok 0x4000=0x0088"},
+        {{Action::Stop, Action::Run}, {Q::Queued, Q::Ignored}, "ok 0x4000=0x0088"},
+        {{Action::Stop, Action::JogPress}, {Q::Queued, Q::Ignored}, "ok 0x4000=0x0088"},
+        {{Action::Run, Action::Reverse}, {Q::Queued, Q::Replaced}, "ok 0x4000=0x0084"},
+        {{Action::Run, Action::JogPress}, {Q::Queued, Q::Replaced}, "ok 0x4000=0x0082"},
         // Press and release within one cycle: only the release goes out.
         {{Action::JogPress, Action::JogRelease}, {Q::Queued, Q::Queued}, "ok 0x4000=0x0080"},
+        // A Stop clicked over a jog still waiting: the release, at once, and the Stop.
+        {{Action::JogPress, Action::Stop, Action::JogRelease},
+         {Q::Queued, Q::Replaced, Q::Queued},
+         "ok 0x4000=0x0080 0x4000=0x0088"},
     };
     Cycle();
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         ASSERT_TRUE(poll_->WaitIdle(5s));
         Commands();
         for (std::size_t k = 0; k < c.clicks.size(); ++k)
             EXPECT_EQ(poll_->Queue(c.clicks[k]), c.outcomes[k]) << k;
-        Cycle();
+        // A release goes out by a cycle of its own; what waits behind it, by the next.
+        CycleUntil([](const PollResult& r) { return !r.commandPending; });
         ASSERT_TRUE(poll_->WaitIdle(5s));
         EXPECT_EQ(Commands(), c.sent);
     }
+    // A set-point waits apart (another register): Set and Run, or Stop and Set, in one cycle
+    // send both; a second set-point replaces the first.
+    ASSERT_TRUE(poll_->WaitIdle(5s));
+    EXPECT_EQ(poll_->QueueSetPoint(1000), QueueOutcome::Queued);
+    EXPECT_EQ(poll_->Queue(Action::Stop), QueueOutcome::Queued);
+    EXPECT_EQ(poll_->QueueSetPoint(1200), QueueOutcome::Replaced);
+    CycleUntil([](const PollResult& r) { return !r.commandPending; });
+    ASSERT_TRUE(poll_->WaitIdle(5s));
+    EXPECT_EQ(Commands(), "ok 0x4001=0x04B0 0x4000=0x0088");
 }
 
 TEST_F(StatusPollTest, FourMissedAnswersStopMonitoringAndDropWhatWaits) {

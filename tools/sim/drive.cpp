@@ -135,11 +135,11 @@ void Drive::SetInput(int number, bool on, Clock::time_point now) {
     Publish();
 }
 
-void Drive::Trip(int code, Clock::time_point now) {
+void Drive::Trip(int code, Clock::time_point now, bool rampDown) {
     Advance(now);
     fault_ = code;
     run_ = jog_ = jogRamp_ = false;
-    outputHz_ = 0;
+    if (!rampDown) outputHz_ = 0;
     Publish();
 }
 

@@ -36,10 +36,11 @@ class Drive {
 
     // Digital input X1..X5 switched on or off.
     void SetInput(int number, bool on, Clock::time_point now);
-    // A converter fault: the output stops at once (running cleared, output frequency 0), the
-    // status word carries the fault bit and the code. Fault Reset clears it; the motor stays
-    // stopped until the next Run.
-    void Trip(int code, Clock::time_point now);
+    // A converter fault: the output stops at once (running cleared, output frequency 0), or
+    // with `rampDown` runs down on the deceleration ramp (reported running with the fault bit
+    // until it is at rest); the status word carries the fault bit and the code. Fault Reset
+    // clears it; the motor stays stopped until the next Run.
+    void Trip(int code, Clock::time_point now, bool rampDown = false);
 
     // The writes to the command and set-point registers received since the last call, oldest
     // first, whether they acted or not.

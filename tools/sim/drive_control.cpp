@@ -18,10 +18,10 @@ std::optional<std::string> ExecuteDriveControl(const std::vector<std::string>& w
         sim.drive().SetInput(static_cast<int>(*n), words[2] == "on", Clock::now());
         return "ok";
     }
-    if (cmd == "trip" && args == 1) {
+    if (cmd == "trip" && (args == 1 || (args == 2 && words[2] == "ramp"))) {
         std::optional<long long> code = ParseWholeNumber(words[1], 1, 255);
         if (!code) return "error bad fault code '" + words[1] + "' (1..255)";
-        sim.drive().Trip(static_cast<int>(*code), Clock::now());
+        sim.drive().Trip(static_cast<int>(*code), Clock::now(), args == 2);
         return "ok";
     }
     if (cmd == "commands" && args == 0) {

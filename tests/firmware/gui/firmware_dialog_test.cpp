@@ -37,7 +37,6 @@
 #include "support/sim_process.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/Lamp.h"
-#include "widgets/QuestionDialog.h"
 
 namespace velmora {
 namespace {
@@ -229,7 +228,8 @@ class FirmwareDialogTest : public ::testing::Test {
     // "\n").
     testing::BoxAnswers Boxes() {
         return testing::BoxAnswers([this](QWidget* window) {
-            if (auto* question = qobject_cast<QuestionDialog*>(window)) {
+            auto* question = qobject_cast<QMessageBox*>(window);
+            if (question && question->text() == FirmwareDialog::kHeldText) {
                 questions_.push_back(testing::WindowText(window));
                 if (heldAnswer_.isEmpty())
                     QTest::keyClick(question, Qt::Key_Escape);

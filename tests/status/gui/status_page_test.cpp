@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status page (131) offscreen against the simulated converter: the hold-to-run Jog and how
-// its hold ends, and the page showing and commanding a running motor.
+// its hold ends, and the page showing and commanding a running motor: clicks within one cycle,
+// a trip, a faulted motor still turning, the question before control is given back from a
+// running motor, and what the page tells when the converter or the line is lost.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <thread>
 
 #include "comm/connection.h"
+#include "comm/serial_port.h"
 #include "pages/station_fixture.h"
 #include "status/StatusPage.h"
 #include "status/TrendChart.h"
@@ -67,6 +71,21 @@ class StatusPageTest : public test::StationFixture {
         // Near the left end: a check box or radio button takes clicks on its box and text only.
         QTest::mouseClick(w, Qt::LeftButton, {},
                           QPoint(std::min(10, w->width() / 2), w->height() / 2));
+    }
+
+    // Sends a set-point and Run, and waits until the converter reports the motor running.
+    void RunAt(const char* hz) {
+        if (SimStatus(kStatusRunning)) return;
+        ASSERT_TRUE(Until([&] { return Control(StatusPage::kRunId)->isEnabled(); }));
+        auto* setPoint = qobject_cast<QLineEdit*>(Control(StatusPage::kSetPointId));
+        setPoint->setFocus();
+        setPoint->selectAll();
+        QTest::keyClicks(setPoint, hz);
+        Click(StatusPage::kSetId);
+        ASSERT_TRUE(Until([&] { return SimRegister("0x0D02") == std::stoi(hz) * 100; }));
+        Click(StatusPage::kRunId);
+        ASSERT_TRUE(Until(
+            [&] { return SimStatus(kStatusRunning) && Text(StatusPage::kStateId) == "RUNNING"; }));
     }
 
     std::unique_ptr<StatusPage> page_;
@@ -161,7 +180,8 @@ TEST_F(StatusPageTest, ShowsAndCommandsARunningMotor) {
     EXPECT_EQ(page_->lamp(StatusPage::kRunLampId)->state(), Lamp::kLit);
     EXPECT_EQ(page_->lamp(StatusPage::kStopLampId)->state(), Lamp::kDark);
     EXPECT_EQ(page_->lamp(StatusPage::kForwardLampId)->state(), Lamp::kLit);
-    EXPECT_FALSE(communication->isEnabled());  // not while the motor runs
+    // Running, the box may be unchecked: the operator is asked first.
+    EXPECT_TRUE(communication->isEnabled());
     EXPECT_GT(page_->trend()->PointCount(0), 0);
 
     Click(StatusPage::kReverseId);
@@ -251,8 +271,9 @@ TEST_F(StatusPageTest, MonitoringResumedShowsNothingReadBeforeThePause) {
     ASSERT_TRUE(Until([&] { return page_->valueBox(0)->text() == "40.00"; }));
     page_->hide();
     Sim("trip 21");  // the output stops at once while nobody looks
-    // Long enough for a cycle still on the line to end and its result to be taken.
-    QTest::qWait(500);
+    // A cycle still on the line ends, and its result is taken: hidden, the page starts none.
+    ASSERT_TRUE(Until([] { return PollWorkerIdle.load(); }));
+    page_->Tick();
     const auto shownAt = std::chrono::system_clock::now();
     page_->show();
     EXPECT_EQ(page_->valueBox(0)->text(), "--");
@@ -291,11 +312,141 @@ TEST_F(StatusPageTest, ASilentConverterStopsMonitoringAndTheDisplayGoesGrey) {
     EXPECT_EQ(page_->valueBox(0)->text(), "0.00");
     EXPECT_FALSE(page_->valueBox(0)->isEnabled());
 
-    // The line closed: nothing read is shown any more.
+    // A motor at rest: nothing to warn of.
+    EXPECT_TRUE(prompts_.errors.empty());
+
+    // The line closed: nothing read is shown any more, and monitoring will not resume by itself.
     NetworkConnected = false;
     ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "--"; }));
     EXPECT_EQ(page_->valueBox(0)->text(), "--");
     EXPECT_EQ(page_->lamp(StatusPage::kStopLampId)->state(), Lamp::kDark);
+    EXPECT_EQ(page_->lastNote().toStdString(),
+              "The line is closed: monitoring resumes only after a new Connection.");
+}
+
+// The converter goes silent while its motor runs under line control: the operator is told that
+// the motor may still be running, and on which station.
+TEST_F(StatusPageTest, ASilentConverterWhoseMotorRanIsToldAsPossiblyStillRunning) {
+    RunAt("20");
+    Sim("silent on");
+    ASSERT_TRUE(Until([&] { return !prompts_.errors.empty(); }));
+    EXPECT_EQ(page_->state(), PollState::Stopped);
+    EXPECT_EQ(prompts_.errors.front(),
+              "The motor of station Pump (address 1) was running under line control. It may "
+              "still be running on its last command until the converter's own "
+              "communication-loss protection or its keypad stops it.");
+    EXPECT_EQ(prompts_.errors.size(), 1u);
+}
+
+// Disconnected, then connected again to a converter that no longer answers: what was read
+// before the line closed is not shown again, not even greyed.
+TEST_F(StatusPageTest, ReconnectedToASilentConverterShowsNothingReadBefore) {
+    RunAt("40");
+    ASSERT_TRUE(Until([&] { return page_->valueBox(0)->text() == "40.00"; }));
+    Disconnection(std::chrono::milliseconds(0));
+    ASSERT_TRUE(Until([&] { return page_->state() == PollState::LineClosed; }));
+    Sim("silent on");
+    ASSERT_TRUE(SerialPort().OpenDevice(sim_->slavePath(), 9600, 0));
+    NetworkConnected = true;
+    ASSERT_TRUE(Until([&] { return page_->state() == PollState::Stopped; }));
+    EXPECT_EQ(Text(StatusPage::kStateId), "--");
+    EXPECT_EQ(page_->valueBox(0)->text(), "--");
+    EXPECT_EQ(page_->lamp(StatusPage::kRunLampId)->state(), Lamp::kGrey);
+}
+
+// A trip while monitoring: the status bar names station, fault code and fault name, the lamps
+// turn yellow, and no box stops the operator.
+TEST_F(StatusPageTest, ATripShowsAtOnceInTheStatusBarAndTheLamps) {
+    ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
+    Sim("trip 21");
+    ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "FAULT"; }));
+    EXPECT_EQ(page_->lastNote().toStdString(), "Station Pump (address 1) tripped: fault 21 (OH).");
+    Lamp* stop = page_->lamp(StatusPage::kStopLampId);
+    EXPECT_EQ(stop->state(), Lamp::kLit);
+    EXPECT_EQ(stop->rowOffset(), Lamp::kYellow);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(prompts_.errors.empty());
+
+    Click(StatusPage::kFaultResetId);
+    ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
+    EXPECT_EQ(stop->rowOffset(), Lamp::kRed);
+}
+
+// Under line control a converter reporting running with its fault bit can still be stopped.
+TEST_F(StatusPageTest, AFaultedMotorStillRunningCanBeStopped) {
+    Sim("set b1.09 600");  // a long ramp down: the motor turns on after the trip
+    RunAt("40");
+    Sim("trip 21 ramp");
+    ASSERT_TRUE(Until([&] {
+        return Text(StatusPage::kStateId) == "RUNNING" &&
+               Control(StatusPage::kFaultResetId)->isEnabled();
+    }));
+    EXPECT_FALSE(Control(StatusPage::kRunId)->isEnabled());
+    Sim("commands");
+    Click(StatusPage::kStopId);
+    ASSERT_TRUE(Until([&] { return Sim("commands").find("0x4000=0x0088") != std::string::npos; }));
+}
+
+// Two clicks before the next cycle: the last one is sent, and the status bar names the one
+// that was not.
+TEST_F(StatusPageTest, AClickNotSentIsNamedInTheStatusBar) {
+    ASSERT_TRUE(Until([&] { return Control(StatusPage::kRunId)->isEnabled(); }));
+    Sim("commands");
+    Click(StatusPage::kRunId);
+    Click(StatusPage::kReverseId);
+    EXPECT_EQ(page_->lastNote().toStdString(),
+              "Run was not sent: Reverse, clicked after it, takes its place.");
+    std::string sent;
+    ASSERT_TRUE(Until([&] {
+        sent += Sim("commands");
+        return !sent.empty();
+    }));
+    EXPECT_EQ(sent, "0x4000=0x0084");
+}
+
+// Unchecking Communication while the motor runs under line control asks first; "Stop the motor
+// first" gives control back only once the converter reports the motor stopped.
+TEST_F(StatusPageTest, GivingControlBackFromARunningMotorAsksFirst) {
+    auto* communication = qobject_cast<QCheckBox*>(Control(StatusPage::kCommunicationId));
+    ASSERT_TRUE(Until([&] { return communication->isChecked(); }));
+    struct Case {
+        const char* answer;
+        bool given;          // control went back to the converter's own sources
+        bool stoppedBefore;  // the motor was at rest when it did
+    };
+    const Case cases[] = {
+        {"Cancel", false, false},
+        {"Stop the motor first", true, true},
+        {"Leave it running", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        if (SimRegister("b1.02") != 2) {
+            Sim("set b1.00 5");
+            Sim("set b1.02 2");
+            ASSERT_TRUE(Until([&] { return communication->isChecked(); }));
+        }
+        RunAt("20");
+        std::string question;
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            question = box->text().toStdString();
+            testing::PressButton(box, c.answer);
+        });
+        Click(StatusPage::kCommunicationId);
+        EXPECT_EQ(question,
+                  "The motor of station Pump (address 1) runs under line control: only this line "
+                  "commands it. Left without a Stop, it keeps running on its last command.\n\n"
+                  "Stop the motor first, leave it running, or cancel?");
+        if (!c.given) {
+            EXPECT_TRUE(communication->isChecked());
+            EXPECT_EQ(SimRegister("b1.02"), 2);
+            EXPECT_TRUE(SimStatus(kStatusRunning));
+            continue;
+        }
+        ASSERT_TRUE(Until([&] { return SimRegister("b1.02") == 0; }));
+        EXPECT_EQ(SimStatus(kStatusRunning), !c.stoppedBefore);
+        EXPECT_FALSE(communication->isChecked());
+    }
 }
 
 }  // namespace

@@ -305,6 +305,32 @@ TEST_F(TransferDialogTest, ASilentConverterEndsTheUploadInOneReportAndCancelWork
     }
 }
 
+// The converter is lost during a transfer while its motor ran under line control: the report
+// says that the motor may still be running; a motor at rest is not mentioned.
+TEST_F(TransferDialogTest, AConverterLostWhileItsMotorRanSaysTheMotorMayStillRun) {
+    const std::string warning =
+        "The motor of station Pump (address 7) was running under line control. It may still "
+        "be running on its last command";
+    Control(*sim_, "silent on");
+    for (const bool ran : {true, false}) {
+        SCOPED_TRACE(ran ? "running" : "at rest");
+        ConverterRunning = ran;
+        ConverterUnderLineControl = true;
+        texts_.clear();
+        TransferDialog* running = nullptr;
+        BoxAnswers boxes = Answers(running);
+        TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true),
+                              nullptr);
+        running = &dialog;
+        Run(dialog);
+        EXPECT_EQ(dialog.results().end, TransferEnd::ConverterLost);
+        ASSERT_EQ(texts_.size(), 1u);
+        EXPECT_EQ(texts_[0].find(warning) != std::string::npos, ran) << texts_[0];
+    }
+    ConverterRunning = false;
+    ConverterUnderLineControl = false;
+}
+
 TEST_F(TransferDialogTest, ALineClosedDuringAnUploadIsReportedAndOnlyWhatWasReadIsStored) {
     SpreadSimValues();
     const std::map<std::string, std::string> before = CurrentValues();
