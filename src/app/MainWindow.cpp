@@ -40,6 +40,7 @@
 #include "program/window_placement.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationTree.h"
+#include "stations/offline_edits.h"
 #include "stations/station_registry.h"
 #include "widgets/Icons.h"
 #include "widgets/LanguageDialog.h"
@@ -48,6 +49,7 @@
 #include "workflows/LineTrafficWindow.h"
 #include "workflows/SearchDialog.h"
 #include "workflows/TransferDialog.h"
+#include "workflows/transfer.h"
 #include "workflows/connect_upload.h"
 
 namespace velmora {
@@ -612,7 +614,7 @@ void MainWindow::OnConnectAndUpload() {
 void MainWindow::TransferSelectedStation(bool upload) {
     const std::string station = AppState::Get().Selected().version;
     const std::string converter = AppState::Get().Connected().version;
-    const std::string question =
+    std::string question =
         upload ? Format(
                      "The parameter file (%s) will be changed by uploading the parameter of "
                      "connected device (%s).Click 'Yes' to continue, click 'No' to cancel.",
@@ -621,6 +623,15 @@ void MainWindow::TransferSelectedStation(bool upload) {
                      "The parameter of connected device (%s) will be changed follow the "
                      "parameter file (%s).Click 'Yes' to continue, click 'No' to cancel.",
                      converter.c_str(), station.c_str());
+    if (upload) {
+        // The operator learns what the upload would overwrite before saying yes.
+        Result<std::vector<std::string>> edits =
+            OfflineEdits(UserDb(), AppState::Get().Selected().table);
+        if (!edits)
+            ShowError(edits.error());
+        else
+            question += UploadReplacesText(*edits);
+    }
     QMessageBox box(QMessageBox::Warning, kTitle, QString::fromStdString(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     if (box.exec() == QMessageBox::Yes) {

@@ -20,6 +20,7 @@
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
+#include "stations/offline_edits.h"
 
 namespace velmora {
 
@@ -572,6 +573,23 @@ std::pair<std::string_view, std::optional<int>> CodeParts(std::string_view code)
 }
 
 }  // namespace
+
+Status ForgetTransferredEdits(Database& userDb, const TransferSettings& settings,
+                              const std::vector<TransferEntry>& entries,
+                              const TransferResults& results) {
+    std::vector<std::string> codes;
+    for (std::size_t i = 0; i < entries.size() && i < results.done.size(); ++i)
+        if (results.done[i]) codes.push_back(entries[i].code);
+    if (codes.empty()) return Status::Ok();
+    return ForgetOfflineEdits(userDb, settings.table, codes);
+}
+
+std::string UploadReplacesText(const std::vector<std::string>& offlineEdits) {
+    if (offlineEdits.empty()) return {};
+    const std::size_t n = offlineEdits.size();
+    return Format("\n\n%zu %s changed off line since the last transfer will be replaced: %s.", n,
+                  n == 1 ? "value" : "values", CodeRangesText(offlineEdits).c_str());
+}
 
 std::string CodeRangesText(const std::vector<std::string>& codes) {
     std::string text;

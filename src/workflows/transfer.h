@@ -178,6 +178,17 @@ Status StoreUploadedValues(Database& userDb, Database& defaultDb, const Transfer
                            const std::vector<TransferEntry>& entries,
                            const TransferResults& results);
 
+// After a run: the parameters transferred completely (an upload stored them, a download wrote
+// them) no longer count as changed off line.
+Status ForgetTransferredEdits(Database& userDb, const TransferSettings& settings,
+                              const std::vector<TransferEntry>& entries,
+                              const TransferResults& results);
+
+// What the Upload question adds for the values changed off line that the upload would replace
+// ("\n\n2 values changed off line since the last transfer will be replaced: b1.08, S0.05.");
+// empty when there are none.
+std::string UploadReplacesText(const std::vector<std::string>& offlineEdits);
+
 // Codes as the report lists them: runs of consecutive codes within a group joined into a range,
 // in the order given ("S2.00", "S2.01", "S2.02", "S2.10", "b1.00" -> "S2.00–S2.02, S2.10,
 // b1.00").
