@@ -18,6 +18,7 @@
 #include "comm/connection.h"
 #include "data/param_value.h"
 #include "pages/parameter_list.h"
+#include "stations/offline_edits.h"
 #include "support/gui/box_answers.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/MessageDialog.h"
@@ -85,6 +86,7 @@ class TransferDialogTest : public test::TransferWindowFixture {
 
 TEST_F(TransferDialogTest, AnUploadShowsEachParameterAndStoresItsValue) {
     SpreadSimValues();
+    ASSERT_TRUE(RecordOfflineEdits(*user_, kTable, {"b1.08"}).ok());
     TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
     TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true),
@@ -113,6 +115,7 @@ TEST_F(TransferDialogTest, AnUploadShowsEachParameterAndStoresItsValue) {
     for (const ParameterRecord& r : rows)
         EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
     EXPECT_TRUE(UploadFinished.load());
+    EXPECT_TRUE(OfflineEdits(*user_, kTable)->empty()) << "the upload replaced the off-line edit";
     // The dialog stopped the background polls; the caller resumes them.
     EXPECT_FALSE(NetworkConnected.load());
     ASSERT_EQ(texts_.size(), 1u);
@@ -126,6 +129,8 @@ TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     SetField("b0.06", "Current_Value", Cell::Text("3.00"));
     SetField("E2.12", "Current_Value", Cell::Text("-0.5"));
     const int b006Before = SimRegister(*sim_, "b0.06");
+    // Changed off line: the download brings b0.05 in step, b0.06 stays changed.
+    ASSERT_TRUE(RecordOfflineEdits(*user_, kTable, {"b0.06", "b0.05"}).ok());
 
     TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
@@ -140,6 +145,7 @@ TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     EXPECT_EQ(SimRegister(*sim_, "b0.05"), 250);
     EXPECT_EQ(SimRegister(*sim_, "E2.12"), 0x8005);  // sign and magnitude, as the converter has it
     EXPECT_EQ(SimRegister(*sim_, "b0.06"), b006Before);
+    EXPECT_EQ(*OfflineEdits(*user_, kTable), std::vector<std::string>{"b0.06"});
     ASSERT_EQ(texts_.size(), 1u);
     EXPECT_NE(texts_[0].find("Cunstomer parameter group download complete."), std::string::npos);
 
