@@ -65,12 +65,10 @@ TrendChart::TrendChart(QWidget* parent)
       chart_(new QChart),
       view_(new QChartView(chart_, this)),
       timeAxis_(new QDateTimeAxis),
-      valueAxis_(new QValueAxis),
       values_(new QListWidget(this)),
       pause_(new QPushButton(WindowText("ID_TREND_PAUSE"), this)),
       save_(new QPushButton(WindowText("ID_TREND_SAVE"), this)) {
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
-    chart_->addAxis(valueAxis_, Qt::AlignLeft);
     chart_->legend()->setAlignment(Qt::AlignTop);
     QFont small = chart_->legend()->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -80,7 +78,6 @@ TrendChart::TrendChart(QWidget* parent)
     timeAxis_->setTickCount(3);
     const QDateTime now = QDateTime::currentDateTime();
     timeAxis_->setRange(now.addSecs(-60 * kTrendSpan.count()), now);
-    valueAxis_->setRange(0, 1);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setMinimumSize(240, 200);
 
@@ -138,7 +135,7 @@ void TrendChart::AddPoint(int value, const MonitorSample& sample, bool beginsRun
         piece->setName(lines.front()->name());
         chart_->addSeries(piece);
         piece->attachAxis(timeAxis_);
-        piece->attachAxis(valueAxis_);
+        piece->attachAxis(AxisFor(value));
         piece->setColor(lines.front()->color());
         for (QLegendMarker* marker : chart_->legend()->markers(piece))
             marker->setVisible(false);
@@ -173,18 +170,24 @@ void TrendChart::FitAxes() {
     const QDateTime latest = QDateTime::fromMSecsSinceEpoch(Millis(record_.samples().back().time));
     const QDateTime oldest = QDateTime::fromMSecsSinceEpoch(Millis(record_.samples().front().time));
     timeAxis_->setRange(std::min(oldest, latest.addSecs(-60)), latest);
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    for (const std::vector<QLineSeries*>& lines : lines_)
-        for (const QLineSeries* line : lines)
-            for (const QPointF& p : line->points()) {
+    for (const auto& [unit, axis] : valueAxes_) {
+        double low = std::numeric_limits<double>::max();
+        double high = std::numeric_limits<double>::lowest();
+        for (const QAbstractSeries* series : chart_->series()) {
+            if (!series->attachedAxes().contains(axis)) continue;
+            for (const QPointF& p : static_cast<const QLineSeries*>(series)->points()) {
                 low = std::min(low, p.y());
                 high = std::max(high, p.y());
             }
-    if (low > high) return;
-    const double room = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
-    // The values are never negative: the axis does not go below zero for them.
-    valueAxis_->setRange(low >= 0 ? std::max(0.0, low - room) : low - room, high + room);
+        }
+        if (low > high) continue;
+        const double room =
+            high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
+        // The values are never negative: the axis does not go below zero for them.
+        axis->setRange(low >= 0 ? std::max(0.0, low - room) : low - room, high + room);
+        // Ticks at round steps (1, 2 or 5 times a power of ten), the range widened to them.
+        axis->applyNiceNumbers();
+    }
 }
 
 void TrendChart::Clear() {
@@ -251,7 +254,7 @@ void TrendChart::Plot(int value) {
     line->setName(ValueLabel(kMonitorValues[static_cast<std::size_t>(value)]));
     chart_->addSeries(line);
     line->attachAxis(timeAxis_);
-    line->attachAxis(valueAxis_);
+    line->attachAxis(AxisFor(value));
     lines_[static_cast<std::size_t>(value)].push_back(line);
     // What was recorded before the value was ticked is plotted too.
     const std::deque<MonitorSample>& samples = record_.samples();
@@ -266,7 +269,65 @@ void TrendChart::Unplot(int value) {
         delete line;
     }
     lines_[static_cast<std::size_t>(value)].clear();
+    DropUnusedAxes();
     FitAxes();
+}
+
+QValueAxis* TrendChart::valueAxis(const QString& unit) const {
+    for (const auto& [u, axis] : valueAxes_)
+        if (u == unit) return axis;
+    return nullptr;
+}
+
+QValueAxis* TrendChart::AxisFor(int value) {
+    const MonitorValue& v = kMonitorValues[static_cast<std::size_t>(value)];
+    const QString unit = QString::fromUtf8(v.unit.data(), static_cast<int>(v.unit.size()));
+    if (QValueAxis* axis = valueAxis(unit)) return axis;
+    bool left = false, right = false;
+    for (const auto& [u, axis] : valueAxes_) {
+        if (!axis->isVisible()) continue;
+        (axis->alignment() == Qt::AlignLeft ? left : right) = true;
+    }
+    auto* axis = new QValueAxis;
+    axis->setTitleText(unit);
+    axis->setLabelFormat("%g");
+    chart_->addAxis(axis, !left ? Qt::AlignLeft : Qt::AlignRight);
+    // Lines of a third unit keep a scale of their own; two axes are all a chart can show.
+    axis->setVisible(!left || !right);
+    axis->setRange(0, 1);
+    valueAxes_.emplace_back(unit, axis);
+    return axis;
+}
+
+void TrendChart::DropUnusedAxes() {
+    for (auto it = valueAxes_.begin(); it != valueAxes_.end();) {
+        QValueAxis* axis = it->second;
+        if (!chart_->series().isEmpty() &&
+            std::any_of(chart_->series().begin(), chart_->series().end(),
+                        [axis](QAbstractSeries* s) { return s->attachedAxes().contains(axis); })) {
+            ++it;
+            continue;
+        }
+        chart_->removeAxis(axis);
+        delete axis;
+        it = valueAxes_.erase(it);
+    }
+    // A unit waiting without a visible axis takes the side that came free.
+    for (auto& [u, axis] : valueAxes_) {
+        if (axis->isVisible()) continue;
+        bool left = false, right = false;
+        for (const auto& [u2, other] : valueAxes_)
+            if (other->isVisible()) (other->alignment() == Qt::AlignLeft ? left : right) = true;
+        if (left && right) break;
+        QList<QAbstractSeries*> attached;
+        for (QAbstractSeries* s : chart_->series())
+            if (s->attachedAxes().contains(axis)) attached.push_back(s);
+        chart_->removeAxis(axis);
+        chart_->addAxis(axis, !left ? Qt::AlignLeft : Qt::AlignRight);
+        for (QAbstractSeries* s : attached)
+            s->attachAxis(axis);
+        axis->setVisible(true);
+    }
 }
 
 Status TrendChart::Save(const QString& path) const {
