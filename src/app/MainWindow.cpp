@@ -49,8 +49,8 @@
 #include "workflows/LineTrafficWindow.h"
 #include "workflows/SearchDialog.h"
 #include "workflows/TransferDialog.h"
-#include "workflows/transfer.h"
 #include "workflows/connect_upload.h"
+#include "workflows/transfer.h"
 
 namespace velmora {
 

@@ -2,9 +2,9 @@
 #include "filetools/CompareDialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -16,10 +16,10 @@
 #include <map>
 
 #include "filetools/file_manage.h"
-#include "program/prompt.h"
-#include "widgets/ReportList.h"
 #include "program/app_state.h"
+#include "program/prompt.h"
 #include "widgets/FileChooser.h"
+#include "widgets/ReportList.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {
@@ -224,7 +224,8 @@ void CompareDialog::SaveAs() {
                       .toStdString());
         return;
     }
-    ShowStatusNote(this, WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
+    ShowStatusNote(this,
+                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
 }
 
 void CompareDialog::SetValueHeadings(const QString& first, const QString& second) {

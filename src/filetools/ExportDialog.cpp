@@ -9,9 +9,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "widgets/FileChooser.h"
 #include "program/app_state.h"
 #include "program/prompt.h"
+#include "widgets/FileChooser.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {
@@ -75,7 +75,8 @@ bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, cons
         ShowError(written.shown());
         return false;
     }
-    ShowStatusNote(parent, WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(target)));
+    ShowStatusNote(parent,
+                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(target)));
     return true;
 }
 

@@ -17,11 +17,11 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "widgets/FileChooser.h"
 #include "program/app_state.h"
 #include "program/language.h"
 #include "program/prompt.h"
 #include "stations/StationNameEdit.h"
+#include "widgets/FileChooser.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {

@@ -56,8 +56,9 @@ Status RecordOfflineEdits(Database& user, const std::string& table,
         if (std::any_of(rows->begin(), rows->end(),
                         [&](const Recorded& r) { return r.code == code; }))
             continue;
-        Result<long long> added = user.InsertRow(
-            kOfflineEditsTable, {{kStationColumn, Cell::Text(table)}, {kCodeColumn, Cell::Text(code)}});
+        Result<long long> added =
+            user.InsertRow(kOfflineEditsTable,
+                           {{kStationColumn, Cell::Text(table)}, {kCodeColumn, Cell::Text(code)}});
         if (!added) return Error{added.error()};
         rows->push_back({*added, code});
     }

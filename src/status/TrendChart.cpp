@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "program/app_state.h"
 #include "program/prompt.h"
 #include "status/monitor_csv.h"
-#include "program/app_state.h"
 #include "widgets/FileChooser.h"
 #include "widgets/WindowTexts.h"
 
@@ -181,8 +181,7 @@ void TrendChart::FitAxes() {
             }
         }
         if (low > high) continue;
-        const double room =
-            high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
+        const double room = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
         // The values are never negative: the axis does not go below zero for them.
         axis->setRange(low >= 0 ? std::max(0.0, low - room) : low - room, high + room);
         // Ticks at round steps (1, 2 or 5 times a power of ten), the range widened to them.
@@ -351,7 +350,8 @@ void TrendChart::SaveAs() {
                       .toStdString());
         return;
     }
-    ShowStatusNote(this, WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
+    ShowStatusNote(this,
+                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
 }
 
 }  // namespace velmora

@@ -265,7 +265,8 @@ void LineTrafficWindow::OnSave() {
     question.proposed = FileChooser::ProposedName("LineTraffic", "txt");
     const QString path = FileChooser::Ask(this, question);
     if (!path.isEmpty() && SaveTo(path))
-        ShowStatusNote(this, WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
+        ShowStatusNote(this,
+                       WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
 }
 
 }  // namespace velmora

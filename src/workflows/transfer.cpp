@@ -651,8 +651,9 @@ std::string TransferReport(const TransferSettings& settings,
     if (results.end == TransferEnd::ConverterLost && !results.lineFailure.empty())
         text += "\nThe system reports: " + results.lineFailure;
     if (!settings.upload && results.end != TransferEnd::Complete && done > 0 && !missing.empty())
-        text += "\nThe converter now holds a mix of old and new values: the parameters "
-                "transferred hold the new ones, the others still hold their old ones.";
+        text +=
+            "\nThe converter now holds a mix of old and new values: the parameters "
+            "transferred hold the new ones, the others still hold their old ones.";
     if (unsendableCount > 0)
         text +=
             Format("\n%zu values were not sent, as they cannot be:", unsendableCount) + unsendable;

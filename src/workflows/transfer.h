@@ -197,8 +197,9 @@ std::string CodeRangesText(const std::vector<std::string>& codes);
 // The one report of a run: the completion text (or why the run ended early), how many
 // parameters were transferred, the codes not transferred, the values that could not be sent
 // (code, value, reason), why the line failed (the system's words, on a line of their own), for a
-// download cut short that the converter now holds old and new values, and whether it was verified and each difference (code,
-// value sent, value read), or why its read-back ended early and how far it came.
+// download cut short that the converter now holds old and new values, and whether it was verified
+// and each difference (code, value sent, value read), or why its read-back ended early and how far
+// it came.
 std::string TransferReport(const TransferSettings& settings,
                            const std::vector<TransferEntry>& entries,
                            const TransferResults& results);

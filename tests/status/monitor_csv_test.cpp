@@ -46,8 +46,7 @@ TEST(MonitorCsv, SavedFileHoldsTheHeaderAndEverySample) {
     const std::string text = test::ReadBytes(path);
     // The mark first, so that spreadsheet programs read the units' characters as UTF-8.
     EXPECT_EQ(text, std::string(kUtf8ByteOrderMark) + MonitorCsvHeader() + "\n" +
-                        MonitorCsvRow(sample) + "\n" +
-                        MonitorCsvRow(sample) + "\n");
+                        MonitorCsvRow(sample) + "\n" + MonitorCsvRow(sample) + "\n");
 
     Status refused = SaveMonitorCsv((dir.path() / "no/such/dir.csv").string(), {sample});
     ASSERT_FALSE(refused.ok());

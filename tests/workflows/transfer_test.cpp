@@ -342,8 +342,7 @@ TEST(TransferReportText, ADownloadCutShortLeavesAMixOfOldAndNewValues) {
         results.done = c.done;
         results.end = TransferEnd::ConverterLost;
         const std::string report = TransferReport(settings, entries, results);
-        EXPECT_EQ(report.find("mix of old and new values") != std::string::npos, c.mixed)
-            << report;
+        EXPECT_EQ(report.find("mix of old and new values") != std::string::npos, c.mixed) << report;
         EXPECT_NE(report.find("Not transferred: S2.0"), std::string::npos) << report;
     }
 }

@@ -2,10 +2,10 @@
 // The export in its windows: the format dialog, the save dialog of each format, the file
 // written, and a typed ".xls" that would replace another file.
 #include <QMainWindow>
-#include <QStatusBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 

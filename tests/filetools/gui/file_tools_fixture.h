@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "data/parameter_table.h"
-#include "widgets/FileChooser.h"
 #include "program/app_state.h"
 #include "program/databases.h"
 #include "program/prompt.h"
@@ -23,6 +22,7 @@
 #include "support/files.h"
 #include "support/gui/box_answers.h"
 #include "support/station_table.h"
+#include "widgets/FileChooser.h"
 #include "widgets/GuiPromptSink.h"
 
 namespace velmora::testing {

@@ -2,11 +2,11 @@
 // The import in its windows: the file dialog, a refused file, File Information with the Add
 // Slave name filter, an occupied name and an address outside 1..247, and the question about
 // values the parameter rules refuse.
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 

@@ -74,7 +74,8 @@ TEST(TrendChart, RecordsTheLastTenMinutesOfWhatThePollRead) {
     test::ScratchDir dir("velmora-trend");
     const std::string path = (dir.path() / "trend.csv").string();
     ASSERT_TRUE(chart.Save(QString::fromStdString(path)).ok());
-    EXPECT_EQ(test::ReadBytes(path), std::string(kUtf8ByteOrderMark) + MonitorCsv(chart.record().Copy()));
+    EXPECT_EQ(test::ReadBytes(path),
+              std::string(kUtf8ByteOrderMark) + MonitorCsv(chart.record().Copy()));
 }
 
 // Values of different units are not read against one scale: each unit has its own axis, titled
@@ -85,7 +86,7 @@ TEST(TrendChart, EachUnitHasItsOwnAxisWithTicksAtRoundSteps) {
     chart.show();
     for (int second = 0; second < 4; ++second) {
         MonitorSample s = Sample(second, static_cast<std::uint16_t>(930 + 930 * second));
-        s.image.monitor[4] = static_cast<std::uint16_t>(380 + second);  // output voltage, V
+        s.image.monitor[4] = static_cast<std::uint16_t>(380 + second);      // output voltage, V
         s.image.monitor[5] = static_cast<std::uint16_t>(93 + 93 * second);  // output current, A
         chart.Add(s);
     }
@@ -185,7 +186,8 @@ TEST(TrendChart, SaveAsCsvProposesANameAddsTheSuffixAndSaysWhere) {
         << proposed.toStdString();
     const std::string path = (dir.path() / "trend.csv").string();
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(test::ReadBytes(path), std::string(kUtf8ByteOrderMark) + MonitorCsv(chart->record().Copy()));
+    EXPECT_EQ(test::ReadBytes(path),
+              std::string(kUtf8ByteOrderMark) + MonitorCsv(chart->record().Copy()));
     EXPECT_EQ(main.statusBar()->currentMessage(), "Written: " + typed + ".csv");
 }
 
