@@ -138,6 +138,9 @@ const std::initializer_list<int> kToolBarItems = {kCmdAddSlave,
                                                   0,
                                                   kCmdAbout};
 
+// The prompt of a command as the language file gives it, before what it lacks is added.
+constexpr char kBasePromptProperty[] = "basePrompt";
+
 // Menu items are highlighted under the mouse even while disabled, so that a disabled command
 // still shows its prompt and the operator learns when it becomes available.
 class MenuStyle : public QProxyStyle {
@@ -273,6 +276,7 @@ void MainWindow::CreateActions() {
         auto* action = new QAction(entry.key ? WindowText(entry.key) : QString(entry.text), this);
         action->setData(entry.id);
         action->setStatusTip(entry.promptKey ? WindowText(entry.promptKey) : QString(entry.prompt));
+        action->setProperty(kBasePromptProperty, action->statusTip());
         if (entry.tooltipKey) action->setToolTip(WindowText(entry.tooltipKey).left(kTooltipLength));
         if (*entry.shortcut)
             action->setShortcut(QKeySequence(entry.shortcut, QKeySequence::PortableText));
@@ -373,9 +377,44 @@ bool MainWindow::IsCommandEnabled(int command) const {
     return CommandEnabled(command, CurrentCommandState(stationSelected, listEmpty));
 }
 
+namespace {
+
+// The language keys of what a greyed command lacks, in the order the prompt names them.
+constexpr std::pair<unsigned, const char*> kNeedTexts[] = {
+    {kNeedNoTransfer, "ID_NEED_NO_TRANSFER"},
+    {kNeedLineClosed, "ID_NEED_LINE_CLOSED"},
+    {kNeedLineConnected, "ID_NEED_LINE_CONNECTED"},
+    {kNeedStations, "ID_NEED_STATIONS"},
+    {kNeedRootSelected, "ID_NEED_ROOT_SELECTED"},
+    {kNeedStationSelected, "ID_NEED_STATION_SELECTED"},
+    {kNeedStationOnline, "ID_NEED_STATION_ONLINE"},
+    {kNeedStatusPageClosed, "ID_NEED_STATUS_PAGE_CLOSED"},
+    {kNeedMotorStopped, "ID_NEED_MOTOR_STOPPED"},
+};
+
+}  // namespace
+
+QString MainWindow::CommandPrompt(int command, const QString& prompt) const {
+    if (IsCommandEnabled(command)) return prompt;
+    const bool stationSelected = !stationTree_->rootSelected();
+    const bool listEmpty = stationTree_->stationItems().isEmpty();
+    const unsigned missing =
+        MissingNeeds(command, CurrentCommandState(stationSelected, listEmpty));
+    QStringList needs;
+    for (const auto& [need, key] : kNeedTexts)
+        if (missing & need) needs << WindowText(key);
+    if (needs.isEmpty()) return prompt;
+    return prompt + " \u2014 " + WindowText("ID_NEED_PREFIX").replace("%s", needs.join("; "));
+}
+
 void MainWindow::RefreshCommandStates() {
-    for (auto& [command, action] : actions_)
+    for (auto& [command, action] : actions_) {
         action->setEnabled(IsCommandEnabled(command));
+        // A greyed command's prompt says what would enable it.
+        const QString prompt =
+            CommandPrompt(command, action->property(kBasePromptProperty).toString());
+        if (action->statusTip() != prompt) action->setStatusTip(prompt);
+    }
     actions_[kCmdToolbar]->setChecked(!toolBar_->isHidden());
     actions_[kCmdStatusBar]->setChecked(!statusBar()->isHidden());
 }

@@ -119,6 +119,17 @@ TEST_F(MainWindowCommands, MenuToolbarAndContextMenuFollowTheEnablementInEverySt
 
 TEST_F(MainWindowCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSeesThem) {
     Select(tree()->root());
+    // A greyed command's prompt says what would enable it; an enabled one's is its own.
+    EXPECT_TRUE(mainWindow_->action(kCmdExport)
+                    ->statusTip()
+                    .endsWith(QString::fromUtf8(" \u2014 Not available now: select a station")))
+        << mainWindow_->action(kCmdExport)->statusTip().toStdString();
+    EXPECT_TRUE(mainWindow_->action(kCmdUpload)
+                    ->statusTip()
+                    .endsWith("connect the line; select a station; the selected station must "
+                              "answer on the line"))
+        << mainWindow_->action(kCmdUpload)->statusTip().toStdString();
+    EXPECT_FALSE(mainWindow_->action(kCmdAddSlave)->statusTip().contains("Not available"));
     EXPECT_TRUE(mainWindow_->action(kCmdAddSlave)->isEnabled());
     EXPECT_FALSE(mainWindow_->action(kCmdDeleteSlave)->isEnabled());
     EXPECT_TRUE(mainWindow_->action(kCmdAbout)->isEnabled());
