@@ -27,8 +27,8 @@ unsigned NeedsOf(int command) {
             return kNeedNoTransfer | kNeedLineConnected;
         case kCmdUpload:
         case kCmdDownload:
-            return kNeedNoTransfer | kNeedStationOnline | kNeedStatusPageClosed |
-                   kNeedStationSelected | kNeedMotorStopped;
+            return kNeedNoTransfer | kNeedLineConnected | kNeedStationOnline |
+                   kNeedStatusPageClosed | kNeedStationSelected | kNeedMotorStopped;
         case kCmdFirmwareUpdate:
             return kNeedNoTransfer | kNeedLineClosed;
         case kCmdCompare:

@@ -82,7 +82,7 @@ TEST(CommandEnabled, MissingNeedsNameWhatWouldEnableACommand) {
     const Case cases[] = {
         {kCmdExport, statusPage, kNeedLineClosed | kNeedStatusPageClosed},
         {kCmdExport, station, 0},
-        {kCmdUpload, station, kNeedStationOnline},
+        {kCmdUpload, station, kNeedLineConnected | kNeedStationOnline},
         {kCmdAddSlave, transfer, kNeedNoTransfer | kNeedLineClosed | kNeedRootSelected},
         {kCmdConnection, CommandState{}, kNeedStations | kNeedStationSelected},
         {kCmdDownload, transfer, kNeedNoTransfer},
