@@ -173,7 +173,7 @@ void TrendChart::FitAxes() {
     for (const auto& [unit, axis] : valueAxes_) {
         double low = std::numeric_limits<double>::max();
         double high = std::numeric_limits<double>::lowest();
-        for (const QAbstractSeries* series : chart_->series()) {
+        for (QAbstractSeries* series : chart_->series()) {
             if (!series->attachedAxes().contains(axis)) continue;
             for (const QPointF& p : static_cast<const QLineSeries*>(series)->points()) {
                 low = std::min(low, p.y());
