@@ -35,8 +35,8 @@ class StationTreeTest : public test::StationDbTest {
         tree_->ApplyRegistryChanges();
         QCoreApplication::processEvents();
     }
-    // True when the tree's visible part holds its widest item whole.
-    bool NamesWhole() const { return tree_->viewport()->width() >= tree_->sizeHintForColumn(0); }
+    // True when the tree's part of the splitter holds its widest item whole.
+    bool NamesWhole() const { return splitter_->sizes().value(0) >= tree_->NameWidth(); }
 
     std::unique_ptr<QWidget> window_;
     QSplitter* splitter_ = nullptr;
