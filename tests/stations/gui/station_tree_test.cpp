@@ -47,7 +47,7 @@ TEST_F(StationTreeTest, WidensToTheLongestNameAsStationsArrive) {
     ASSERT_NO_FATAL_FAILURE(Show(900));
     AddStation("KVD7700_000", "1");
     AddStation("KVD7700_000123456789", "2");
-    EXPECT_TRUE(NamesWhole()) << tree_->viewport()->width() << " < " << tree_->sizeHintForColumn(0);
+    EXPECT_TRUE(NamesWhole()) << splitter_->sizes().value(0) << " < " << tree_->NameWidth();
     EXPECT_LE(splitter_->sizes().value(0), 900 / 3);
     for (QTreeWidgetItem* item : tree_->stationItems())
         EXPECT_EQ(item->toolTip(0), item->text(0));

@@ -29,7 +29,7 @@ class LanguageDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(scratch_.path().empty());
-        paths_ = test::MakePaths(scratch_.dir());
+        paths_ = MakePaths(scratch_.dir());
         fs::create_directories(paths_.languageDir);
         for (const char* file : {"Multi_ch.ini", "Multi_de.ini", "Multi_eng.ini"})
             fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data/language" / file,
