@@ -299,10 +299,10 @@ QValueAxis* TrendChart::AxisFor(int value) {
 }
 
 void TrendChart::DropUnusedAxes() {
+    const QList<QAbstractSeries*> series = chart_->series();
     for (auto it = valueAxes_.begin(); it != valueAxes_.end();) {
         QValueAxis* axis = it->second;
-        if (!chart_->series().isEmpty() &&
-            std::any_of(chart_->series().begin(), chart_->series().end(),
+        if (std::any_of(series.begin(), series.end(),
                         [axis](QAbstractSeries* s) { return s->attachedAxes().contains(axis); })) {
             ++it;
             continue;
@@ -319,7 +319,7 @@ void TrendChart::DropUnusedAxes() {
             if (other->isVisible()) (other->alignment() == Qt::AlignLeft ? left : right) = true;
         if (left && right) break;
         QList<QAbstractSeries*> attached;
-        for (QAbstractSeries* s : chart_->series())
+        for (QAbstractSeries* s : series)
             if (s->attachedAxes().contains(axis)) attached.push_back(s);
         chart_->removeAxis(axis);
         chart_->addAxis(axis, !left ? Qt::AlignLeft : Qt::AlignRight);

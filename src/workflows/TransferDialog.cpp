@@ -122,6 +122,9 @@ int TransferDialog::exec() {
             return Rejected;
         }
     }
+    if (Status forgotten = ForgetTransferredEdits(userDb_, settings_, entries_, results_);
+        !forgotten)
+        ShowError(forgotten.error());
     report_ = TransferReport(settings_, entries_, results_);
     const bool lost = results_.end == TransferEnd::ConverterLost ||
                       (results_.verifyRan && results_.verifyEnd == TransferEnd::ConverterLost);

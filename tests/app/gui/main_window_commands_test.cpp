@@ -289,7 +289,9 @@ TEST_F(MainWindowCommands, MenuItemsShowTheirPromptInPaneZeroEvenWhenDisabled) {
     });
     operation->exec(mainWindow_->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(prompts,
-              (std::vector<std::string>{"Upload parameter from FC to PC",
+              (std::vector<std::string>{"Upload parameter from FC to PC \u2014 Not available now: "
+                                        "connect the line; select a station; the selected "
+                                        "station must answer on the line",
                                         "Replace the converter firmware from an Intel HEX file",
                                         "Search connected device and upload parameter"}));
     EXPECT_FALSE(mainWindow_->action(kCmdUpload)->isEnabled());

@@ -15,7 +15,7 @@ namespace {
 
 class StationTreeTest : public test::StationDbTest {
   protected:
-    void Show(int windowWidth) {
+    void Show(int windowWidth, int treeWidth = 140) {
         window_ = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -26,7 +26,7 @@ class StationTreeTest : public test::StationDbTest {
         window_->resize(windowWidth, 400);
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        splitter_->setSizes({140, windowWidth - 140});
+        splitter_->setSizes({treeWidth, windowWidth - treeWidth});
         tree_->SetRegistry(&*registry_);
     }
     // Adds a station as Add Slave, import and Connect and Upload do, and lets the tree follow.
@@ -54,12 +54,13 @@ TEST_F(StationTreeTest, WidensToTheLongestNameAsStationsArrive) {
 
     // What the operator widened stays.
     splitter_->setSizes({280, 620});
+    const int widened = splitter_->sizes().value(0);
     AddStation("KVD7700_002", "3");
-    EXPECT_EQ(splitter_->sizes().value(0), 280);
+    EXPECT_EQ(splitter_->sizes().value(0), widened);
 }
 
 TEST_F(StationTreeTest, StopsAtAThirdOfTheWindow) {
-    ASSERT_NO_FATAL_FAILURE(Show(360));
+    ASSERT_NO_FATAL_FAILURE(Show(360, 60));
     AddStation("KVD7700_000123456789", "1");
     EXPECT_EQ(splitter_->sizes().value(0), 120);
     EXPECT_EQ(tree_->stationItems().value(0)->toolTip(0), "KVD7700_000123456789");
