@@ -649,7 +649,8 @@ std::string TransferReport(const TransferSettings& settings,
         text += Format("\n%zu of %zu parameters were transferred.", done, entries.size());
     if (!missing.empty()) text += "\nNot transferred: " + CodeRangesText(missing);
     if (results.end == TransferEnd::ConverterLost && !results.lineFailure.empty())
-        text += "\nThe system reports: " + results.lineFailure;
+        text += "\nThe system reports: " + results.lineFailure +
+                "\nThe line is closed; connect again once the port is back.";
     if (!settings.upload && results.end != TransferEnd::Complete && done > 0 && !missing.empty())
         text +=
             "\nThe converter now holds a mix of old and new values: the parameters "

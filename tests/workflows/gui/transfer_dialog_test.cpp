@@ -123,6 +123,24 @@ TEST_F(TransferDialogTest, AnUploadShowsEachParameterAndStoresItsValue) {
     EXPECT_FALSE(underTransfer_[0]) << "the completion text follows the closed dialog";
 }
 
+// The port's device goes away (the simulator ends, as a pulled adapter): one box, the system's
+// words on a line of their own, and the line closed so that no second box follows.
+TEST_F(TransferDialogTest, APulledLineEndsInOneReportAndClosesTheLine) {
+    sim_->Stop();
+    TransferDialog* running = nullptr;
+    BoxAnswers boxes = Answers(running);
+    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, false),
+                          nullptr);
+    running = &dialog;
+    EXPECT_EQ(Run(dialog), QDialog::Rejected);
+    EXPECT_EQ(dialog.results().end, TransferEnd::ConverterLost);
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_NE(texts_[0].find("\nThe system reports: "), std::string::npos) << texts_[0];
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_FALSE(NetworkConnected.load());
+    EXPECT_FALSE(ReconnectIfOpen()) << "polling finds no line to resume";
+}
+
 TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     MakeGroup("G", {"b0.05", "b1.05", "E2.12"});
     SetField("b0.05", "Current_Value", Cell::Text("2.50"));
