@@ -2,13 +2,14 @@
 // velmora-screenshots: the pictures of the manual, taken from the real windows. It starts as
 // the program starts (the program directory from VELMORA_HOME), then walks through what the
 // manual shows: the main window with the station list, a station's parameter page, and Connect
-// and Upload with its search and transfer dialogs, and the new station's status page while its
-// motor runs. Each picture is the whole screen, which the
-// maximised window fills. scripts/screenshot prepares the program directory, the stations and
-// the simulated converter, and runs it on a virtual X screen.
+// and Upload with its search and transfer dialogs, the File Comparer with the new station
+// against its factory defaults, and the new station's status page while its motor runs. Each
+// picture is the whole screen, which the maximised window fills. scripts/screenshot prepares the
+// program directory, the stations and the simulated converter, and runs it on a virtual X screen.
 //
 // usage: velmora-screenshots OUTPUT_DIR STATION
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPixmap>
@@ -25,6 +26,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/StationView.h"
+#include "filetools/CompareDialog.h"
 #include "program/commands.h"
 #include "stations/StationTree.h"
 #include "status/StatusPage.h"
@@ -94,6 +96,31 @@ class Walk {
         watch->stop();
         if (!transferShot_) {
             Fail("Connect and Upload showed no transfer");
+            return;
+        }
+        After(1500, [this] { CompareShot(); });
+    }
+
+    // The new station, which the comparer starts at, against its factory defaults.
+    void CompareShot() {
+        auto* watch = new QTimer(window_);
+        bool shot = false;
+        QObject::connect(watch, &QTimer::timeout, [this, &shot] {
+            auto* compare = qobject_cast<CompareDialog*>(QApplication::activeModalWidget());
+            if (!compare || shot) return;
+            shot = true;
+            compare->secondList()->setCurrentIndex(0);
+            After(800, [this, compare] {
+                Save("comparer.png");
+                compare->reject();
+            });
+        });
+        watch->start(20);
+        window_->RunCommand(kCmdCompare);
+        watch->stop();
+        watch->deleteLater();
+        if (!shot) {
+            Fail("the File Comparer did not open");
             return;
         }
         // The new station is online: its status page, and the motor run up.

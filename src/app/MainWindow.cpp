@@ -40,14 +40,17 @@
 #include "program/window_placement.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationTree.h"
+#include "stations/offline_edits.h"
 #include "stations/station_registry.h"
 #include "widgets/Icons.h"
+#include "widgets/LanguageDialog.h"
 #include "widgets/WindowTexts.h"
 #include "workflows/LineSettingsDialog.h"
 #include "workflows/LineTrafficWindow.h"
 #include "workflows/SearchDialog.h"
 #include "workflows/TransferDialog.h"
 #include "workflows/connect_upload.h"
+#include "workflows/transfer.h"
 
 namespace velmora {
 
@@ -134,6 +137,9 @@ const std::initializer_list<int> kToolBarItems = {kCmdAddSlave,
                                                   kCmdExport,
                                                   0,
                                                   kCmdAbout};
+
+// The prompt of a command as the language file gives it, before what it lacks is added.
+constexpr char kBasePromptProperty[] = "basePrompt";
 
 // Menu items are highlighted under the mouse even while disabled, so that a disabled command
 // still shows its prompt and the operator learns when it becomes available.
@@ -270,6 +276,7 @@ void MainWindow::CreateActions() {
         auto* action = new QAction(entry.key ? WindowText(entry.key) : QString(entry.text), this);
         action->setData(entry.id);
         action->setStatusTip(entry.promptKey ? WindowText(entry.promptKey) : QString(entry.prompt));
+        action->setProperty(kBasePromptProperty, action->statusTip());
         if (entry.tooltipKey) action->setToolTip(WindowText(entry.tooltipKey).left(kTooltipLength));
         if (*entry.shortcut)
             action->setShortcut(QKeySequence(entry.shortcut, QKeySequence::PortableText));
@@ -370,9 +377,44 @@ bool MainWindow::IsCommandEnabled(int command) const {
     return CommandEnabled(command, CurrentCommandState(stationSelected, listEmpty));
 }
 
+namespace {
+
+// The language keys of what a greyed command lacks, in the order the prompt names them.
+constexpr std::pair<unsigned, const char*> kNeedTexts[] = {
+    {kNeedNoTransfer, "ID_NEED_NO_TRANSFER"},
+    {kNeedLineClosed, "ID_NEED_LINE_CLOSED"},
+    {kNeedLineConnected, "ID_NEED_LINE_CONNECTED"},
+    {kNeedStations, "ID_NEED_STATIONS"},
+    {kNeedRootSelected, "ID_NEED_ROOT_SELECTED"},
+    {kNeedStationSelected, "ID_NEED_STATION_SELECTED"},
+    {kNeedStationOnline, "ID_NEED_STATION_ONLINE"},
+    {kNeedStatusPageClosed, "ID_NEED_STATUS_PAGE_CLOSED"},
+    {kNeedMotorStopped, "ID_NEED_MOTOR_STOPPED"},
+};
+
+}  // namespace
+
+QString MainWindow::CommandPrompt(int command, const QString& prompt) const {
+    if (IsCommandEnabled(command)) return prompt;
+    const bool stationSelected = !stationTree_->rootSelected();
+    const bool listEmpty = stationTree_->stationItems().isEmpty();
+    const unsigned missing =
+        MissingNeeds(command, CurrentCommandState(stationSelected, listEmpty));
+    QStringList needs;
+    for (const auto& [need, key] : kNeedTexts)
+        if (missing & need) needs << WindowText(key);
+    if (needs.isEmpty()) return prompt;
+    return prompt + " \u2014 " + WindowText("ID_NEED_PREFIX").replace("%s", needs.join("; "));
+}
+
 void MainWindow::RefreshCommandStates() {
-    for (auto& [command, action] : actions_)
+    for (auto& [command, action] : actions_) {
         action->setEnabled(IsCommandEnabled(command));
+        // A greyed command's prompt says what would enable it.
+        const QString prompt =
+            CommandPrompt(command, action->property(kBasePromptProperty).toString());
+        if (action->statusTip() != prompt) action->setStatusTip(prompt);
+    }
     actions_[kCmdToolbar]->setChecked(!toolBar_->isHidden());
     actions_[kCmdStatusBar]->setChecked(!statusBar()->isHidden());
 }
@@ -392,6 +434,9 @@ void MainWindow::RunCommand(int command) {
             break;
         case kCmdExit:
             close();
+            break;
+        case kCmdLanguage:
+            LanguageDialog::Choose(this);
             break;
         case kCmdAddSlave:
             OnAddSlave();
@@ -608,7 +653,7 @@ void MainWindow::OnConnectAndUpload() {
 void MainWindow::TransferSelectedStation(bool upload) {
     const std::string station = AppState::Get().Selected().version;
     const std::string converter = AppState::Get().Connected().version;
-    const std::string question =
+    std::string question =
         upload ? Format(
                      "The parameter file (%s) will be changed by uploading the parameter of "
                      "connected device (%s).Click 'Yes' to continue, click 'No' to cancel.",
@@ -617,6 +662,15 @@ void MainWindow::TransferSelectedStation(bool upload) {
                      "The parameter of connected device (%s) will be changed follow the "
                      "parameter file (%s).Click 'Yes' to continue, click 'No' to cancel.",
                      converter.c_str(), station.c_str());
+    if (upload) {
+        // The operator learns what the upload would overwrite before saying yes.
+        Result<std::vector<std::string>> edits =
+            OfflineEdits(UserDb(), AppState::Get().Selected().table);
+        if (!edits)
+            ShowError(edits.error());
+        else
+            question += UploadReplacesText(*edits);
+    }
     QMessageBox box(QMessageBox::Warning, kTitle, QString::fromStdString(question),
                     QMessageBox::Yes | QMessageBox::No, this);
     if (box.exec() == QMessageBox::Yes) {

@@ -65,6 +65,9 @@ std::string WithoutControlCharacters(std::string_view text);
 // NUL cannot end the message, an escape sequence cannot reach the terminal, and the result is
 // always well-formed UTF-8.
 std::string Visible(std::string_view text);
+// A field of a CSV line: quoted (its quotes doubled) when it holds a comma, a quote or a line
+// end, else as it is.
+std::string CsvField(std::string_view text);
 
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -389,9 +389,11 @@ ListTexts MakeListTexts(const ParameterRecord& record, std::string_view options,
         return t;
     }
     t.min = LimitText(record.minValue, unit);
-    t.current = record.code == "b0.14" ? VersionText(record.currentValue)
-                                       : WithUnit(record.currentValue, unit);
-    t.defaultValue = WithUnit(record.defaultValue, unit);
+    auto shown = [&](const std::string& value) {
+        return IsVersionCode(record.code) ? VersionText(value) : WithUnit(value, unit);
+    };
+    t.current = shown(record.currentValue);
+    t.defaultValue = shown(record.defaultValue);
     return t;
 }
 

@@ -95,6 +95,11 @@ std::optional<std::size_t> ShownOptionPosition(std::string_view code, long long 
 // The firmware version form of b0.14: 1205 -> "12V05", 105 -> "01V05". An empty text stays
 // empty.
 std::string VersionText(std::string_view value);
+// True for the parameter that holds the firmware version (b0.14): wherever the operator reads
+// one of its values (current or default, page, comparison, spreadsheet) it reads VersionText.
+inline bool IsVersionCode(std::string_view code) {
+    return code == "b0.14";
+}
 
 // True for a plain decimal number as values are stored: an optional "-", digits, and
 // optionally a point followed by digits ("50.00", "-0.5", "7"; not "", "5.", ".5", "1e3", "+2").

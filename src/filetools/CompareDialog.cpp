@@ -2,6 +2,7 @@
 #include "filetools/CompareDialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,7 +16,9 @@
 #include <map>
 
 #include "filetools/file_manage.h"
+#include "program/app_state.h"
 #include "program/prompt.h"
+#include "widgets/FileChooser.h"
 #include "widgets/ReportList.h"
 #include "widgets/WindowTexts.h"
 
@@ -50,7 +53,8 @@ CompareDialog::CompareDialog(Database& user, const FixedSides& fixed, QWidget* p
       second_(new QComboBox(this)),
       list_(new QTableWidget(0, 5, this)),
       count_(new QLabel(this)),
-      close_(new QPushButton("Close", this)) {
+      close_(new QPushButton("Close", this)),
+      save_(new QPushButton(WindowText("ID_COMPARE_SAVE"), this)) {
     Build();
     if (fixed.first.isEmpty()) {
         FillLists();
@@ -96,6 +100,9 @@ void CompareDialog::Build() {
 
     close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &CompareDialog::reject);
+    save_->setAutoDefault(false);
+    save_->setEnabled(false);
+    connect(save_, &QPushButton::clicked, this, &CompareDialog::SaveAs);
 
     auto* sides = new QGridLayout;
     sides->addWidget(ControlLabel("Parameter file 1:", kFirstLabelId, this), 0, 0);
@@ -108,6 +115,7 @@ void CompareDialog::Build() {
     bottom->addWidget(ControlLabel("Different parameters number:", kCountLabelId, this));
     bottom->addWidget(count_);
     bottom->addStretch(1);
+    bottom->addWidget(save_);
     bottom->addWidget(close_);
 
     layout_ = new QVBoxLayout(this);
@@ -141,6 +149,10 @@ void CompareDialog::FillLists() {
     }
     first_->setCurrentIndex(-1);
     second_->setCurrentIndex(-1);
+    // The file of the selected station is what the operator compares most of the time.
+    const std::string selected = AppState::Get().Selected().table;
+    for (std::size_t k = 1; k < sides_.size(); ++k)
+        if (sides_[k].table == selected) first_->setCurrentIndex(static_cast<int>(k));
     connect(first_, &QComboBox::currentIndexChanged, this, &CompareDialog::Compare);
     connect(second_, &QComboBox::currentIndexChanged, this, &CompareDialog::Compare);
 }
@@ -162,6 +174,7 @@ void CompareDialog::Compare() {
         return;
     }
     ShowDifferences(*rows);
+    SetValueHeadings(first_->currentText(), second_->currentText());
 }
 
 void CompareDialog::ShowDifferences(const std::vector<Difference>& rows) {
@@ -178,6 +191,8 @@ void CompareDialog::ShowDifferences(const std::vector<Difference>& rows) {
                                                       list_->verticalScrollBar());
     list_->setColumnWidth(kNameColumn, FullNameColumnWidth() - (narrowed_ ? scrollBar : 0));
     count_->setText(QString::number(rows.size()));
+    shown_ = rows;
+    save_->setEnabled(true);
 }
 
 void CompareDialog::ClearDifferences() {
@@ -185,6 +200,32 @@ void CompareDialog::ClearDifferences() {
     narrowed_ = false;
     list_->setColumnWidth(kNameColumn, FullNameColumnWidth());
     count_->clear();
+    shown_.clear();
+    save_->setEnabled(false);
+}
+
+void CompareDialog::SaveAs() {
+    FileQuestion question;
+    question.kind = FileQuestion::Kind::Save;
+    question.title = WindowText("ID_COMPARE_SAVE");
+    question.filter = WindowText("ID_TREND_FILES");
+    question.defaultSuffix = "csv";
+    question.proposed = FileChooser::ProposedName(first_->currentText(), "csv");
+    const QString path = FileChooser::Ask(this, question);
+    if (path.isEmpty()) return;
+    auto heading = [this](int column) {
+        return list_->horizontalHeaderItem(column)->text().toStdString();
+    };
+    const CompareHeadings headings{heading(kCodeColumn), heading(kNameColumn),
+                                   heading(kFirstColumn), heading(kSecondColumn)};
+    if (Status saved = SaveDifferencesCsv(path.toStdString(), shown_, headings); !saved) {
+        ShowError(WindowText("ID_COMPARE_SAVE_FAILED")
+                      .replace("%s", QString::fromStdString(saved.error()))
+                      .toStdString());
+        return;
+    }
+    ShowStatusNote(this,
+                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
 }
 
 void CompareDialog::SetValueHeadings(const QString& first, const QString& second) {

@@ -4,6 +4,9 @@
 // the parameter files of the User Database as they were when the dialog opened; choosing in
 // either list compares at once. The dialog only reads.
 //
+// The first list starts at the selected station's file. The value columns are titled with the
+// two files' names, and Save as CSV writes the differences shown.
+//
 // The list shows 18 rows; from the 19th on the vertical scroll bar appears and the name column
 // gives it its width, so that no horizontal scroll bar is ever needed.
 #pragma once
@@ -59,6 +62,7 @@ class CompareDialog : public QDialog {
     QTableWidget* resultList() const { return list_; }
     QLabel* countText() const { return count_; }
     QPushButton* closeButton() const { return close_; }
+    QPushButton* saveButton() const { return save_; }
 
   protected:
     // For a dialog that fills the list from elsewhere: both lists hold one entry each, fixed.
@@ -76,6 +80,7 @@ class CompareDialog : public QDialog {
     void Build();
     void FillLists();
     void Compare();
+    void SaveAs();
 
     Database& user_;
     std::vector<CompareSide> sides_;
@@ -85,6 +90,8 @@ class CompareDialog : public QDialog {
     QTableWidget* list_;
     QLabel* count_;
     QPushButton* close_;
+    QPushButton* save_;
+    std::vector<Difference> shown_;
     QVBoxLayout* layout_ = nullptr;
 };
 

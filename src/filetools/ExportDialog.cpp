@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filetools/ExportDialog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -8,9 +9,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "filetools/FileChooser.h"
 #include "program/app_state.h"
 #include "program/prompt.h"
+#include "widgets/FileChooser.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {
@@ -61,7 +62,8 @@ bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, cons
     question.title = WindowText("ID_EXPORT_FILE_TITLE");
     question.filter = WindowText(spreadsheet ? "ID_XLSX_FILES" : "ID_KVP_FILES");
     question.defaultSuffix = spreadsheet ? "xlsx" : "kvp";
-    question.proposed = QString::fromStdString(station->node);
+    question.proposed =
+        FileChooser::ProposedName(QString::fromStdString(station->node), question.defaultSuffix);
     const QString chosen = FileChooser::Ask(parent, question);
     if (chosen.isEmpty()) return false;
     const QString target = QString::fromStdString(ExportPathFor(chosen.toStdString(), format));
@@ -73,6 +75,8 @@ bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, cons
         ShowError(written.shown());
         return false;
     }
+    ShowStatusNote(parent,
+                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(target)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filetools/ImportDialog.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,11 +17,11 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "filetools/FileChooser.h"
 #include "program/app_state.h"
 #include "program/language.h"
 #include "program/prompt.h"
 #include "stations/StationNameEdit.h"
+#include "widgets/FileChooser.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {
@@ -117,6 +118,9 @@ bool ImportDialog::ImportFile(StationRegistry& registry, Database& defaultDb, QW
         return false;
     }
     if (added) added();
+    ShowStatusNote(parent, WindowText("ID_IMPORT_MADE")
+                               .replace("%s", QString::fromStdString(report->name))
+                               .replace("%f", QDir::toNativeSeparators(path)));
     if (std::vector<KeyedText> notes = ImportNotes(*report); !notes.empty())
         ShowInfo(InLanguage(notes));
     return true;

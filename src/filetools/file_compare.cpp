@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
@@ -44,6 +45,7 @@ std::string CompareDisplayText(const ParameterRecord& record, const std::string&
         const auto at = ShownOptionPosition(record.code, LeadingInt(value), names.size(), -1);
         return at ? names[*at] : kNoOption;
     }
+    if (IsVersionCode(record.code)) return VersionText(value);
     if (record.unit != "NULL") return value + " " + record.unit;
     return value;
 }
@@ -116,6 +118,23 @@ Result<std::vector<Difference>> CompareParameterFiles(Database& user, const Comp
     if (first.IsFactoryDefault()) return CompareWithDefaults(*two, columns, true);
     if (second.IsFactoryDefault()) return CompareWithDefaults(*one, columns, false);
     return CompareRecordLists(*one, *two, columns);
+}
+
+std::string DifferencesCsv(const std::vector<Difference>& rows, const CompareHeadings& headings) {
+    auto line = [](const std::string& a, const std::string& b, const std::string& c,
+                   const std::string& d) {
+        return CsvField(a) + "," + CsvField(b) + "," + CsvField(c) + "," + CsvField(d) + "\n";
+    };
+    std::string text(kUtf8ByteOrderMark);
+    text += line(headings.code, headings.name, headings.first, headings.second);
+    for (const Difference& d : rows)
+        text += line(d.code, d.name, d.first, d.second);
+    return text;
+}
+
+Status SaveDifferencesCsv(const std::string& path, const std::vector<Difference>& rows,
+                          const CompareHeadings& headings) {
+    return ReplaceFile(path, DifferencesCsv(rows, headings));
 }
 
 }  // namespace velmora

@@ -53,7 +53,8 @@ struct Difference {
 
 // The text a stored value is shown as: an option parameter's option name ("---" for an index
 // that names none; the three-digit codes E2.35 .. E2.49 excepted, which show their text), else
-// the value, a space and the unit, or the value alone when the unit is "NULL".
+// the firmware version in its version form ("01V03"), else the value, a space and the unit, or
+// the value alone when the unit is "NULL".
 std::string CompareDisplayText(const ParameterRecord& record, const std::string& value,
                                std::string_view options);
 
@@ -76,6 +77,21 @@ std::vector<Difference> CompareRecordLists(const std::vector<ParameterRecord>& f
 Result<std::vector<Difference>> CompareParameterFiles(Database& user, const CompareSide& first,
                                                       const CompareSide& second,
                                                       const CompareColumns& columns);
+
+// The headings of a saved comparison: code, name, and the two sides as the list titles them.
+struct CompareHeadings {
+    std::string code;
+    std::string name;
+    std::string first;
+    std::string second;
+};
+
+// The comparison as CSV: the UTF-8 byte-order mark (spreadsheet programs read the names right),
+// the headings, then a line per difference, each ended by "\n".
+std::string DifferencesCsv(const std::vector<Difference>& rows, const CompareHeadings& headings);
+// The same written to a file, replaced whole.
+Status SaveDifferencesCsv(const std::string& path, const std::vector<Difference>& rows,
+                          const CompareHeadings& headings);
 
 // From this many rows on the comparison list shows a vertical scroll bar, and its name column
 // gives it room.

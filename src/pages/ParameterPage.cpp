@@ -147,6 +147,20 @@ void ParameterPage::LoadRows() {
     ShowRows();
 }
 
+namespace {
+
+// A value changed off line since the station's last transfer stands out, so that the operator
+// sees what an Upload would replace and a Download would send.
+void MarkOffline(QTableWidgetItem* item, bool offline) {
+    if (!item || item->font().bold() == offline) return;
+    QFont font = item->font();
+    font.setBold(offline);
+    item->setFont(font);
+    item->setToolTip(offline ? WindowText("ID_OFFLINE_EDIT") : QString());
+}
+
+}  // namespace
+
 void ParameterPage::ShowRows() {
     const std::vector<PageRow>& rows = page_.rows();
     list_->clearContents();
@@ -157,6 +171,7 @@ void ParameterPage::ShowRows() {
             &row.index, &row.code, &row.name, &row.min, &row.max, &row.current, &row.defaultValue};
         for (int c = 0; c < kColumnCount; ++c)
             list_->setItem(r, c, new QTableWidgetItem(ToQ(*cells[c])));
+        MarkOffline(list_->item(r, kCurrentColumn), row.offline);
     }
 }
 
@@ -170,6 +185,7 @@ void ParameterPage::ShowCurrentColumn() {
         const QString text = ToQ(rows[static_cast<std::size_t>(r)].current);
         QTableWidgetItem* item = list_->item(r, kCurrentColumn);
         if (item && item->text() != text) item->setText(text);
+        MarkOffline(item, rows[static_cast<std::size_t>(r)].offline);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
+#include "stations/offline_edits.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -138,6 +139,8 @@ Status ParameterList::LoadRows(int tab) {
     const std::string nameColumn = LoadText("ID_ParaName");
     const std::string optionsColumn = LoadText("ID_ParaMemo");
     const OffWords words = LanguageOffWords();
+    Result<std::vector<std::string>> offline = OfflineEdits(*station_.user, station_.table);
+    if (!offline) return Error{offline.error()};
 
     for (const ParameterRecord& r : *records) {
         const bool belongs =
@@ -146,7 +149,8 @@ Status ParameterList::LoadRows(int tab) {
         const std::string& options = ParameterOptionsIn(r, optionsColumn);
         const ListTexts t = MakeListTexts(r, options, words, station_.versionPosition);
         rows_.push_back({std::to_string(r.index), r.code, ParameterNameIn(r, nameColumn), t.min,
-                         t.max, t.current, t.defaultValue});
+                         t.max, t.current, t.defaultValue,
+                         std::find(offline->begin(), offline->end(), r.code) != offline->end()});
         const auto attribute = static_cast<std::uint16_t>(r.attribute);
         if (r.IsOption()) {
             combo_.push_back({r.code, attribute, options});
@@ -169,6 +173,13 @@ std::string ParameterList::CurrentText(const std::string& code, const std::strin
     r.attribute = attribute;
     r.currentValue = value;
     return MakeListTexts(r, "", LanguageOffWords(), station_.versionPosition).current;
+}
+
+Status ParameterList::NoteOfflineEdit(const std::string& code) {
+    if (Status s = RecordOfflineEdits(*station_.user, station_.table, {code}); !s) return s;
+    for (PageRow& row : rows_)
+        if (row.code == code) row.offline = true;
+    return Status::Ok();
 }
 
 void ParameterList::ShowCurrent(const std::string& code, const std::string& text) {
@@ -250,7 +261,7 @@ Result<ParameterEdit> ParameterList::BeginEdit(int row) {
     edit.maxText = numeric->maxText;
     edit.coefficient = numeric->coefficient;
     auto opening = [&](const std::string& value) {
-        return edit.code == "b0.14" ? VersionText(value) : value;
+        return IsVersionCode(edit.code) ? VersionText(value) : value;
     };
     edit.value = opening(*stored);
     if (!edit.online) return edit;
@@ -290,6 +301,7 @@ Status ParameterList::FinishOptionEdit(const ParameterEdit& edit, int chosenInde
     if (Status s = Stored(SetCurrentValue(*station_.user, station_.table, edit.code, text)); !s)
         return s;
     ShowCurrent(edit.code, std::string(chosenText));
+    if (!edit.online) return NoteOfflineEdit(edit.code);
     return Status::Ok();
 }
 
@@ -309,6 +321,8 @@ Status ParameterList::FinishNumericEdit(const ParameterEdit& edit, std::string_v
         return s;
     ShowCurrent(edit.code,
                 CurrentText(edit.code, edit.unit, edit.coefficient, edit.attribute, result));
+    if (!edit.online)
+        if (Status s = NoteOfflineEdit(edit.code); !s) return s;
     return RunCascade(edit.code, result, edit.online);
 }
 
@@ -356,6 +370,8 @@ Status ParameterList::RunCascade(std::string_view changedCode, const std::string
             }
         }
         if (Status s = Stored(SetCurrentValue(db, station_.table, step.code, stored)); !s) return s;
+        if (!write)
+            if (Status s = NoteOfflineEdit(std::string(step.code)); !s) return s;
         const std::string unit = record->unit == "NULL" ? std::string() : record->unit;
         ShowCurrent(record->code,
                     CurrentText(record->code, unit, coefficient, record->attribute, stored));

@@ -67,9 +67,11 @@ struct OptionCell {
     std::string options;
 };
 
-// The seven columns of a list row: Index (never shown), code, name, Min, Max, Current, Default.
+// The seven columns of a list row: Index (never shown), code, name, Min, Max, Current, Default;
+// and whether its value was changed off line since the station's last transfer.
 struct PageRow {
     std::string index, code, name, min, max, current, defaultValue;
+    bool offline = false;
 };
 
 // Tabs 0..10 are the standard groups; from this index on the customer groups follow.
@@ -137,6 +139,8 @@ class ParameterList {
   private:
     // Sets the Current column of the rows showing `code`.
     void ShowCurrent(const std::string& code, const std::string& text);
+    // Off line: records the code as changed since the last transfer and marks its row.
+    Status NoteOfflineEdit(const std::string& code);
     Status RunCascade(std::string_view changedCode, const std::string& v, bool write);
     std::string CurrentText(const std::string& code, const std::string& unit, int coefficient,
                             int attribute, const std::string& value) const;

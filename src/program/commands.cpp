@@ -1,52 +1,87 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/commands.h"
 
+#include <utility>
+
 #include "program/shared_flags.h"
 
 namespace velmora {
 
-bool CommandEnabled(int command, const CommandState& s) {
+namespace {
+
+constexpr unsigned kUnknown = ~0u;
+
+// What each command needs; kUnknown for an id that is no command.
+unsigned NeedsOf(int command) {
     // While a transfer runs, nothing else may touch the line or the station tables.
-    const bool idle = !s.transferRunning;
-    const bool rootSelected = !s.stationSelected;
     switch (command) {
         case kCmdAddSlave:
         case kCmdConnectAndUpload:
         case kCmdImport:
-            return idle && !s.connected && rootSelected;
+            return kNeedNoTransfer | kNeedLineClosed | kNeedRootSelected;
         case kCmdDeleteSlave:
-            return idle && !s.connected && s.stationSelected;
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStationSelected;
         case kCmdConnection:
-            return idle && !s.connected && !s.stationListEmpty && s.stationSelected;
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStations | kNeedStationSelected;
         case kCmdDisconnection:
-            return idle && s.connected;
+            return kNeedNoTransfer | kNeedLineConnected;
         case kCmdUpload:
         case kCmdDownload:
-            return idle && s.stationOnline && !s.statusPageActive && s.stationSelected &&
-                   !s.converterRunning;
+            return kNeedNoTransfer | kNeedLineConnected | kNeedStationOnline |
+                   kNeedStatusPageClosed | kNeedStationSelected | kNeedMotorStopped;
         case kCmdFirmwareUpdate:
-            return idle && !s.connected;
+            return kNeedNoTransfer | kNeedLineClosed;
         case kCmdCompare:
-            return !s.statusPageActive;
+            return kNeedStatusPageClosed;
         case kCmdCompareConverter:
             // Reads the converter: the line must be free of the status page's poll.
-            return idle && s.connected && s.stationOnline && s.stationSelected &&
-                   !s.statusPageActive;
+            return kNeedNoTransfer | kNeedLineConnected | kNeedStationOnline |
+                   kNeedStationSelected | kNeedStatusPageClosed;
         case kCmdExport:
-            return idle && !s.connected && s.stationSelected && !s.statusPageActive;
-        case kCmdLanguage:
-            return false;
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStationSelected |
+                   kNeedStatusPageClosed;
         case kCmdManagement:
+        case kCmdLanguage:  // only written to setting.ini, for the next start
         case kCmdHelpContents:
         case kCmdAbout:
         case kCmdToolbar:
         case kCmdStatusBar:
         case kCmdExit:
         case kCmdLineTraffic:  // it only reads what the line recorded
-            return true;
+            return 0;
         default:
-            return false;
+            return kUnknown;
     }
+}
+
+unsigned Unmet(unsigned needs, const CommandState& s) {
+    const std::pair<unsigned, bool> met[] = {
+        {kNeedNoTransfer, !s.transferRunning},
+        {kNeedLineClosed, !s.connected},
+        {kNeedLineConnected, s.connected},
+        {kNeedStationSelected, s.stationSelected},
+        {kNeedRootSelected, !s.stationSelected},
+        {kNeedStationOnline, s.stationOnline},
+        {kNeedStatusPageClosed, !s.statusPageActive},
+        {kNeedMotorStopped, !s.converterRunning},
+        {kNeedStations, !s.stationListEmpty},
+    };
+    unsigned unmet = 0;
+    for (const auto& [need, ok] : met)
+        if ((needs & need) && !ok) unmet |= need;
+    return unmet;
+}
+
+}  // namespace
+
+bool CommandEnabled(int command, const CommandState& s) {
+    const unsigned needs = NeedsOf(command);
+    return needs != kUnknown && Unmet(needs, s) == 0;
+}
+
+unsigned MissingNeeds(int command, const CommandState& s) {
+    const unsigned needs = NeedsOf(command);
+    return needs == kUnknown ? 0 : Unmet(needs, s);
 }
 
 CommandState CurrentCommandState(bool stationSelected, bool stationListEmpty) {

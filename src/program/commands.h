@@ -51,6 +51,24 @@ struct CommandState {
 
 bool CommandEnabled(int command, const CommandState& state);
 
+// What a command needs that the state lacks, one bit each, so that the prompt of a greyed
+// command can say what would enable it.
+enum CommandNeed : unsigned {
+    kNeedNoTransfer = 1u << 0,        // no transfer running
+    kNeedLineClosed = 1u << 1,        // the line not connected
+    kNeedLineConnected = 1u << 2,     // the line connected
+    kNeedStationSelected = 1u << 3,   // a station selected in the tree
+    kNeedRootSelected = 1u << 4,      // the tree's root selected
+    kNeedStationOnline = 1u << 5,     // the selected station answering
+    kNeedStatusPageClosed = 1u << 6,  // the status page not in use
+    kNeedMotorStopped = 1u << 7,      // the converter not running
+    kNeedStations = 1u << 8,          // at least one station
+};
+inline constexpr unsigned kAllCommandNeeds = (1u << 9) - 1;
+// The needs the state does not meet; 0 for an enabled command (and for an unknown one, which is
+// never enabled).
+unsigned MissingNeeds(int command, const CommandState& state);
+
 // The state as the shared flags hold it now; the caller supplies what the views know.
 CommandState CurrentCommandState(bool stationSelected, bool stationListEmpty);
 

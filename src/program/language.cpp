@@ -241,6 +241,28 @@ Status SetLanguage(const std::string& requested, const AppPaths& paths) {
     return result;
 }
 
+std::vector<std::string> AvailableLanguages(const AppPaths& paths) {
+    std::vector<std::string> names;
+    for (const std::string& file : LanguageFiles(paths.languageDir)) {
+        std::string name =
+            IniRead(paths.languageDir + file, "Setting", "Language", "", kTextBufferSize);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string LanguageInUse() {
+    const std::string file = AppState::Get().LanguageFile();
+    if (file.empty()) return "English";
+    return IniRead(file, "Setting", "Language", "English", kTextBufferSize);
+}
+
+Status StoreLanguageForNextStart(const std::string& name, const AppPaths& paths) {
+    const IniEncoding encoding = StoredLanguageCandidates(paths.settingsFile).back().encoding;
+    return IniWrite(paths.settingsFile, "Setting", "Language", name, encoding);
+}
+
 Status SetLanguage(const std::string& name) {
     return SetLanguage(name, AppState::Get().Paths());
 }

@@ -57,6 +57,15 @@ Status SetLanguage(const std::string& name, const AppPaths& paths);
 // The same with the paths of AppState::Get().
 Status SetLanguage(const std::string& name);
 
+// The languages the files of Language/*.ini provide ([Setting] Language, files in the order
+// SetLanguage looks at them), each once; files that name none are left out.
+std::vector<std::string> AvailableLanguages(const AppPaths& paths);
+// The language of the file in use ("English" before one is chosen).
+std::string LanguageInUse();
+// Records `name` in setting.ini as the language of the next start, in the encoding the stored
+// name was read in; the texts in use stay as they are until then.
+Status StoreLanguageForNextStart(const std::string& name, const AppPaths& paths);
+
 // The text of a key in section "String" of the language file in use, "Not found" when the key
 // is missing; the two characters backslash and n become a line break. Before a language is
 // chosen, or when the file in use can no longer be read, the built-in English file answers.

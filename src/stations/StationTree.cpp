@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 
@@ -82,26 +83,32 @@ void StationTree::Build() {
                 ShowError(rows.error());
             } else {
                 for (const StationRow& row : *rows) {
-                    auto* item = new QTreeWidgetItem(
-                        root_, {QString::fromStdString(NamePart(row.nodeName))});
-                    SetItemImage(item, kImageStation);
-                    byAddress_[row.addressValue] = item;
+                    byAddress_[row.addressValue] = NewStationItem(NamePart(row.nodeName));
                 }
             }
         }
         expandItem(root_);
     }
     setCurrentItem(root_);
+    FitToNames();
+}
+
+QTreeWidgetItem* StationTree::NewStationItem(const std::string& name) {
+    const QString text = QString::fromStdString(name);
+    auto* item = new QTreeWidgetItem(root_, {text});
+    item->setToolTip(0, text);
+    SetItemImage(item, kImageStation);
+    return item;
 }
 
 void StationTree::ApplyRegistryChanges() {
     if (!registry_ || !root_) return;
     if (registry_->StationAdded.exchange(false)) {
-        auto* item = new QTreeWidgetItem(root_, {QString::fromStdString(registry_->lastAddedName)});
-        SetItemImage(item, kImageStation);
+        QTreeWidgetItem* item = NewStationItem(registry_->lastAddedName);
         byAddress_[registry_->lastAddedAddress] = item;
         expandItem(root_);
         setCurrentItem(item);
+        FitToNames();
     }
     if (registry_->StationDeleted.exchange(false)) {
         QTreeWidgetItem* gone =
@@ -130,6 +137,16 @@ int StationTree::NameWidth() const {
     const int items = std::max(0, sizeHintForColumn(0));
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     return items + 2 * frameWidth() + scrollBar + kNameMargin;
+}
+
+void StationTree::FitToNames() {
+    auto* splitter = qobject_cast<QSplitter*>(parentWidget());
+    if (!splitter || splitter->indexOf(this) != 0 || splitter->count() < 2) return;
+    const QList<int> sizes = splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int wanted = std::min(NameWidth(), window()->width() / 3);
+    if (total <= 0 || wanted <= sizes.value(0)) return;
+    splitter->setSizes({wanted, std::max(1, total - wanted)});
 }
 
 bool StationTree::rootSelected() const {

@@ -36,6 +36,10 @@ class StationTree : public QTreeWidget {
 
     // The width the tree needs to show every name whole, with its frame and a scroll bar.
     int NameWidth() const;
+    // Widens the tree's part of its splitter to NameWidth, up to a third of the window's width;
+    // never narrows what the operator has widened. A name cut at the cap shows whole in its
+    // tooltip.
+    void FitToNames();
 
     QTreeWidgetItem* root() const { return root_; }
     bool rootSelected() const;
@@ -78,6 +82,7 @@ class StationTree : public QTreeWidget {
     // True when the point is on an item's picture or label, not beside it.
     bool HitsItem(const QPoint& viewportPos) const;
     void Forget(QTreeWidgetItem* item);
+    QTreeWidgetItem* NewStationItem(const std::string& name);
 
     StationRegistry* registry_ = nullptr;
     QTreeWidgetItem* root_ = nullptr;

@@ -13,6 +13,7 @@
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
 #include "stations/module_file.h"
+#include "stations/offline_edits.h"
 
 namespace velmora {
 
@@ -387,6 +388,7 @@ Status StationRegistry::DeleteStation(const std::string& table) {
     if (!hasTable) return Error{hasTable.error()};
     if (*hasTable)
         if (Status s = user_.DropTable(table); !s) return s;
+    if (Status s = ForgetOfflineEdits(user_, table); !s) return s;
     if (Status s = tx->Commit(); !s) return s;
 
     lastDeletedAddress = address->kind == Cell::Kind::Integer

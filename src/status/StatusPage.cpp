@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -100,7 +101,8 @@ StatusPage::StatusPage(QWidget* parent)
     connect(set_, &QPushButton::clicked, this, &StatusPage::OnSet);
     connect(setPoint_, &QLineEdit::textChanged, this, &StatusPage::OnSetPointChanged);
     connect(setPoint_, &ValueEdit::okRequested, this, &StatusPage::OnSet);
-    // Jog works by the mouse button alone: pressed on it, released anywhere.
+    // Jog is held by the mouse button (pressed on it, released anywhere) or by Space while the
+    // button has the focus; losing the focus releases it.
     jog_->installEventFilter(this);
 
     SetLineClosingHook([this] {
@@ -774,6 +776,19 @@ bool StatusPage::eventFilter(QObject* watched, QEvent* event) {
                 // Wherever the pointer is: the button holds the mouse from its press on.
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ReleaseJog();
                 break;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() != Qt::Key_Space) break;
+                // Held down, the key repeats: only its first press and its last release count.
+                if (!key->isAutoRepeat()) {
+                    if (event->type() == QEvent::KeyPress)
+                        PressJog();
+                    else
+                        ReleaseJog();
+                }
+                return true;  // no click of its own: the button acts while it is held
+            }
             case QEvent::FocusOut:
                 ReleaseJog();
                 break;

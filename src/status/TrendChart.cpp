@@ -5,7 +5,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QFileDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "program/app_state.h"
 #include "program/prompt.h"
 #include "status/monitor_csv.h"
+#include "widgets/FileChooser.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {
@@ -63,12 +65,10 @@ TrendChart::TrendChart(QWidget* parent)
       chart_(new QChart),
       view_(new QChartView(chart_, this)),
       timeAxis_(new QDateTimeAxis),
-      valueAxis_(new QValueAxis),
       values_(new QListWidget(this)),
       pause_(new QPushButton(WindowText("ID_TREND_PAUSE"), this)),
       save_(new QPushButton(WindowText("ID_TREND_SAVE"), this)) {
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
-    chart_->addAxis(valueAxis_, Qt::AlignLeft);
     chart_->legend()->setAlignment(Qt::AlignTop);
     QFont small = chart_->legend()->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -78,7 +78,6 @@ TrendChart::TrendChart(QWidget* parent)
     timeAxis_->setTickCount(3);
     const QDateTime now = QDateTime::currentDateTime();
     timeAxis_->setRange(now.addSecs(-60 * kTrendSpan.count()), now);
-    valueAxis_->setRange(0, 1);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setMinimumSize(240, 200);
 
@@ -136,7 +135,7 @@ void TrendChart::AddPoint(int value, const MonitorSample& sample, bool beginsRun
         piece->setName(lines.front()->name());
         chart_->addSeries(piece);
         piece->attachAxis(timeAxis_);
-        piece->attachAxis(valueAxis_);
+        piece->attachAxis(AxisFor(value));
         piece->setColor(lines.front()->color());
         for (QLegendMarker* marker : chart_->legend()->markers(piece))
             marker->setVisible(false);
@@ -171,18 +170,23 @@ void TrendChart::FitAxes() {
     const QDateTime latest = QDateTime::fromMSecsSinceEpoch(Millis(record_.samples().back().time));
     const QDateTime oldest = QDateTime::fromMSecsSinceEpoch(Millis(record_.samples().front().time));
     timeAxis_->setRange(std::min(oldest, latest.addSecs(-60)), latest);
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    for (const std::vector<QLineSeries*>& lines : lines_)
-        for (const QLineSeries* line : lines)
-            for (const QPointF& p : line->points()) {
+    for (const auto& [unit, axis] : valueAxes_) {
+        double low = std::numeric_limits<double>::max();
+        double high = std::numeric_limits<double>::lowest();
+        for (QAbstractSeries* series : chart_->series()) {
+            if (!series->attachedAxes().contains(axis)) continue;
+            for (const QPointF& p : static_cast<const QLineSeries*>(series)->points()) {
                 low = std::min(low, p.y());
                 high = std::max(high, p.y());
             }
-    if (low > high) return;
-    const double room = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
-    // The values are never negative: the axis does not go below zero for them.
-    valueAxis_->setRange(low >= 0 ? std::max(0.0, low - room) : low - room, high + room);
+        }
+        if (low > high) continue;
+        const double room = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
+        // The values are never negative: the axis does not go below zero for them.
+        axis->setRange(low >= 0 ? std::max(0.0, low - room) : low - room, high + room);
+        // Ticks at round steps (1, 2 or 5 times a power of ten), the range widened to them.
+        axis->applyNiceNumbers();
+    }
 }
 
 void TrendChart::Clear() {
@@ -249,7 +253,7 @@ void TrendChart::Plot(int value) {
     line->setName(ValueLabel(kMonitorValues[static_cast<std::size_t>(value)]));
     chart_->addSeries(line);
     line->attachAxis(timeAxis_);
-    line->attachAxis(valueAxis_);
+    line->attachAxis(AxisFor(value));
     lines_[static_cast<std::size_t>(value)].push_back(line);
     // What was recorded before the value was ticked is plotted too.
     const std::deque<MonitorSample>& samples = record_.samples();
@@ -264,7 +268,65 @@ void TrendChart::Unplot(int value) {
         delete line;
     }
     lines_[static_cast<std::size_t>(value)].clear();
+    DropUnusedAxes();
     FitAxes();
+}
+
+QValueAxis* TrendChart::valueAxis(const QString& unit) const {
+    for (const auto& [u, axis] : valueAxes_)
+        if (u == unit) return axis;
+    return nullptr;
+}
+
+QValueAxis* TrendChart::AxisFor(int value) {
+    const MonitorValue& v = kMonitorValues[static_cast<std::size_t>(value)];
+    const QString unit = QString::fromUtf8(v.unit.data(), static_cast<int>(v.unit.size()));
+    if (QValueAxis* axis = valueAxis(unit)) return axis;
+    bool left = false, right = false;
+    for (const auto& [u, axis] : valueAxes_) {
+        if (!axis->isVisible()) continue;
+        (axis->alignment() == Qt::AlignLeft ? left : right) = true;
+    }
+    auto* axis = new QValueAxis;
+    axis->setTitleText(unit);
+    axis->setLabelFormat("%g");
+    chart_->addAxis(axis, !left ? Qt::AlignLeft : Qt::AlignRight);
+    // Lines of a third unit keep a scale of their own; two axes are all a chart can show.
+    axis->setVisible(!left || !right);
+    axis->setRange(0, 1);
+    valueAxes_.emplace_back(unit, axis);
+    return axis;
+}
+
+void TrendChart::DropUnusedAxes() {
+    const QList<QAbstractSeries*> series = chart_->series();
+    for (auto it = valueAxes_.begin(); it != valueAxes_.end();) {
+        QValueAxis* axis = it->second;
+        if (std::any_of(series.begin(), series.end(),
+                        [axis](QAbstractSeries* s) { return s->attachedAxes().contains(axis); })) {
+            ++it;
+            continue;
+        }
+        chart_->removeAxis(axis);
+        delete axis;
+        it = valueAxes_.erase(it);
+    }
+    // A unit waiting without a visible axis takes the side that came free.
+    for (auto& [u, axis] : valueAxes_) {
+        if (axis->isVisible()) continue;
+        bool left = false, right = false;
+        for (const auto& [u2, other] : valueAxes_)
+            if (other->isVisible()) (other->alignment() == Qt::AlignLeft ? left : right) = true;
+        if (left && right) break;
+        QList<QAbstractSeries*> attached;
+        for (QAbstractSeries* s : series)
+            if (s->attachedAxes().contains(axis)) attached.push_back(s);
+        chart_->removeAxis(axis);
+        chart_->addAxis(axis, !left ? Qt::AlignLeft : Qt::AlignRight);
+        for (QAbstractSeries* s : attached)
+            s->attachAxis(axis);
+        axis->setVisible(true);
+    }
 }
 
 Status TrendChart::Save(const QString& path) const {
@@ -272,15 +334,24 @@ Status TrendChart::Save(const QString& path) const {
 }
 
 void TrendChart::SaveAs() {
-    QFileDialog dialog(this, WindowText("ID_TREND_SAVE"), QString(), WindowText("ID_TREND_FILES"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("csv");  // a name typed without it still makes a .csv file
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().front();
-    if (Status saved = Save(path); !saved)
+    FileQuestion question;
+    question.kind = FileQuestion::Kind::Save;
+    question.title = WindowText("ID_TREND_SAVE");
+    question.filter = WindowText("ID_TREND_FILES");
+    question.defaultSuffix = "csv";
+    const std::string station = AppState::Get().Selected().node;
+    question.proposed = FileChooser::ProposedName(
+        station.empty() ? QStringLiteral("Trend") : QString::fromStdString(station), "csv");
+    const QString path = FileChooser::Ask(this, question);
+    if (path.isEmpty()) return;
+    if (Status saved = Save(path); !saved) {
         ShowError(WindowText("ID_TREND_SAVE_FAILED")
                       .replace("%s", QString::fromStdString(saved.error()))
                       .toStdString());
+        return;
+    }
+    ShowStatusNote(this,
+                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
 }
 
 }  // namespace velmora

@@ -51,6 +51,10 @@ class TrendChart : public QWidget {
     Status Save(const QString& path) const;
 
     QChart* chart() const { return chart_; }
+    // The value axis of a unit in use ("" for the values without a unit); nullptr when no value
+    // of that unit is plotted. The first two units are shown, left and right, titled with the
+    // unit; a further unit scales its lines on an axis that is not shown.
+    QValueAxis* valueAxis(const QString& unit) const;
     QListWidget* valueList() const { return values_; }
     QPushButton* pauseButton() const { return pause_; }
     QPushButton* saveButton() const { return save_; }
@@ -69,12 +73,17 @@ class TrendChart : public QWidget {
     // Removes the points older than `oldest` (ms since the epoch) and the pieces left empty.
     void DropPoints(int value, qint64 oldest);
     void FitAxes();
+    // The axis of a value's unit, made and placed when the unit comes into use.
+    QValueAxis* AxisFor(int value);
+    // Removes the axes of units no plotted value uses any more.
+    void DropUnusedAxes();
 
     TrendRecord record_;
     QChart* chart_;
     QChartView* view_;
     QDateTimeAxis* timeAxis_;
-    QValueAxis* valueAxis_;
+    // One value axis per unit in use, in the order the units came into use.
+    std::vector<std::pair<QString, QValueAxis*>> valueAxes_;
     // The pieces of each plotted value's line, oldest first; the first carries the legend and
     // stays while the value is plotted. Empty: not plotted.
     std::array<std::vector<QLineSeries*>, kMonitorValues.size()> lines_{};

@@ -11,21 +11,6 @@
 
 namespace velmora {
 
-namespace {
-
-// A field as CSV has it: quoted when it holds a comma, a quote or a line end.
-std::string Field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-}  // namespace
-
 std::string LocalIsoTime(std::chrono::system_clock::time_point time) {
     return LocalTimeWithMilliseconds(time, "%Y-%m-%dT%H:%M:%S");
 }
@@ -35,7 +20,7 @@ std::string MonitorCsvHeader() {
     for (const MonitorValue& value : kMonitorValues) {
         std::string label = BuiltinEnglishText(value.labelKey);
         if (!value.unit.empty()) label += " (" + std::string(value.unit) + ")";
-        line += "," + Field(label);
+        line += "," + CsvField(label);
     }
     for (int k = 1; k <= kInputCount; ++k)
         line += Format(",X%d", k);
@@ -45,12 +30,12 @@ std::string MonitorCsvHeader() {
 std::string MonitorCsvRow(const MonitorSample& sample) {
     const RegisterImage& image = sample.image;
     std::string line = LocalIsoTime(sample.time);
-    line += "," + Field(BuiltinEnglishText(StateKey(StateOf(image.status))));
+    line += "," + CsvField(BuiltinEnglishText(StateKey(StateOf(image.status))));
     std::string fault;
     if (image.status & kStatusFault)
         if (std::optional<std::string> key = FaultKey(FaultCodeOf(image.status)))
             fault = BuiltinEnglishText(*key);
-    line += "," + Field(fault);
+    line += "," + CsvField(fault);
     for (const MonitorValue& value : kMonitorValues)
         line += "," + MonitorValueText(value, image).value_or("");
     const std::uint16_t inputs = image.Monitor(kRegDigitalInputs).value_or(0);
@@ -67,7 +52,9 @@ std::string MonitorCsv(const std::vector<MonitorSample>& samples) {
 }
 
 Status SaveMonitorCsv(const std::string& path, const std::vector<MonitorSample>& samples) {
-    const std::string text = MonitorCsv(samples);
+    // Spreadsheet programs take a file without the mark for the local code page and would
+    // misread the units' characters.
+    const std::string text = std::string(kUtf8ByteOrderMark) + MonitorCsv(samples);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return Error{path + ": " + std::strerror(errno)};
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

@@ -30,7 +30,8 @@ std::string LocalIsoTime(std::chrono::system_clock::time_point time);
 
 // Header and samples, one line each, each ended by "\n".
 std::string MonitorCsv(const std::vector<MonitorSample>& samples);
-// The same written to a file (replaced when it exists).
+// The same written to a file (replaced when it exists), after the UTF-8 byte-order mark, for
+// spreadsheet programs; the command line's output has none.
 Status SaveMonitorCsv(const std::string& path, const std::vector<MonitorSample>& samples);
 
 }  // namespace velmora

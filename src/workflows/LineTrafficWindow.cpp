@@ -3,7 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +22,7 @@
 
 #include "comm/line_traffic.h"
 #include "program/prompt.h"
+#include "widgets/FileChooser.h"
 #include "widgets/WindowTexts.h"
 #include "workflows/LineTrafficModel.h"
 
@@ -256,9 +257,16 @@ bool LineTrafficWindow::SaveTo(const QString& path) {
 }
 
 void LineTrafficWindow::OnSave() {
-    const QString path = QFileDialog::getSaveFileName(this, WindowText("ID_TRAFFIC_SAVE"), {},
-                                                      WindowText("ID_TRAFFIC_SAVE_FILTER"));
-    if (!path.isEmpty()) SaveTo(path);
+    FileQuestion question;
+    question.kind = FileQuestion::Kind::Save;
+    question.title = WindowText("ID_TRAFFIC_SAVE");
+    question.filter = WindowText("ID_TRAFFIC_SAVE_FILTER");
+    question.defaultSuffix = "txt";
+    question.proposed = FileChooser::ProposedName("LineTraffic", "txt");
+    const QString path = FileChooser::Ask(this, question);
+    if (!path.isEmpty() && SaveTo(path))
+        ShowStatusNote(this,
+                       WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
 }
 
 }  // namespace velmora

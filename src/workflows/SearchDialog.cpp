@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "comm/com_settings.h"
 #include "program/app_state.h"
 #include "program/prompt.h"
@@ -23,22 +25,27 @@ SearchDialog::SearchDialog(Database& userDb, std::vector<std::string> portNames,
       port_(new QLabel(this)),
       baud_(new QLabel(this)),
       format_(new QLabel(this)),
+      address_(new QLabel(this)),
       progress_(new QProgressBar(this)),
+      found_(new QLabel(this)),
       cancel_(new QPushButton("Cancel", this)) {
     setModal(true);
     setWindowTitle("Connecting...");
     SetControlId(port_, kPortId);
     SetControlId(baud_, kBaudId);
     SetControlId(format_, kFormatId);
+    SetControlId(address_, kAddressId);
     SetControlId(progress_, kProgressId);
+    SetControlId(found_, kFoundId);
     SetControlId(cancel_, kCancelId);
-    progress_->setTextVisible(false);
+    progress_->setFormat("Attempt %v of %m");
     progress_->setMinimumWidth(260);
 
     auto* line = new QHBoxLayout;
     line->addWidget(port_);
     line->addWidget(baud_);
     line->addWidget(format_);
+    line->addWidget(address_);
     line->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -46,6 +53,7 @@ SearchDialog::SearchDialog(Database& userDb, std::vector<std::string> portNames,
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(line);
     layout->addWidget(progress_);
+    layout->addWidget(found_);
     layout->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, &SearchDialog::reject);
 }
@@ -61,9 +69,11 @@ int SearchDialog::exec() {
         ShowError(plan.error());
         return Rejected;
     }
-    progress_->setRange(0, SearchProgressMaximum(plan->ports.size()));
+    progress_->setRange(0, SearchAttemptCount(plan->ports.size()));
     progress_->setValue(0);
-    ShowAttempt(plan->firstPort, plan->baudRate, plan->format);
+    attempts_ = 0;
+    found_->clear();
+    ShowAttempt({plan->firstPort, plan->baudRate, plan->format, 1});
 
     stop_ = false;
     cancelled_ = false;
@@ -74,7 +84,7 @@ int SearchDialog::exec() {
         SearchCallbacks callbacks;
         callbacks.attempt = [this](const SearchAttempt& a) {
             QMetaObject::invokeMethod(
-                this, [this, a] { OnAttempt(a.port, a.baudRate, a.format); }, Qt::QueuedConnection);
+                this, [this, a] { OnAttempt(a); }, Qt::QueuedConnection);
         };
         outcome_ = RunDeviceSearch(plan, versions, stop_, callbacks);
         QMetaObject::invokeMethod(this, &SearchDialog::OnFinished, Qt::QueuedConnection);
@@ -86,25 +96,36 @@ int SearchDialog::exec() {
     return FinishSearch(outcome_, userDb_) ? Accepted : Rejected;
 }
 
-void SearchDialog::ShowAttempt(int port, int baudRate, int format) {
-    port_->setText(QString("COM%1:").arg(port));
-    baud_->setText(QString("%1,").arg(baudRate));
-    format_->setText(QString::fromUtf8(FormatLabel(format).data(),
-                                       static_cast<int>(FormatLabel(format).size())));
+void SearchDialog::ShowAttempt(const SearchAttempt& a) {
+    port_->setText(QString("COM%1:").arg(a.port));
+    baud_->setText(QString("%1,").arg(a.baudRate));
+    format_->setText(QString::fromUtf8(FormatLabel(a.format).data(),
+                                       static_cast<int>(FormatLabel(a.format).size())));
+    address_->setText(QString("address %1").arg(a.address));
 }
 
-void SearchDialog::OnAttempt(int port, int baudRate, int format) {
+void SearchDialog::OnAttempt(const SearchAttempt& a) {
     if (cancelled_) return;
-    ShowAttempt(port, baudRate, format);
-    // A port takes more attempts than the bar's range: once full, the bar starts over, so it
-    // keeps moving while the search goes on.
+    ShowAttempt(a);
     ++attempts_;
-    const long span = static_cast<long>(progress_->maximum()) + 1;
-    progress_->setValue(static_cast<int>(attempts_ % span));
+    // A port that cannot be opened takes no attempts: the count stays below the whole.
+    progress_->setValue(static_cast<int>(std::min<long>(attempts_, progress_->maximum())));
 }
 
 void SearchDialog::OnFinished() {
     running_ = false;
+    const SearchOutcome& o = outcome_;
+    if (o.result != SearchResult::NothingFound && o.result != SearchResult::Cancelled) {
+        const std::string_view format = FormatLabel(o.format);
+        QString text = QString("Found at COM%1, %2, %3, address %4")
+                           .arg(o.port)
+                           .arg(o.baudRate)
+                           .arg(QString::fromUtf8(format.data(), static_cast<int>(format.size())))
+                           .arg(o.address);
+        if (!o.power.empty()) text += ": " + QString::fromStdString(o.power);
+        if (!o.version.empty()) text += ", " + QString::fromStdString(o.version);
+        found_->setText(text);
+    }
     if (isVisible()) done(Accepted);
 }
 

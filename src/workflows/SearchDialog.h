@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device search dialog (113, "Connecting..."): a worker tries every port, baud rate,
 // character format and address until a converter answers; the dialog shows each attempt and
-// steps its progress bar. Its texts are fixed English, not taken from the language files.
+// steps its progress bar, attempt k of all n the search may take, and shows the converter
+// found. Its texts are fixed English, not taken from the language files.
 #pragma once
 
 #include <QDialog>
@@ -28,6 +29,8 @@ class SearchDialog : public QDialog {
     static constexpr int kBaudId = 1259;
     static constexpr int kFormatId = 1260;
     static constexpr int kProgressId = 1261;
+    static constexpr int kAddressId = 1262;
+    static constexpr int kFoundId = 1263;
     static constexpr int kCancelId = 2;
 
     // portNames: "COMn" names ordered by number.
@@ -46,6 +49,9 @@ class SearchDialog : public QDialog {
     QLabel* portLabel() const { return port_; }
     QLabel* baudLabel() const { return baud_; }
     QLabel* formatLabel() const { return format_; }
+    QLabel* addressLabel() const { return address_; }
+    // The converter that answered, once one has.
+    QLabel* foundLabel() const { return found_; }
     QProgressBar* progressBar() const { return progress_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -54,8 +60,8 @@ class SearchDialog : public QDialog {
     void reject() override;
 
   private:
-    void ShowAttempt(int port, int baudRate, int format);
-    void OnAttempt(int port, int baudRate, int format);
+    void ShowAttempt(const SearchAttempt& attempt);
+    void OnAttempt(const SearchAttempt& attempt);
     void OnFinished();
 
     Database& userDb_;
@@ -69,7 +75,9 @@ class SearchDialog : public QDialog {
     QLabel* port_;
     QLabel* baud_;
     QLabel* format_;
+    QLabel* address_;
     QProgressBar* progress_;
+    QLabel* found_;
     QPushButton* cancel_;
 };
 

@@ -122,6 +122,13 @@ int TransferDialog::exec() {
             return Rejected;
         }
     }
+    if (Status forgotten = ForgetTransferredEdits(userDb_, settings_, entries_, results_);
+        !forgotten)
+        ShowError(forgotten.error());
+    // The port's device went away: the line is closed here, so that the online check does not
+    // find it silent and raise a second box about what this report already says.
+    if (results_.end == TransferEnd::ConverterLost && !results_.lineFailure.empty())
+        DropConnection();
     report_ = TransferReport(settings_, entries_, results_);
     const bool lost = results_.end == TransferEnd::ConverterLost ||
                       (results_.verifyRan && results_.verifyEnd == TransferEnd::ConverterLost);

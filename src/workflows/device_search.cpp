@@ -16,6 +16,7 @@ namespace velmora {
 namespace {
 
 constexpr int kFormatCount = 4;
+static_assert(kSearchCombinations == static_cast<int>(kBaudRates.size()) * kFormatCount);
 
 // The port being searched, kept open from its first attempt to its last: reopening a USB
 // adapter toggles its modem lines and costs tens of milliseconds, thousands of times a port.

@@ -16,8 +16,6 @@
 namespace velmora {
 
 inline constexpr int kMaxSlaveAddress = 247;
-// The dialog's progress range per port (fewer than the attempts a port takes).
-inline constexpr int kSearchProgressPerPort = 2223;
 // The most port numbers the dialog takes.
 inline constexpr std::size_t kMaxSearchPorts = 128;
 
@@ -38,9 +36,15 @@ SearchPlan MakeSearchPlan(const std::vector<std::string>& portNames, int storedI
 // settings and the timings become those of a connected line (ResponseDelayMs 100 ms).
 Result<SearchPlan> PrepareSearch(const std::vector<std::string>& portNames, Database& userDb);
 
-// Progress bar range of the dialog.
-inline int SearchProgressMaximum(std::size_t portCount) {
-    return kSearchProgressPerPort * static_cast<int>(portCount);
+// Baud rates times character formats tried at each address.
+inline constexpr int kSearchCombinations = 12;
+// The attempts of a search that finds nothing on `portCount` ports that all open: on the first
+// port each address with the settings tried last and then every combination, on every other
+// port each address with every combination. The dialog counts its progress against it.
+inline int SearchAttemptCount(std::size_t portCount) {
+    if (portCount == 0) return 0;
+    return kMaxSlaveAddress * (1 + kSearchCombinations) +
+           kMaxSlaveAddress * kSearchCombinations * static_cast<int>(portCount - 1);
 }
 
 enum class SearchResult {

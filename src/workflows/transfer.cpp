@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "base/text.h"
 #include "comm/modbus.h"
@@ -17,6 +20,7 @@
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
+#include "stations/offline_edits.h"
 
 namespace velmora {
 
@@ -557,6 +561,56 @@ std::string DifferenceLines(const std::vector<TransferEntry>& entries,
 
 }  // namespace
 
+namespace {
+
+// Group and number of a code ("S2.05" -> "S2", 5); no number for a code of another form.
+std::pair<std::string_view, std::optional<int>> CodeParts(std::string_view code) {
+    const std::size_t dot = code.find('.');
+    if (dot == std::string_view::npos || dot + 1 == code.size()) return {code, std::nullopt};
+    const std::string_view digits = code.substr(dot + 1);
+    if (!std::all_of(digits.begin(), digits.end(), IsDigit)) return {code, std::nullopt};
+    return {code.substr(0, dot), static_cast<int>(LeadingInt(digits))};
+}
+
+}  // namespace
+
+Status ForgetTransferredEdits(Database& userDb, const TransferSettings& settings,
+                              const std::vector<TransferEntry>& entries,
+                              const TransferResults& results) {
+    std::vector<std::string> codes;
+    for (std::size_t i = 0; i < entries.size() && i < results.done.size(); ++i)
+        if (results.done[i]) codes.push_back(entries[i].code);
+    if (codes.empty()) return Status::Ok();
+    return ForgetOfflineEdits(userDb, settings.table, codes);
+}
+
+std::string UploadReplacesText(const std::vector<std::string>& offlineEdits) {
+    if (offlineEdits.empty()) return {};
+    const std::size_t n = offlineEdits.size();
+    return Format("\n\n%zu %s changed off line since the last transfer will be replaced: %s.", n,
+                  n == 1 ? "value" : "values", CodeRangesText(offlineEdits).c_str());
+}
+
+std::string CodeRangesText(const std::vector<std::string>& codes) {
+    std::string text;
+    std::size_t first = 0;
+    while (first < codes.size()) {
+        const auto [group, start] = CodeParts(codes[first]);
+        std::size_t last = first;
+        while (start && last + 1 < codes.size()) {
+            const auto [nextGroup, next] = CodeParts(codes[last + 1]);
+            if (nextGroup != group || !next || *next != *start + static_cast<int>(last + 1 - first))
+                break;
+            ++last;
+        }
+        if (!text.empty()) text += ", ";
+        text += codes[first];
+        if (last > first) text += "\u2013" + codes[last];
+        first = last + 1;
+    }
+    return text;
+}
+
 std::string TransferReport(const TransferSettings& settings,
                            const std::vector<TransferEntry>& entries,
                            const TransferResults& results) {
@@ -571,7 +625,6 @@ std::string TransferReport(const TransferSettings& settings,
             break;
         case TransferEnd::ConverterLost:
             text = "The converter stopped answering.";
-            if (!results.lineFailure.empty()) text += "\n" + results.lineFailure;
             break;
         case TransferEnd::LineClosed:
             text = Format(
@@ -579,7 +632,8 @@ std::string TransferReport(const TransferSettings& settings,
                 done, entries.size());
             break;
     }
-    std::string missing, unsendable;
+    std::vector<std::string> missing;
+    std::string unsendable;
     std::size_t unsendableCount = 0;
     for (std::size_t i = 0; i < entries.size() && i < results.done.size(); ++i) {
         const TransferEntry& e = entries[i];
@@ -587,13 +641,20 @@ std::string TransferReport(const TransferSettings& settings,
             ++unsendableCount;
             unsendable += "\n" + e.code + " \"" + e.text + "\": " + e.unsendable;
         } else if (!results.done[i]) {
-            missing += (missing.empty() ? "" : ", ") + e.code;
+            missing.push_back(e.code);
         }
     }
     const bool perfect = TransferSucceeded(entries, results);
     if (!perfect && results.end != TransferEnd::LineClosed)
         text += Format("\n%zu of %zu parameters were transferred.", done, entries.size());
-    if (!missing.empty()) text += "\nNot transferred: " + missing;
+    if (!missing.empty()) text += "\nNot transferred: " + CodeRangesText(missing);
+    if (results.end == TransferEnd::ConverterLost && !results.lineFailure.empty())
+        text += "\nThe system reports: " + results.lineFailure +
+                "\nThe line is closed; connect again once the port is back.";
+    if (!settings.upload && results.end != TransferEnd::Complete && done > 0 && !missing.empty())
+        text +=
+            "\nThe converter now holds a mix of old and new values: the parameters "
+            "transferred hold the new ones, the others still hold their old ones.";
     if (unsendableCount > 0)
         text +=
             Format("\n%zu values were not sent, as they cannot be:", unsendableCount) + unsendable;

@@ -178,10 +178,28 @@ Status StoreUploadedValues(Database& userDb, Database& defaultDb, const Transfer
                            const std::vector<TransferEntry>& entries,
                            const TransferResults& results);
 
+// After a run: the parameters transferred completely (an upload stored them, a download wrote
+// them) no longer count as changed off line.
+Status ForgetTransferredEdits(Database& userDb, const TransferSettings& settings,
+                              const std::vector<TransferEntry>& entries,
+                              const TransferResults& results);
+
+// What the Upload question adds for the values changed off line that the upload would replace
+// ("\n\n2 values changed off line since the last transfer will be replaced: b1.08, S0.05.");
+// empty when there are none.
+std::string UploadReplacesText(const std::vector<std::string>& offlineEdits);
+
+// Codes as the report lists them: runs of consecutive codes within a group joined into a range,
+// in the order given ("S2.00", "S2.01", "S2.02", "S2.10", "b1.00" -> "S2.00–S2.02, S2.10,
+// b1.00").
+std::string CodeRangesText(const std::vector<std::string>& codes);
+
 // The one report of a run: the completion text (or why the run ended early), how many
 // parameters were transferred, the codes not transferred, the values that could not be sent
-// (code, value, reason), and for a download whether it was verified and each difference (code,
-// value sent, value read), or why its read-back ended early and how far it came.
+// (code, value, reason), why the line failed (the system's words, on a line of their own), for a
+// download cut short that the converter now holds old and new values, and whether it was verified
+// and each difference (code, value sent, value read), or why its read-back ended early and how far
+// it came.
 std::string TransferReport(const TransferSettings& settings,
                            const std::vector<TransferEntry>& entries,
                            const TransferResults& results);

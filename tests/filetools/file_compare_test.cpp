@@ -48,8 +48,8 @@ TEST(FileCompare, DisplayForms) {
         {Record("E2.35", "", "NULL", kAttrOption, "000;001;010"), "010", "010"},
         {Record("b1.05", "", "Hz", 0), "50.00", "50.00 Hz"},
         {Record("b1.05", "", "NULL", 0), "50.00", "50.00"},
-        {Record("S0.08", "", "%", kAttrZeroIsOff), "0.0", "0.0 %"},  // no off word here
-        {Record("b0.14", "", "NULL", kAttrReadOnly), "103", "103"},  // no version form here
+        {Record("S0.08", "", "%", kAttrZeroIsOff), "0.0", "0.0 %"},    // no off word here
+        {Record("b0.14", "", "NULL", kAttrReadOnly), "103", "01V03"},  // read as a version
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompareDisplayText(c.record, c.value, c.record.optionsEN), c.shown)

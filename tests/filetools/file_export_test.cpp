@@ -62,7 +62,7 @@ TEST(SpreadsheetExport, CellsOfAParameterRow) {
         {Record("b1.06", "b1.07", "b1.05", "50.00", "Hz", kAttrMinIsCode | kAttrMaxIsCode),
          {"b1.06", "Name of b1.06", "b1.07", "b1.05", "50.00 Hz", "50.00 Hz"}},
         {Record("b0.14", "0", "9999", "103", "NULL", kAttrReadOnly),
-         {"b0.14", "Name of b0.14", "0 ", "9999 ", "01V03", "103 "}},
+         {"b0.14", "Name of b0.14", "0 ", "9999 ", "01V03", "01V03"}},
         {Record("S0.08", "0.0", "30.0", "0.0", "%", kAttrZeroIsOff),
          {"S0.08", "Name of S0.08", "Auto-increase", "30.0 %", "Auto-increase", "Auto-increase"}},
         {Record("E3.23", "0.00", "b1.05", "0.00", "Hz", kAttrZeroIsOff | kAttrMaxIsCode),

@@ -16,7 +16,7 @@ std::set<int> Enabled(const CommandState& s) {
 }
 
 const std::set<int> kAlways = {kCmdManagement, kCmdHelpContents, kCmdAbout,      kCmdToolbar,
-                               kCmdStatusBar,  kCmdExit,         kCmdLineTraffic};
+                               kCmdStatusBar,  kCmdExit,         kCmdLineTraffic, kCmdLanguage};
 
 std::set<int> With(std::set<int> extra) {
     extra.insert(kAlways.begin(), kAlways.end());
@@ -62,6 +62,38 @@ TEST(CommandEnabled, FollowsTheStateTable) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Enabled(c.state), c.enabled) << c.name;
+}
+
+// A greyed command says what it lacks, and only that.
+TEST(CommandEnabled, MissingNeedsNameWhatWouldEnableACommand) {
+    CommandState station;
+    station.stationListEmpty = false;
+    station.stationSelected = true;
+    CommandState statusPage = station;
+    statusPage.connected = statusPage.stationOnline = statusPage.statusPageActive = true;
+    CommandState transfer = statusPage;
+    transfer.statusPageActive = false;
+    transfer.transferRunning = true;
+    struct Case {
+        int command;
+        CommandState state;
+        unsigned missing;
+    };
+    const Case cases[] = {
+        {kCmdExport, statusPage, kNeedLineClosed | kNeedStatusPageClosed},
+        {kCmdExport, station, 0},
+        {kCmdUpload, station, kNeedLineConnected | kNeedStationOnline},
+        {kCmdAddSlave, transfer, kNeedNoTransfer | kNeedLineClosed | kNeedRootSelected},
+        {kCmdConnection, CommandState{}, kNeedStations | kNeedStationSelected},
+        {kCmdDownload, transfer, kNeedNoTransfer},
+        {kCmdAbout, transfer, 0},
+        {12345, station, 0},  // no command: nothing to say
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MissingNeeds(c.command, c.state), c.missing) << c.command;
+        EXPECT_EQ(CommandEnabled(c.command, c.state), c.missing == 0 && c.command != 12345)
+            << c.command;
+    }
 }
 
 }  // namespace

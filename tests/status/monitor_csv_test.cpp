@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/text.h"
 #include "status/monitor_csv.h"
 #include "support/files.h"
 
@@ -43,8 +44,9 @@ TEST(MonitorCsv, SavedFileHoldsTheHeaderAndEverySample) {
     const std::string path = (dir.path() / "trend.csv").string();
     ASSERT_TRUE(SaveMonitorCsv(path, {sample, sample}).ok());
     const std::string text = test::ReadBytes(path);
-    EXPECT_EQ(text, MonitorCsvHeader() + "\n" + MonitorCsvRow(sample) + "\n" +
-                        MonitorCsvRow(sample) + "\n");
+    // The mark first, so that spreadsheet programs read the units' characters as UTF-8.
+    EXPECT_EQ(text, std::string(kUtf8ByteOrderMark) + MonitorCsvHeader() + "\n" +
+                        MonitorCsvRow(sample) + "\n" + MonitorCsvRow(sample) + "\n");
 
     Status refused = SaveMonitorCsv((dir.path() / "no/such/dir.csv").string(), {sample});
     ASSERT_FALSE(refused.ok());

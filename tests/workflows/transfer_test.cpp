@@ -290,10 +290,60 @@ TEST_F(TransferTest, ALineWhoseDeviceWentAwaySaysSoInTheReport) {
         TransferRun run = Transfer(Settings(upload, "", false));
         EXPECT_EQ(run.results.end, TransferEnd::ConverterLost);
         const std::string report = TransferReport(Settings(upload), run.entries, run.results);
-        // The port, then what the system said (end of file, or an input/output error).
-        EXPECT_NE(report.find("The converter stopped answering.\n" + sim_->slavePath() + ": "),
+        // What the system said (end of file, or an input/output error) on a line of its own.
+        EXPECT_NE(report.find("The converter stopped answering.\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("\nThe system reports: " + sim_->slavePath() + ": "),
                   std::string::npos)
             << report;
+        // Nothing was written, so a download leaves the converter as it was.
+        EXPECT_EQ(report.find("mix of old and new"), std::string::npos) << report;
+    }
+}
+
+TEST(TransferReportText, CodesNotTransferredAreRangesWithinAGroup) {
+    struct Case {
+        std::vector<std::string> codes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"b1.08"}, "b1.08"},
+        {{"S2.00", "S2.01", "S2.02", "S2.05", "S2.10", "S2.11"},
+         "S2.00\u2013S2.02, S2.05, S2.10\u2013S2.11"},
+        {{"S2.09", "S2.10", "S3.00", "S3.01"}, "S2.09\u2013S2.10, S3.00\u2013S3.01"},
+        {{"S2.23", "S3.00"}, "S2.23, S3.00"},  // the next group is no continuation
+        {{"E2.35", "X", "E2.36"}, "E2.35, X, E2.36"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CodeRangesText(c.codes), c.text) << c.text;
+}
+
+// A download cut short says plainly that the converter holds old and new values; an upload, or
+// a download that wrote nothing, leaves nothing mixed.
+TEST(TransferReportText, ADownloadCutShortLeavesAMixOfOldAndNewValues) {
+    std::vector<TransferEntry> entries(4);
+    const char* codes[] = {"S2.00", "S2.01", "S2.02", "S2.03"};
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].code = codes[i];
+    struct Case {
+        bool upload;
+        std::vector<bool> done;
+        bool mixed;
+    };
+    const Case cases[] = {
+        {false, {true, false, false, false}, true},
+        {false, {false, false, false, false}, false},
+        {true, {true, false, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        TransferSettings settings;
+        settings.upload = c.upload;
+        TransferResults results;
+        results.done = c.done;
+        results.end = TransferEnd::ConverterLost;
+        const std::string report = TransferReport(settings, entries, results);
+        EXPECT_EQ(report.find("mix of old and new values") != std::string::npos, c.mixed) << report;
+        EXPECT_NE(report.find("Not transferred: S2.0"), std::string::npos) << report;
     }
 }
 

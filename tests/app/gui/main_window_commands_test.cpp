@@ -119,6 +119,17 @@ TEST_F(MainWindowCommands, MenuToolbarAndContextMenuFollowTheEnablementInEverySt
 
 TEST_F(MainWindowCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSeesThem) {
     Select(tree()->root());
+    // A greyed command's prompt says what would enable it; an enabled one's is its own.
+    EXPECT_TRUE(mainWindow_->action(kCmdExport)
+                    ->statusTip()
+                    .endsWith(QString::fromUtf8(" \u2014 Not available now: select a station")))
+        << mainWindow_->action(kCmdExport)->statusTip().toStdString();
+    EXPECT_TRUE(mainWindow_->action(kCmdUpload)
+                    ->statusTip()
+                    .endsWith("connect the line; select a station; the selected station must "
+                              "answer on the line"))
+        << mainWindow_->action(kCmdUpload)->statusTip().toStdString();
+    EXPECT_FALSE(mainWindow_->action(kCmdAddSlave)->statusTip().contains("Not available"));
     EXPECT_TRUE(mainWindow_->action(kCmdAddSlave)->isEnabled());
     EXPECT_FALSE(mainWindow_->action(kCmdDeleteSlave)->isEnabled());
     EXPECT_TRUE(mainWindow_->action(kCmdAbout)->isEnabled());
@@ -128,12 +139,12 @@ TEST_F(MainWindowCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSees
     EXPECT_FALSE(mainWindow_->action(kCmdAddSlave)->isEnabled());
     EXPECT_TRUE(mainWindow_->action(kCmdDeleteSlave)->isEnabled());
 
-    // The Language item is in the System menu, visible and never enabled.
+    // The Language item is in the System menu, visible and enabled (it only writes setting.ini).
     QMenu* system = mainWindow_->menu(0);
     ASSERT_NE(system, nullptr);
     EXPECT_TRUE(system->actions().contains(mainWindow_->action(kCmdLanguage)));
     EXPECT_TRUE(mainWindow_->action(kCmdLanguage)->isVisible());
-    EXPECT_FALSE(mainWindow_->action(kCmdLanguage)->isEnabled());
+    EXPECT_TRUE(mainWindow_->action(kCmdLanguage)->isEnabled());
 }
 
 TEST_F(MainWindowCommands, ADisabledCommandCannotBeStartedByShortcutOrDirectCall) {
@@ -278,7 +289,9 @@ TEST_F(MainWindowCommands, MenuItemsShowTheirPromptInPaneZeroEvenWhenDisabled) {
     });
     operation->exec(mainWindow_->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(prompts,
-              (std::vector<std::string>{"Upload parameter from FC to PC",
+              (std::vector<std::string>{"Upload parameter from FC to PC \u2014 Not available now: "
+                                        "connect the line; select a station; the selected "
+                                        "station must answer on the line",
                                         "Replace the converter firmware from an Intel HEX file",
                                         "Search connected device and upload parameter"}));
     EXPECT_FALSE(mainWindow_->action(kCmdUpload)->isEnabled());

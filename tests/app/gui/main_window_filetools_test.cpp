@@ -12,11 +12,11 @@
 #include "comm/modbus.h"
 #include "data/parameter_table.h"
 #include "filetools/ConverterCompareDialog.h"
-#include "filetools/FileChooser.h"
 #include "filetools/ImportDialog.h"
 #include "filetools/parameter_file.h"
 #include "program/commands.h"
 #include "support/sim_process.h"
+#include "widgets/FileChooser.h"
 #include "workflows/LineSettingsDialog.h"
 #include "workflows/TransferDialog.h"
 

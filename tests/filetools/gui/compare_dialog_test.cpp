@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -11,6 +12,8 @@
 
 #include "filetools/CompareDialog.h"
 #include "filetools/gui/file_tools_fixture.h"
+#include "program/app_state.h"
+#include "widgets/FileChooser.h"
 
 namespace velmora::testing {
 namespace {
@@ -123,6 +126,39 @@ TEST_F(CompareDialogTest, CountsTheDifferencesAndNarrowsTheNameColumnFromTheNine
     ASSERT_EQ(list->rowCount(), 1);
     EXPECT_EQ(list->item(0, CompareDialog::kCodeColumn)->text(),
               QString::fromStdString(pump[18].code));
+}
+
+TEST_F(CompareDialogTest, StartsAtTheSelectedStationNamesTheValueColumnsAndSavesAsCsv) {
+    SelectedStation pump;
+    pump.node = "Pump";
+    pump.table = "Pump_01V03";
+    AppState::Get().SetSelected(pump);
+    ChangeValues("Pump_01V03", 2);
+    CompareDialog dialog(UserDb());
+    AppState::Get().SetSelected({});
+    EXPECT_EQ(dialog.firstList()->currentText(), "Pump");
+    EXPECT_EQ(dialog.secondList()->currentIndex(), -1);
+    EXPECT_FALSE(dialog.saveButton()->isEnabled());  // nothing compared yet
+
+    dialog.secondList()->setCurrentIndex(0);
+    QTableWidget* list = dialog.resultList();
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->horizontalHeaderItem(CompareDialog::kFirstColumn)->text(), "Pump");
+    EXPECT_EQ(list->horizontalHeaderItem(CompareDialog::kSecondColumn)->text(), "Factory default");
+
+    // Saved under a name typed without its suffix, each row as the list shows it.
+    answers_.push_back(QString::fromStdString(Path("pump vs factory")));
+    ASSERT_TRUE(dialog.saveButton()->isEnabled());
+    dialog.saveButton()->click();
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0].proposed, FileChooser::ProposedName("Pump", "csv"));
+    const std::string csv = test::ReadBytes(Path("pump vs factory.csv"));
+    const QStringList lines = QString::fromStdString(csv).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << csv;
+    EXPECT_EQ(lines[0], QString::fromUtf8("\xEF\xBB\xBF") + "Code,Name,Pump,Factory default");
+    const QStringList first = Row(list, 0);
+    EXPECT_TRUE(lines[1].startsWith(first[0] + ",")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("," + first[2] + "," + first[3])) << lines[1].toStdString();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The export in its windows: the format dialog, the save dialog of each format, the file
 // written, and a typed ".xls" that would replace another file.
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -50,6 +52,8 @@ class ExportDialogTest : public FileToolsWindowTest {
 };
 
 TEST_F(ExportDialogTest, TheParameterFileIsProposedAndWrittenUnderTheStationsName) {
+    QMainWindow main;  // whose status bar names the file written
+    main.show();
     const std::string path = Path("Pump.kvp");
     answers_.push_back(QString::fromStdString(path));
     EXPECT_TRUE(Export(&ExportDialog::parameterFileButton));
@@ -60,8 +64,9 @@ TEST_F(ExportDialogTest, TheParameterFileIsProposedAndWrittenUnderTheStationsNam
     EXPECT_EQ(questions_[0].title, "Export Parameter File");
     EXPECT_EQ(questions_[0].filter, "KVD7700 parameter file(*.kvp)");
     EXPECT_EQ(questions_[0].defaultSuffix, "kvp");
-    EXPECT_EQ(questions_[0].proposed, "Pump");
+    EXPECT_EQ(questions_[0].proposed, FileChooser::ProposedName("Pump", "kvp"));
     EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(main.statusBar()->currentMessage(), "Written: " + QString::fromStdString(path));
 
     Checked<ParameterFile> file = ReadParameterFile(path);
     ASSERT_TRUE(file.ok()) << file.error();

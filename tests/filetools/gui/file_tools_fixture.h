@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "data/parameter_table.h"
-#include "filetools/FileChooser.h"
 #include "program/app_state.h"
 #include "program/databases.h"
 #include "program/prompt.h"
@@ -23,6 +22,7 @@
 #include "support/files.h"
 #include "support/gui/box_answers.h"
 #include "support/station_table.h"
+#include "widgets/FileChooser.h"
 #include "widgets/GuiPromptSink.h"
 
 namespace velmora::testing {
@@ -39,6 +39,7 @@ class FileToolsWindowTest : public ::testing::Test {
         ASSERT_TRUE(opened.ok()) << opened.error();
         registry_ = std::make_unique<StationRegistry>(UserDb(), DefaultDb());
         SetPromptSink(&boxes_);
+        FileChooser::ForgetLastFolder();
         // Each question of a file dialog takes the next answer; none left: cancelled.
         FileChooser::SetAnswer([this](const FileQuestion& q) {
             questions_.push_back(q);

@@ -3,8 +3,10 @@
 // Slave name filter, an occupied name and an address outside 1..247, and the question about
 // values the parameter rules refuse.
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -194,6 +196,8 @@ TEST_F(ImportDialogTest, TheCommentHoldsOneHundredTwentyCharactersOfAnyPlane) {
 TEST_F(ImportDialogTest,
        InvalidValuesAreImportedWithTheirFactoryDefaultsOnlyWhenTheOperatorSaysSo) {
     const std::string path = WriteFile("Pump", "9", {{"b1.08", "99999"}, {"b1.02", "7"}});
+    QMainWindow main;  // whose status bar names the station made
+    main.show();
     struct Run {
         const char* answer;
         bool imported;
@@ -228,6 +232,8 @@ TEST_F(ImportDialogTest,
         EXPECT_EQ(ValueOf("Pump_01V03", "b1.08"), "10.0");
         EXPECT_EQ(ValueOf("Pump_01V03", "b1.02"), "0");
         EXPECT_EQ(ValueOf("Pump_01V03", "H0.03"), "9");
+        EXPECT_EQ(main.statusBar()->currentMessage(),
+                  "Station Pump made from " + QString::fromStdString(path));
         // Afterwards the operator learns which parameters took their defaults.
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_NE(texts[1].find("b1.02, b1.08"), std::string::npos) << texts[1];

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "pages/ParameterPage.h"
@@ -19,6 +20,7 @@
 #include "pages/station_fixture.h"
 #include "program/app_state.h"
 #include "program/databases.h"
+#include "stations/offline_edits.h"
 #include "support/gui/box_answers.h"
 #include "workflows/DeleteGroupDialog.h"
 #include "workflows/NewGroupDialog.h"
@@ -185,6 +187,48 @@ TEST_F(ParameterPageTest, OffLineEditRunsTheCascadeInTheList) {
     // The dialog holds b1.06 above its lower limit b1.07.
     DoubleClick("b1.06", [](QWidget* dialog) { TypeAndEnter(dialog, "30"); });
     EXPECT_EQ(Value("b1.06"), "40.00");
+}
+
+// The firmware version reads the same way in the current and the default column.
+TEST_F(ParameterPageTest, FirmwareVersionReadsAsAVersionInBothValueColumns) {
+    page_->tabs()->setCurrentIndex(0);
+    const int row = RowOf("b0.14");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(page_->list()->horizontalHeaderItem(6)->text(), "Default value");
+    EXPECT_EQ(Column5("b0.14"), "01V03");
+    EXPECT_EQ(page_->list()->item(row, 6)->text(), "01V03");
+}
+
+// A value changed off line is recorded for the station and its row stands out, also after the
+// rows are loaded again; the dependents the cascade moved count as changed too.
+TEST_F(ParameterPageTest, OffLineEditsAreRecordedAndMarked) {
+    SetValue("b1.05", "50.00");
+    SetValue("b1.06", "50.00");
+    SetValue("b1.07", "10.00");
+    page_->tabs()->setCurrentIndex(1);
+    auto marked = [this](const QString& code) {
+        const int row = RowOf(code);
+        return row >= 0 && page_->list()->item(row, 5)->font().bold();
+    };
+    EXPECT_FALSE(marked("b1.08"));
+    DoubleClick("b1.08", [](QWidget* dialog) { TypeAndEnter(dialog, "5"); });
+    DoubleClick("b1.05", [](QWidget* dialog) { TypeAndEnter(dialog, "40"); });
+    const std::vector<std::string> edits = *OfflineEdits(*user_, kTable);
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits[0], "b1.08");
+    EXPECT_EQ(edits[1], "b1.05");
+    EXPECT_NE(std::find(edits.begin(), edits.end(), "b1.06"), edits.end());
+    EXPECT_EQ(std::find(edits.begin(), edits.end(), "b1.07"), edits.end());
+    EXPECT_TRUE(marked("b1.08"));
+    EXPECT_TRUE(marked("b1.06"));
+    EXPECT_FALSE(marked("b1.07"));  // above the new limit: untouched
+    EXPECT_EQ(page_->list()->item(RowOf("b1.08"), 5)->toolTip(),
+              "Changed off line since the last transfer");
+
+    page_->tabs()->setCurrentIndex(0);
+    page_->tabs()->setCurrentIndex(1);
+    EXPECT_TRUE(marked("b1.08"));
+    EXPECT_FALSE(marked("b1.09"));
 }
 
 TEST_F(ParameterPageTest, EnterEditsTheSelectedRow) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -136,6 +137,15 @@ TEST_F(StatusPageTest, JogStopsHoweverItsHoldEnds) {
              page_->activateWindow();
              ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
          }},
+        // From the keyboard: Space held on the focused button, as the mouse button is.
+        {"Space is released", [](QWidget* jog) { QTest::keyRelease(jog, Qt::Key_Space); }, [] {},
+         [](QWidget* jog) { QTest::keyPress(jog, Qt::Key_Space); }},
+        {"the focus leaves the button while Space is held",
+         [](QWidget* jog) {
+             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+             QApplication::sendEvent(jog, &out);
+         },
+         [] {}, [](QWidget* jog) { QTest::keyPress(jog, Qt::Key_Space); }},
         // Last: the line stays closed.
         {"the line is closed", [](QWidget*) { Disconnection(std::chrono::milliseconds(0)); },
          [] {}},

@@ -8,14 +8,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -24,6 +27,7 @@
 #include "program/app_state.h"
 #include "stations/station_context.h"
 #include "support/gui/box_answers.h"
+#include "widgets/FileChooser.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/WindowTexts.h"
 #include "workflows/LineTrafficModel.h"
@@ -161,6 +165,20 @@ TEST_F(LineTrafficWindowTest, FedFromTheRingOnItsTimerFilteredPausedClearedAndSa
         lines.push_back(line);
     ASSERT_EQ(lines.size(), window.model()->shown().size());
     EXPECT_EQ(lines.back(), FormatExchangeLine(*window.model()->shown().back()));
+
+    // Through its button: a name typed without the suffix gets it, and the main window's status
+    // bar names the file written.
+    QMainWindow main;
+    main.show();
+    const QString typed = QString::fromStdString((dir_ / "traffic1").string());
+    FileChooser::SetAnswer([&](const FileQuestion& q) {
+        EXPECT_TRUE(q.proposed.endsWith(FileChooser::ProposedName("LineTraffic", "txt")));
+        return typed;
+    });
+    QTest::mouseClick(window.saveButton(), Qt::LeftButton);
+    FileChooser::SetAnswer({});
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "traffic1.txt"));
+    EXPECT_EQ(main.statusBar()->currentMessage(), "Written: " + typed + ".txt");
 
     // Clear empties the list and the ring alike.
     QTest::mouseClick(window.clearButton(), Qt::LeftButton);

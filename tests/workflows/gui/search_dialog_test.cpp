@@ -60,9 +60,14 @@ TEST_F(SearchDialogTest, AConverterFoundIsShownStoredAndRecorded) {
     ASSERT_EQ(Run(dialog), QDialog::Accepted);
 
     // The stored settings first, then 9600 with the four formats, then 19200 with 8N1, 8E1 and
-    // 8O1: the eighth attempt.
-    EXPECT_EQ(dialog.progressBar()->maximum(), 2 * 2223);
+    // 8O1: the eighth attempt of the 13 + 12 at each address of the two ports.
+    EXPECT_EQ(dialog.progressBar()->maximum(), 247 * (13 + 12));
     EXPECT_EQ(dialog.progressBar()->value(), 8);
+    EXPECT_EQ(dialog.progressBar()->text(), "Attempt 8 of 6175");
+    EXPECT_EQ(dialog.addressLabel()->text(), "address 1");
+    EXPECT_EQ(dialog.foundLabel()->text().toStdString(),
+              "Found at COM1, 19200, Odd,8,1, address 1: " + *PowerOfModelCode(440) + ", " +
+                  versions_.front());
     EXPECT_EQ(dialog.portLabel()->text(), "COM1:");
     EXPECT_EQ(dialog.baudLabel()->text(), "19200,");
     EXPECT_EQ(dialog.formatLabel()->text(), "Odd,8,1");

@@ -18,6 +18,7 @@
 #include "comm/connection.h"
 #include "data/param_value.h"
 #include "pages/parameter_list.h"
+#include "stations/offline_edits.h"
 #include "support/gui/box_answers.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/MessageDialog.h"
@@ -85,6 +86,7 @@ class TransferDialogTest : public test::TransferWindowFixture {
 
 TEST_F(TransferDialogTest, AnUploadShowsEachParameterAndStoresItsValue) {
     SpreadSimValues();
+    ASSERT_TRUE(RecordOfflineEdits(*user_, kTable, {"b1.08"}).ok());
     TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
     TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, true),
@@ -113,11 +115,30 @@ TEST_F(TransferDialogTest, AnUploadShowsEachParameterAndStoresItsValue) {
     for (const ParameterRecord& r : rows)
         EXPECT_EQ(r.currentValue, Spread(r)) << r.code;
     EXPECT_TRUE(UploadFinished.load());
+    EXPECT_TRUE(OfflineEdits(*user_, kTable)->empty()) << "the upload replaced the off-line edit";
     // The dialog stopped the background polls; the caller resumes them.
     EXPECT_FALSE(NetworkConnected.load());
     ASSERT_EQ(texts_.size(), 1u);
     EXPECT_NE(texts_[0].find("Parameter file upload complete."), std::string::npos);
     EXPECT_FALSE(underTransfer_[0]) << "the completion text follows the closed dialog";
+}
+
+// The port's device goes away (the simulator ends, as a pulled adapter): one box, the system's
+// words on a line of their own, and the line closed so that no second box follows.
+TEST_F(TransferDialogTest, APulledLineEndsInOneReportAndClosesTheLine) {
+    sim_->Stop();
+    TransferDialog* running = nullptr;
+    BoxAnswers boxes = Answers(running);
+    TransferDialog dialog(*user_, *default_, TransferDialog::StationTransfer(station_, false),
+                          nullptr);
+    running = &dialog;
+    EXPECT_EQ(Run(dialog), QDialog::Rejected);
+    EXPECT_EQ(dialog.results().end, TransferEnd::ConverterLost);
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_NE(texts_[0].find("\nThe system reports: "), std::string::npos) << texts_[0];
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_FALSE(NetworkConnected.load());
+    EXPECT_FALSE(ReconnectIfOpen()) << "polling finds no line to resume";
 }
 
 TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
@@ -126,6 +147,8 @@ TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     SetField("b0.06", "Current_Value", Cell::Text("3.00"));
     SetField("E2.12", "Current_Value", Cell::Text("-0.5"));
     const int b006Before = SimRegister(*sim_, "b0.06");
+    // Changed off line: the download brings b0.05 in step, b0.06 stays changed.
+    ASSERT_TRUE(RecordOfflineEdits(*user_, kTable, {"b0.06", "b0.05"}).ok());
 
     TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
@@ -140,6 +163,7 @@ TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     EXPECT_EQ(SimRegister(*sim_, "b0.05"), 250);
     EXPECT_EQ(SimRegister(*sim_, "E2.12"), 0x8005);  // sign and magnitude, as the converter has it
     EXPECT_EQ(SimRegister(*sim_, "b0.06"), b006Before);
+    EXPECT_EQ(*OfflineEdits(*user_, kTable), std::vector<std::string>{"b0.06"});
     ASSERT_EQ(texts_.size(), 1u);
     EXPECT_NE(texts_[0].find("Cunstomer parameter group download complete."), std::string::npos);
 

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/FileChooser.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
+
+namespace velmora {
+
+namespace {
+
+FileChooser::Answer& InstalledAnswer() {
+    static FileChooser::Answer answer;
+    return answer;
+}
+
+QString& LastFolderUsed() {
+    static QString folder;
+    return folder;
+}
+
+// How long a note stays in the status bar unless the operator moves on.
+constexpr int kStatusNoteMs = 15000;
+
+}  // namespace
+
+QString FileChooser::Ask(QWidget* parent, const FileQuestion& asked) {
+    FileQuestion question = asked;
+    if (!question.proposed.isEmpty() && !LastFolderUsed().isEmpty() &&
+        QFileInfo(question.proposed).isRelative())
+        question.proposed = QDir(LastFolderUsed()).filePath(question.proposed);
+
+    QString path;
+    if (InstalledAnswer()) {
+        path = InstalledAnswer()(question);
+    } else {
+        QFileDialog dialog(parent, question.title, LastFolderUsed(), question.filter);
+        const bool save = question.kind == FileQuestion::Kind::Save;
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(question.defaultSuffix);
+        // The program asks before it replaces a file, in its own language.
+        if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!question.proposed.isEmpty()) dialog.selectFile(question.proposed);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().constFirst();
+    }
+    if (path.isEmpty()) return {};
+    const QFileInfo chosen(path);
+    if (question.kind == FileQuestion::Kind::Save && chosen.suffix().isEmpty() &&
+        !question.defaultSuffix.isEmpty()) {
+        // A name typed as "traffic1" still makes a file the filter finds again.
+        if (!path.endsWith('.')) path += '.';
+        path += question.defaultSuffix;
+    }
+    LastFolderUsed() = chosen.absolutePath();
+    return path;
+}
+
+QString FileChooser::ProposedName(const QString& stem, const QString& suffix) {
+    return stem + "_" + QDate::currentDate().toString(Qt::ISODate) + "." + suffix;
+}
+
+QString FileChooser::LastFolder() {
+    return LastFolderUsed();
+}
+
+void FileChooser::ForgetLastFolder() {
+    LastFolderUsed().clear();
+}
+
+void FileChooser::SetAnswer(Answer answer) {
+    InstalledAnswer() = std::move(answer);
+}
+
+void ShowStatusNote(QWidget* near, const QString& text) {
+    QMainWindow* main = nullptr;
+    for (QWidget* w = near; w && !main; w = w->parentWidget())
+        main = qobject_cast<QMainWindow*>(w);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (main) break;
+        main = qobject_cast<QMainWindow*>(w);
+    }
+    if (main) main->statusBar()->showMessage(text, kStatusNoteMs);
+}
+
+}  // namespace velmora
