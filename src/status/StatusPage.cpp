@@ -370,8 +370,9 @@ void StatusPage::Tick() {
             return;
         case PollState::LineClosed:
             // Nothing can be sent over a closed line: whatever was sent, the operator was told
-            // of it when the line closed.
-            motorCommandUnconfirmed_ = false;
+            // of it when the line closed. A line only lent to another exchange (the port still
+            // open) keeps the command unconfirmed.
+            if (!SerialPort::IsOpen()) motorCommandUnconfirmed_ = false;
             if (!displayReset_) ResetDisplay();
             if (StatusPageShown) {
                 OfflineRefresh();
