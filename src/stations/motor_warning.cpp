@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stations/motor_warning.h"
 
+#include <atomic>
+
 #include "base/text.h"
 #include "program/app_state.h"
 #include "program/language.h"
@@ -23,8 +25,22 @@ std::string MotorMayStillRunText() {
                                 static_cast<int>(LeadingInt(selected.address)));
 }
 
+namespace {
+
+std::atomic<bool> warningGiven{false};
+
+}  // namespace
+
+bool ClaimMotorWarning() {
+    return !warningGiven.exchange(true);
+}
+
+void RearmMotorWarning() {
+    warningGiven = false;
+}
+
 std::string WithMotorWarning(const std::string& text, bool ranUnderLineControl) {
-    if (!ranUnderLineControl) return text;
+    if (!ranUnderLineControl || !ClaimMotorWarning()) return text;
     return text + "\n\n" + MotorMayStillRunText();
 }
 

@@ -18,7 +18,16 @@ std::string MotorMayStillRunText(const std::string& station, int address);
 // The same for the station selected last.
 std::string MotorMayStillRunText();
 
-// `text` with the warning for the station selected last after it, when `ranUnderLineControl`.
+// One warning per loss, whoever notices it first (the status page's poll, then the station
+// online check as it gives up): true the first time after the converter was last found
+// answering, and the caller gives the warning.
+bool ClaimMotorWarning();
+// The converter answers again (a status read of the online check, monitoring resumed): a later
+// loss is a new one.
+void RearmMotorWarning();
+
+// `text` with the warning for the station selected last after it, when `ranUnderLineControl`
+// and the warning was not given yet for this loss.
 std::string WithMotorWarning(const std::string& text, bool ranUnderLineControl);
 
 }  // namespace velmora

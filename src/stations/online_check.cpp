@@ -72,6 +72,7 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
         if (disconnected) return OnlineCheckResult::NotConnected;
         if (status) {
             ConverterRunning = (*status & kStatusRunningBit) != 0;
+            RearmMotorWarning();
             return OnlineCheckResult::StatusRead;
         }
         if (++failures >= kOnlineCheckFailureLimit) StationConfirmed = false;
@@ -106,6 +107,7 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
     AppState::Get().SetConnected(converter);
     StationOnline = true;
     StationConfirmed = true;
+    RearmMotorWarning();
     failures = 0;
     return OnlineCheckResult::Identified;
 }

@@ -23,6 +23,7 @@
 
 #include "base/text.h"
 #include "comm/connection.h"
+#include "comm/serial_port.h"
 #include "pages/ValueEdit.h"
 #include "pages/value_edit_rules.h"
 #include "program/language.h"
@@ -333,7 +334,7 @@ void StatusPage::Tick() {
     if (before == PollState::Monitoring && state_ == PollState::Stopped) {
         Note("ID_STATUS_STOPPED");
         // Shown once the tick is over: the box's own event loop runs further ticks.
-        if (MotorRunsUnderLineControl())
+        if (MotorRunsUnderLineControl() && ClaimMotorWarning())
             QTimer::singleShot(
                 0, this, [text = MotorMayStillRunText(NamePart(station_.table), station_.address)] {
                     ShowError(text);
@@ -343,6 +344,10 @@ void StatusPage::Tick() {
     if (before != PollState::LineClosed && state_ == PollState::LineClosed &&
         lastNote_ == WindowText("ID_STATUS_STOPPED"))
         Note("ID_STATUS_LINE_CLOSED");
+    // The line open again: the note that waited for a new Connection is out of date.
+    if (NetworkConnected && SerialPort::IsOpen() &&
+        lastNote_ == WindowText("ID_STATUS_LINE_CLOSED"))
+        ClearNote();
     if (before != PollState::Monitoring && state_ == PollState::Monitoring) {
         // What was read before the pause is no longer the converter: nothing of it looks live,
         // and the trend's lines do not join across the pause.
@@ -350,6 +355,7 @@ void StatusPage::Tick() {
         statusConfirmed_ = false;
         sawNoFault_ = false;
         trend_->Break();
+        RearmMotorWarning();  // the converter answers again: a later loss is a new one
     }
     ConverterUnderLineControl = station_.valid() && communication_->isChecked();
 
@@ -365,6 +371,10 @@ void StatusPage::Tick() {
                 w->setEnabled(false);
             return;
         case PollState::LineClosed:
+            // Nothing can be sent over a closed line: whatever was sent, the operator was told
+            // of it when the line closed. A line only lent to another exchange (the port still
+            // open) keeps the command unconfirmed.
+            if (!SerialPort::IsOpen()) motorCommandUnconfirmed_ = false;
             if (!displayReset_) ResetDisplay();
             if (StatusPageShown) {
                 OfflineRefresh();
@@ -393,6 +403,7 @@ void StatusPage::ChangeStation(const StationContext& station) {
     }
     image_ = RegisterImage{};
     statusConfirmed_ = commandPending_ = sourceWritePending_ = false;
+    motorCommandUnconfirmed_ = false;
     sawNoFault_ = false;
     waitingCommand_.clear();
     waitingSetPoint_.clear();
@@ -413,6 +424,7 @@ void StatusPage::Apply(const PollResult& result) {
         WatchForTrip();
     }
     statusConfirmed_ = result.statusConfirmed && state_ != PollState::LineClosed;
+    if (statusConfirmed_) motorCommandUnconfirmed_ = false;
     commandPending_ = result.commandPending;
     sourceWritePending_ = result.controlSourceWritePending;
     if (result.controlSource && source_) {
@@ -444,7 +456,11 @@ void StatusPage::WatchForTrip() {
     sawNoFault_ = false;
     const int code = FaultCodeOf(image_.status);
     std::string fault = std::to_string(code);
-    if (std::optional<std::string> key = FaultKey(code)) fault += " (" + LoadText(*key) + ")";
+    // A code without a name of its own ("---" in the fault table) is told by its number alone.
+    if (std::optional<std::string> key = FaultKey(code)) {
+        const std::string name = LoadText(*key);
+        if (!name.empty() && name != "---") fault += " (" + name + ")";
+    }
     std::vector<std::string> places = StationPlaces();
     places.push_back(fault);
     Note(ToQ(FillPlaces(LoadText("ID_STATUS_TRIP"), places)));
@@ -456,6 +472,7 @@ void StatusPage::ResetDisplay() {
     image_ = RegisterImage{};
     statusConfirmed_ = false;
     sawNoFault_ = false;
+    trend_->Clear();
     ReloadTerminalNames();
     displayReset_ = true;
 }
@@ -551,6 +568,12 @@ void StatusPage::Note(const QString& text) {
         main->statusBar()->showMessage(lastNote_, 15000);
 }
 
+void StatusPage::ClearNote() {
+    if (auto* main = qobject_cast<QMainWindow*>(window()))
+        if (main->statusBar()->currentMessage() == lastNote_) main->statusBar()->clearMessage();
+    lastNote_.clear();
+}
+
 void StatusPage::Queued(QueueOutcome outcome, const QString& what, QString* waiting) {
     switch (outcome) {
         case QueueOutcome::Refused:
@@ -597,7 +620,11 @@ void StatusPage::OnAction(Action action) {
             what = jog_->text();
             break;
     }
-    Queued(poll_.Queue(action), what, &waitingCommand_);
+    const QueueOutcome outcome = poll_.Queue(action);
+    Queued(outcome, what, &waitingCommand_);
+    if ((outcome == QueueOutcome::Queued || outcome == QueueOutcome::Replaced) &&
+        (action == Action::Run || action == Action::Forward || action == Action::Reverse))
+        motorCommandUnconfirmed_ = true;
 }
 
 std::vector<std::string> StatusPage::StationPlaces() const {
@@ -608,6 +635,7 @@ bool StatusPage::MotorRunsUnderLineControl() const {
     if (!station_.valid() || !communication_->isChecked()) return false;
     // The page's own reading while it monitors; otherwise the last status read, by the page or
     // by the station online check while the page is hidden.
+    if (motorCommandUnconfirmed_) return true;
     if (state_ == PollState::Monitoring && image_.statusRead)
         return (image_.status & (kStatusRunning | kStatusJogging)) != 0;
     return ConverterRunning;
@@ -620,7 +648,10 @@ bool StatusPage::MayLeaveMotor() {
     const int answer = QuestionDialog::Choose(
         window(), ToQ(FillPlaces(LoadText("ID_MOTOR_QUESTION"), StationPlaces())),
         {WindowText("ID_MOTOR_STOP_FIRST"), WindowText("ID_MOTOR_LEAVE_RUNNING"),
-         WindowText("IDD112_2")});
+         WindowText("IDD112_2")},
+        // The line closed while the operator decided: nothing can reach the motor any more,
+        // and the operator was told so; the question is void.
+        [] { return !SerialPort::IsOpen(); });
     bool goOn = answer == 1;
     if (answer == 0) goOn = StopMotorFirst();
     asking_ = false;
@@ -730,6 +761,14 @@ void StatusPage::OnSet() {
         SetPointRegister(setPoint_->text().toStdString(), limits->minimum, limits->maximum);
     if (!raw) {
         Note(ToQ(raw.error()));
+        // The box shows the set-point in force again, so that Run is not taken to start the
+        // motor at the refused one; the reason stays in the status bar.
+        if (std::optional<std::string> inForce = SetFrequencyText(image_)) {
+            lastSetPoint_ = ToQ(*inForce);
+            setPoint_->setText(lastSetPoint_);
+            setEdited_ = false;
+            set_->setEnabled(false);
+        }
         return;
     }
     const QueueOutcome outcome = poll_.QueueSetPoint(*raw);
@@ -752,6 +791,7 @@ void StatusPage::PressJog() {
     if (!jog_->isEnabled()) return;
     const QueueOutcome outcome = poll_.Queue(Action::JogPress);
     jogDown_ = outcome == QueueOutcome::Queued || outcome == QueueOutcome::Replaced;
+    if (jogDown_) motorCommandUnconfirmed_ = true;
     Queued(outcome, jog_->text(), &waitingCommand_);
 }
 

@@ -89,7 +89,8 @@ class StatusPage : public QWidget {
 
     // The selected converter runs or jogs under line control, as last read: the Communication
     // box is checked and the last status read (the page's, or the station online check's while
-    // the page is hidden) shows the motor running or jogging.
+    // the page is hidden) shows the motor running or jogging, or a Run, Jog or direction command
+    // was queued and no status read since has shown what it did.
     bool MotorRunsUnderLineControl() const;
     // Before anything that leaves such a motor without its commands (the line closed, the
     // program ended, another station selected, control given back): asks the operator, naming
@@ -123,6 +124,8 @@ class StatusPage : public QWidget {
     void ShowLamps(const StatusDisplay& display);
     void Note(const char* key);
     void Note(const QString& text);
+    // Takes the page's last note out of the status bar (if it still shows there).
+    void ClearNote();
     // What the page does with the outcome of a command queued; `what` names the command (the
     // caption of its control) in the notes on a command not sent. `waiting` names what waits
     // in the poll's place the command takes (none for a control-source write).
@@ -165,6 +168,9 @@ class StatusPage : public QWidget {
     // A status without the fault bit was read since monitoring (re)began: a fault read next is
     // a trip.
     bool sawNoFault_ = false;
+    // A Run, Jog or direction command was queued and no status read after it came yet: the
+    // motor may be starting while the last reading still shows it at rest.
+    bool motorCommandUnconfirmed_ = false;
     bool asking_ = false;    // the question about a running motor is open
     bool stopping_ = false;  // waiting for the motor to stop: the page polls even when hidden
     bool stopQueued_ = false;

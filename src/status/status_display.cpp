@@ -58,7 +58,11 @@ StatusDisplay DescribeStatus(PollState state, const RegisterImage& image, bool c
             d.communicationEnabled = communication ? !fault : !running;
             d.commandsEnabled = commands;
             d.runEnabled = commands && !running;
-            d.stopEnabled = communication && running;
+            // Stop is there whenever the line commands the converter, not only once a status
+            // read shows the motor turning: a Stop clicked right after Run must reach the
+            // converter (a Stop to a motor at rest does no harm). A stopped converter with a
+            // fault leaves only Fault Reset.
+            d.stopEnabled = communication && (running || !fault);
             d.faultResetEnabled = fault;
             d.faultLamps = fault;
         }

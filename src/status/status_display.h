@@ -48,9 +48,10 @@ struct StatusDisplay {
 // - Stopped (the station stopped answering): the values stay as last read, the lamps turn grey
 //   and every control is disabled, so nothing looks live that is not.
 // - LineClosed, Idle: nothing read is shown ("--"), all lamps dark, every control disabled.
-// A fault disables the command controls but Stop (under line control the Communication box
-// too) and enables Fault Reset; a running converter disables Run, enables Stop (jogging or
-// faulted too) and lets the Communication box be unchecked but not checked.
+// Under line control Stop is enabled whenever the converter is monitored, except for a stopped
+// converter with a fault. A fault disables the other command controls (under line control the
+// Communication box too) and enables Fault Reset; a running converter disables Run and lets the
+// Communication box be unchecked but not checked.
 StatusDisplay DescribeStatus(PollState state, const RegisterImage& image, bool communication);
 
 // The set frequency (0x0D02) as the set-point box shows it ("35.50"); nothing before it was read.

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -84,7 +85,8 @@ bool QuestionDialog::Ask(int number) {
     return QDialog::exec() == QDialog::Accepted;
 }
 
-int QuestionDialog::Choose(QWidget* parent, const QString& text, const QStringList& answers) {
+int QuestionDialog::Choose(QWidget* parent, const QString& text, const QStringList& answers,
+                           const std::function<bool()>& withdrawn) {
     QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QList<QPushButton*> buttons;
@@ -95,6 +97,13 @@ int QuestionDialog::Choose(QWidget* parent, const QString& text, const QStringLi
     if (buttons.isEmpty()) return -1;
     box.setDefaultButton(buttons.last());
     box.setEscapeButton(buttons.last());
+    QTimer watch;
+    if (withdrawn) {
+        QObject::connect(&watch, &QTimer::timeout, &box, [&] {
+            if (withdrawn()) box.reject();
+        });
+        watch.start(100);
+    }
     box.exec();
     const qsizetype chosen = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
     return static_cast<int>(chosen < 0 ? buttons.size() - 1 : chosen);

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -34,7 +36,10 @@ class QuestionDialog : public QDialog {
     // A warning question of the caller's text with answers of its own (already in the language
     // in use), one button each in the order given. The last answer is the cautious one: the
     // default button, and what Escape or the close box choose. Returns the index of the answer.
-    static int Choose(QWidget* parent, const QString& text, const QStringList& answers);
+    // A question that no longer stands (`withdrawn` turns true; looked at every tenth of a
+    // second) closes by itself with the cautious answer.
+    static int Choose(QWidget* parent, const QString& text, const QStringList& answers,
+                      const std::function<bool()>& withdrawn = {});
 
     QLabel* textLabel() const { return text_; }
     QPushButton* yesButton() const { return yes_; }

@@ -50,8 +50,8 @@ TEST(StatusCommands, SetPointIsTheExactDecimalWithinTheLimits) {
     Result<std::uint16_t> fine = SetPointRegister("12.345", 0.0, 50.0);
     ASSERT_FALSE(fine.ok());
     EXPECT_EQ(fine.error(),
-              "The set frequency 12.345 Hz has more decimals than the converter takes "
-              "(hundredths of a hertz); nothing was sent.");
+              "Not sent: the set frequency 12.345 Hz is finer than the converter takes "
+              "(0.01 Hz).");
     // The lower limit b1.07 holds too.
     EXPECT_FALSE(SetPointRegister("4.99", 5.0, 50.0).ok());
     EXPECT_EQ(*SetPointRegister("5", 5.0, 50.0), 500);

@@ -52,8 +52,8 @@ TEST(StatusDisplay, StatusWords) {
          true, false, true},
         {0x0052, true, "RUNNING", "Decelerating", L::Lit, L::Dark, L::Lit, L::Dark, false, true,
          true, false, true},
-        {0x0000, true, "STOP", "", L::Dark, L::Lit, L::Lit, L::Dark, true, false, true, false,
-         true},
+        // at rest under line control: Stop too, so that it can follow Run at once
+        {0x0000, true, "STOP", "", L::Dark, L::Lit, L::Lit, L::Dark, true, true, true, false, true},
         // without control over the line no command control is enabled
         {0x0000, false, "STOP", "", L::Dark, L::Lit, L::Lit, L::Dark, false, false, false, false,
          true},

@@ -2,7 +2,9 @@
 // The main window's commands: the enablement reaches menu, toolbar, context menu and
 // shortcuts alike, a disabled command cannot be started by any of them, and the status bar
 // follows the line and the selected station.
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,8 +20,10 @@
 #include "app/gui/main_window_fixture.h"
 #include "program/build_info.h"
 #include "program/commands.h"
+#include "program/language.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationNameEdit.h"
+#include "status/StatusPage.h"
 #include "widgets/Icons.h"
 
 namespace velmora::testing {
@@ -414,6 +418,63 @@ TEST_F(FrameInGerman, MenusToolbarViewsAndTheAboutBoxSpeakTheLanguageOfTheFile) 
                                    "Version 3 oder neuer (GPL-3.0-or-later)"),
               std::string::npos)
         << boxes.seen()[0];
+}
+
+// The status page's notes go to the status bar, which cuts a text longer than the room left of
+// its panes: each fits, with the longest places it can be given, in a window 1280 pixels wide in
+// every language.
+TEST_F(MainWindowCommands, StatusPageNotesFitTheStatusBar) {
+    constexpr const char* kLanguageFiles[3] = {"Multi_ch.ini", "Multi_eng.ini", "Multi_de.ini"};
+    for (int language = 0; language < 3; ++language) {
+        SCOPED_TRACE(kLanguageFiles[language]);
+        AppState::Get().SetLanguageFile(std::string(VELMORA_SOURCE_DIR) + "/data/language/" +
+                                        kLanguageFiles[language]);
+        LanguageIndex = language;
+        SetPromptSink(nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+        mainWindow_->resize(1280, 800);
+        Settle();
+        QStatusBar* bar = mainWindow_->statusBar();
+        // Where the bar draws a message: from its left edge to the first permanent pane.
+        int right = bar->width() - 12;
+        for (QLabel* pane : bar->findChildren<QLabel*>())
+            if (pane->frameShadow() == QFrame::Sunken && pane->isVisible())
+                right = std::min(right, pane->x() - 2);
+        const int room = right - 6;
+
+        // The captions of the page's commands, as this language names them.
+        StatusPage page;
+        page.SetStationSource([] { return StationContext{}; });
+        std::string longest;
+        for (int id :
+             {StatusPage::kRunId, StatusPage::kStopId, StatusPage::kJogId, StatusPage::kForwardId,
+              StatusPage::kReverseId, StatusPage::kFaultResetId, StatusPage::kCommunicationId}) {
+            const std::string caption =
+                qobject_cast<QAbstractButton*>(page.control(id))->text().remove('&').toStdString();
+            if (caption.size() > longest.size()) longest = caption;
+        }
+        const std::string setPoint =
+            qobject_cast<QAbstractButton*>(page.control(StatusPage::kSetId))->text().toStdString() +
+            " 600.00 Hz";
+        const std::string name(20, 'N');  // the longest station name
+        const std::pair<const char*, std::vector<std::string>> notes[] = {
+            {"ID_STATUS_SETPOINT_NAN", {"600.0.0"}},
+            {"ID_STATUS_SETPOINT_DECIMALS", {"12.345"}},
+            {"ID_STATUS_SETPOINT_RANGE", {"650.00", "10.00", "600.00"}},
+            {"ID_STATUS_REPLACED", {setPoint, setPoint}},
+            {"ID_STATUS_REPLACED", {longest, longest}},
+            {"ID_STATUS_STOP_WAITS", {longest}},
+            {"ID_STATUS_TRIP", {name, "247", "20 (OPH.L)"}},
+            {"ID_STATUS_STOPPED", {}},
+            {"ID_STATUS_DROPPED", {}},
+            {"ID_STATUS_LINE_CLOSED", {}},
+        };
+        for (const auto& [key, places] : notes) {
+            const QString text = QString::fromStdString(FillPlaces(LoadText(key), places));
+            EXPECT_LE(bar->fontMetrics().horizontalAdvance(text), room)
+                << key << ": " << text.toStdString();
+        }
+    }
 }
 
 }  // namespace

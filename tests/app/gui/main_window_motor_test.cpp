@@ -4,11 +4,13 @@
 // station, ask first against the simulator; and when the station online check loses the
 // converter meanwhile, its box says that the motor may still be running.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "app/gui/main_window_fixture.h"
 #include "comm/connection.h"
@@ -71,7 +73,11 @@ class MainWindowMotor : public MainWindowOnLine {
         QTest::keyClicks(setPoint, "20");
         QTest::mouseClick(page_->control(StatusPage::kSetId), Qt::LeftButton);
         QTest::mouseClick(page_->control(StatusPage::kRunId), Qt::LeftButton);
-        ASSERT_TRUE(Eventually([&] { return SimRunning() && page_->MotorRunsUnderLineControl(); }));
+        // Read by the page, not only sent: a Run not yet confirmed counts as running too.
+        ASSERT_TRUE(Eventually([&] {
+            return SimRunning() && page_->MotorRunsUnderLineControl() &&
+                   qobject_cast<QLabel*>(page_->control(StatusPage::kStateId))->text() == "RUNNING";
+        }));
     }
 
     // Answers the question with `answer` and keeps the text of every window; the wait for the
@@ -235,6 +241,90 @@ TEST_F(MainWindowMotor, AStopNotConfirmedInTimeIsSaidAndTheOperatorDecides) {
         }
         EXPECT_EQ(NetworkConnected, !c.disconnected);
         EXPECT_TRUE(SimRunning());  // still running down
+    }
+}
+
+// Run, and the operator leaves at once: no status read shows the motor turning yet, but Run
+// went out, so the operator is asked.
+TEST_F(MainWindowMotor, LeavingRightAfterRunAsks) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Disconnection", [&] { mainWindow_->RunCommand(kCmdDisconnection); }},
+        {"Exit", [&] { mainWindow_->RunCommand(kCmdExit); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Eventually([&] {
+            return page_->control(StatusPage::kRunId)->isEnabled() && !SimRunning() &&
+                   !page_->MotorRunsUnderLineControl();
+        }));
+        texts_.clear();
+        BoxAnswers boxes = Answer("Cancel");
+        QTest::mouseClick(page_->control(StatusPage::kRunId), Qt::LeftButton);
+        c.act();
+        ASSERT_TRUE(
+            Eventually([&] { return !texts_.empty() && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(texts_.size(), 1u);
+        EXPECT_NE(texts_[0].find(kQuestion), std::string::npos) << texts_[0];
+        EXPECT_TRUE(NetworkConnected);
+        EXPECT_TRUE(mainWindow_->isVisible());
+        // Back at rest for the next case.
+        QTest::mouseClick(page_->control(StatusPage::kStopId), Qt::LeftButton);
+        ASSERT_TRUE(Eventually([&] { return !SimRunning(); }));
+    }
+}
+
+// The converter whose motor runs under line control is lost with the status page shown: the
+// page notices first, the station online check then gives up and closes the line. The operator
+// is warned once; and a question about the motor still open when the line closes goes away
+// by itself, since nothing can reach the motor any more.
+TEST_F(MainWindowMotor, ALostConverterIsWarnedOfOnceAndAnOpenQuestionGoes) {
+    for (const bool questionOpen : {false, true}) {
+        SCOPED_TRACE(questionOpen ? "question open" : "no question");
+        if (!NetworkConnected) {
+            test::Control(*sim_, "silent off");
+            ASSERT_TRUE(Connection(1, 9600).ok());
+            ASSERT_TRUE(Eventually([&] {
+                return page_->state() == PollState::Monitoring &&
+                       qobject_cast<QCheckBox*>(page_->control(StatusPage::kCommunicationId))
+                           ->isChecked();
+            }));
+        }
+        ASSERT_NO_FATAL_FAILURE(RunMotor());
+        bool questionOutlived = false;
+        BoxAnswers boxes([&](QWidget* w) {
+            texts_.push_back(WindowText(w));
+            if (texts_.back().find(kQuestion) == std::string::npos) {
+                PressButton(w, "OK");
+                return;
+            }
+            test::Control(*sim_, "silent on");
+            // Left open: it must go by itself once the line is closed.
+            QTimer::singleShot(45000, w, [&, w] {
+                questionOutlived = true;
+                PressButton(w, "Cancel");
+            });
+        });
+        texts_.clear();
+        if (questionOpen)
+            mainWindow_->RunCommand(kCmdDisconnection);
+        else
+            test::Control(*sim_, "silent on");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !NetworkConnected; }, 45000));
+        // Long enough for the page's own poll to have given up as well, had it been later.
+        QTest::qWait(3000);
+        ASSERT_TRUE(Eventually([] { return !QApplication::activeModalWidget(); }));
+        EXPECT_FALSE(questionOutlived);
+        int warnings = 0;
+        for (const std::string& text : texts_)
+            if (text.find("The motor of station Pump (address 5) was running under line "
+                          "control.") != std::string::npos)
+                ++warnings;
+        EXPECT_EQ(warnings, 1);
+        EXPECT_FALSE(SerialPort::IsOpen());
     }
 }
 

@@ -174,7 +174,6 @@ TEST_F(StatusPageTest, ShowsAndCommandsARunningMotor) {
     ASSERT_TRUE(Until([&] { return communication->isChecked(); }));
     EXPECT_EQ(Value("b1.00"), "5");
     EXPECT_EQ(Text(StatusPage::kStateId), "STOP");
-    EXPECT_FALSE(Control(StatusPage::kStopId)->isEnabled());
     EXPECT_FALSE(Control(StatusPage::kFaultResetId)->isEnabled());
 
     auto* setPoint = qobject_cast<QLineEdit*>(Control(StatusPage::kSetPointId));
@@ -332,6 +331,13 @@ TEST_F(StatusPageTest, ASilentConverterStopsMonitoringAndTheDisplayGoesGrey) {
     EXPECT_EQ(page_->lamp(StatusPage::kStopLampId)->state(), Lamp::kDark);
     EXPECT_EQ(page_->lastNote().toStdString(),
               "The line is closed: monitoring resumes only after a new Connection.");
+
+    // Opened again: the note is out of date.
+    Sim("silent off");
+    NetworkConnected = true;
+    StationOnline = StationConfirmed = true;
+    ASSERT_TRUE(Until([&] { return page_->state() == PollState::Monitoring; }));
+    EXPECT_EQ(page_->lastNote().toStdString(), "");
 }
 
 // The converter goes silent while its motor runs under line control: the operator is told that
@@ -362,24 +368,59 @@ TEST_F(StatusPageTest, ReconnectedToASilentConverterShowsNothingReadBefore) {
     EXPECT_EQ(Text(StatusPage::kStateId), "--");
     EXPECT_EQ(page_->valueBox(0)->text(), "--");
     EXPECT_EQ(page_->lamp(StatusPage::kRunLampId)->state(), Lamp::kGrey);
+    // Nor does the trend show the curve of the connection before.
+    EXPECT_TRUE(page_->trend()->record().samples().empty());
 }
 
 // A trip while monitoring: the status bar names station, fault code and fault name, the lamps
 // turn yellow, and no box stops the operator.
+// A fault without a name of its own is told by its number alone.
 TEST_F(StatusPageTest, ATripShowsAtOnceInTheStatusBarAndTheLamps) {
-    ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
-    Sim("trip 21");
-    ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "FAULT"; }));
-    EXPECT_EQ(page_->lastNote().toStdString(), "Station Pump (address 1) tripped: fault 21 (OH).");
-    Lamp* stop = page_->lamp(StatusPage::kStopLampId);
-    EXPECT_EQ(stop->state(), Lamp::kLit);
-    EXPECT_EQ(stop->rowOffset(), Lamp::kYellow);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(prompts_.errors.empty());
+    const std::pair<const char*, const char*> cases[] = {
+        {"trip 21", "Station Pump (address 1) tripped: fault 21 (OH)."},
+        {"trip 22", "Station Pump (address 1) tripped: fault 22."},  // "---" in the table
+    };
+    for (const auto& [trip, note] : cases) {
+        SCOPED_TRACE(trip);
+        ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
+        Sim(trip);
+        ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "FAULT"; }));
+        EXPECT_EQ(page_->lastNote().toStdString(), note);
+        Lamp* stop = page_->lamp(StatusPage::kStopLampId);
+        EXPECT_EQ(stop->state(), Lamp::kLit);
+        EXPECT_EQ(stop->rowOffset(), Lamp::kYellow);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(prompts_.errors.empty());
 
-    Click(StatusPage::kFaultResetId);
-    ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
-    EXPECT_EQ(stop->rowOffset(), Lamp::kRed);
+        Click(StatusPage::kFaultResetId);
+        ASSERT_TRUE(Until([&] { return Text(StatusPage::kStateId) == "STOP"; }));
+        EXPECT_EQ(stop->rowOffset(), Lamp::kRed);
+    }
+}
+
+// A set-point the converter cannot take is refused, and the box shows the one in force again:
+// Run starts the motor at what the box shows.
+TEST_F(StatusPageTest, ARefusedSetPointGivesWayToTheOneInForce) {
+    auto* setPoint = qobject_cast<QLineEdit*>(Control(StatusPage::kSetPointId));
+    auto* communication = qobject_cast<QCheckBox*>(Control(StatusPage::kCommunicationId));
+    ASSERT_TRUE(Until([&] { return communication->isChecked(); }));
+    setPoint->setFocus();
+    setPoint->selectAll();
+    QTest::keyClicks(setPoint, "20");
+    Click(StatusPage::kSetId);
+    ASSERT_TRUE(Until([&] { return SimRegister("0x0D02") == 2000; }));
+    // Read back by the page: the set frequency is its third monitoring value.
+    ASSERT_TRUE(Until([&] { return page_->valueBox(2)->text() == "20.00"; }));
+
+    setPoint->setFocus();
+    setPoint->selectAll();
+    QTest::keyClicks(setPoint, "12.345");
+    Click(StatusPage::kSetId);
+    EXPECT_EQ(page_->lastNote().toStdString(),
+              "Not sent: the set frequency 12.345 Hz is finer than the converter takes (0.01 Hz).");
+    EXPECT_EQ(setPoint->text(), "20.00");
+    EXPECT_FALSE(Control(StatusPage::kSetId)->isEnabled());
+    EXPECT_EQ(SimRegister("0x0D02"), 2000);
 }
 
 // Under line control a converter reporting running with its fault bit can still be stopped.
@@ -412,6 +453,36 @@ TEST_F(StatusPageTest, AClickNotSentIsNamedInTheStatusBar) {
         return !sent.empty();
     }));
     EXPECT_EQ(sent, "0x4000=0x0084");
+}
+
+// Stop clicked right after Run, before any status read shows the motor turning (within the
+// same cycle, or the cycle after Run went out): Stop is the last word the converter gets, and
+// the motor does not run.
+TEST_F(StatusPageTest, AStopRightAfterRunIsSentLast) {
+    auto* communication = qobject_cast<QCheckBox*>(Control(StatusPage::kCommunicationId));
+    ASSERT_TRUE(Until([&] { return communication->isChecked(); }));
+    for (const int gapMs : {0, 50}) {
+        SCOPED_TRACE(gapMs);
+        ASSERT_TRUE(Until([&] {
+            return Control(StatusPage::kRunId)->isEnabled() && Text(StatusPage::kStateId) == "STOP";
+        }));
+        Sim("commands");
+        Click(StatusPage::kRunId);
+        if (gapMs > 0) QTest::qWait(gapMs);
+        Click(StatusPage::kStopId);
+        std::string sent;
+        ASSERT_TRUE(Until([&] {
+            sent += Sim("commands");
+            return sent.find("0x4000=0x0088") != std::string::npos;
+        }));
+        EXPECT_EQ(sent.substr(sent.rfind(' ') + 1), "0x4000=0x0088") << sent;
+        if (gapMs == 0) {
+            EXPECT_EQ(sent, "0x4000=0x0088");  // Run never went out
+        }
+        ASSERT_TRUE(Until(
+            [&] { return !SimStatus(kStatusRunning) && Text(StatusPage::kStateId) == "STOP"; }));
+        EXPECT_EQ(Sim("commands"), "");
+    }
 }
 
 // Unchecking Communication while the motor runs under line control asks first; "Stop the motor
