@@ -2,7 +2,6 @@
 #include "filetools/CompareDialog.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -205,13 +204,9 @@ void CompareDialog::ClearDifferences() {
 }
 
 void CompareDialog::SaveAs() {
-    FileQuestion question;
-    question.kind = FileQuestion::Kind::Save;
-    question.title = WindowText("ID_COMPARE_SAVE");
-    question.filter = WindowText("ID_TREND_FILES");
-    question.defaultSuffix = "csv";
-    question.proposed = FileChooser::ProposedName(first_->currentText(), "csv");
-    const QString path = FileChooser::Ask(this, question);
+    const QString path =
+        FileChooser::AskSave(this, WindowText("ID_COMPARE_SAVE"), WindowText("ID_TREND_FILES"),
+                             "csv", first_->currentText());
     if (path.isEmpty()) return;
     auto heading = [this](int column) {
         return list_->horizontalHeaderItem(column)->text().toStdString();
@@ -224,8 +219,7 @@ void CompareDialog::SaveAs() {
                       .toStdString());
         return;
     }
-    ShowStatusNote(this,
-                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
+    ShowFileWritten(this, path);
 }
 
 void CompareDialog::SetValueHeadings(const QString& first, const QString& second) {

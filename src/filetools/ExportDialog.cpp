@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filetools/ExportDialog.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -57,14 +56,10 @@ bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, cons
     }
 
     const bool spreadsheet = format == ExportFormat::Spreadsheet;
-    FileQuestion question;
-    question.kind = FileQuestion::Kind::Save;
-    question.title = WindowText("ID_EXPORT_FILE_TITLE");
-    question.filter = WindowText(spreadsheet ? "ID_XLSX_FILES" : "ID_KVP_FILES");
-    question.defaultSuffix = spreadsheet ? "xlsx" : "kvp";
-    question.proposed =
-        FileChooser::ProposedName(QString::fromStdString(station->node), question.defaultSuffix);
-    const QString chosen = FileChooser::Ask(parent, question);
+    const QString chosen =
+        FileChooser::AskSave(parent, WindowText("ID_EXPORT_FILE_TITLE"),
+                             WindowText(spreadsheet ? "ID_XLSX_FILES" : "ID_KVP_FILES"),
+                             spreadsheet ? "xlsx" : "kvp", QString::fromStdString(station->node));
     if (chosen.isEmpty()) return false;
     const QString target = QString::fromStdString(ExportPathFor(chosen.toStdString(), format));
     if (!MayWrite(target, parent)) return false;
@@ -75,8 +70,7 @@ bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, cons
         ShowError(written.shown());
         return false;
     }
-    ShowStatusNote(parent,
-                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(target)));
+    ShowFileWritten(parent, target);
     return true;
 }
 

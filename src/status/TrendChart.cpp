@@ -5,7 +5,6 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
@@ -334,15 +333,10 @@ Status TrendChart::Save(const QString& path) const {
 }
 
 void TrendChart::SaveAs() {
-    FileQuestion question;
-    question.kind = FileQuestion::Kind::Save;
-    question.title = WindowText("ID_TREND_SAVE");
-    question.filter = WindowText("ID_TREND_FILES");
-    question.defaultSuffix = "csv";
     const std::string station = AppState::Get().Selected().node;
-    question.proposed = FileChooser::ProposedName(
-        station.empty() ? QStringLiteral("Trend") : QString::fromStdString(station), "csv");
-    const QString path = FileChooser::Ask(this, question);
+    const QString path = FileChooser::AskSave(
+        this, WindowText("ID_TREND_SAVE"), WindowText("ID_TREND_FILES"), "csv",
+        station.empty() ? QStringLiteral("Trend") : QString::fromStdString(station));
     if (path.isEmpty()) return;
     if (Status saved = Save(path); !saved) {
         ShowError(WindowText("ID_TREND_SAVE_FAILED")
@@ -350,8 +344,7 @@ void TrendChart::SaveAs() {
                       .toStdString());
         return;
     }
-    ShowStatusNote(this,
-                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
+    ShowFileWritten(this, path);
 }
 
 }  // namespace velmora

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include "widgets/WindowTexts.h"
+
 namespace velmora {
 
 namespace {
@@ -61,6 +63,17 @@ QString FileChooser::Ask(QWidget* parent, const FileQuestion& asked) {
     return path;
 }
 
+QString FileChooser::AskSave(QWidget* parent, const QString& title, const QString& filter,
+                             const QString& suffix, const QString& stem) {
+    FileQuestion question;
+    question.kind = FileQuestion::Kind::Save;
+    question.title = title;
+    question.filter = filter;
+    question.defaultSuffix = suffix;
+    question.proposed = ProposedName(stem, suffix);
+    return Ask(parent, question);
+}
+
 QString FileChooser::ProposedName(const QString& stem, const QString& suffix) {
     return stem + "_" + QDate::currentDate().toString(Qt::ISODate) + "." + suffix;
 }
@@ -86,6 +99,11 @@ void ShowStatusNote(QWidget* near, const QString& text) {
         main = qobject_cast<QMainWindow*>(w);
     }
     if (main) main->statusBar()->showMessage(text, kStatusNoteMs);
+}
+
+void ShowFileWritten(QWidget* near, const QString& path) {
+    ShowStatusNote(near,
+                   WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
 }
 
 }  // namespace velmora

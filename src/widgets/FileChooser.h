@@ -38,6 +38,10 @@ class FileChooser {
     // becomes the folder used last.
     static QString Ask(QWidget* parent, const FileQuestion& question);
 
+    // Asks where to save a file of `suffix` ("csv"), proposing ProposedName(stem, suffix).
+    static QString AskSave(QWidget* parent, const QString& title, const QString& filter,
+                           const QString& suffix, const QString& stem);
+
     // "<stem>_<today as YYYY-MM-DD>.<suffix>", the name a save proposes for a station (or
     // another subject) and a kind of file.
     static QString ProposedName(const QString& stem, const QString& suffix);
@@ -54,5 +58,7 @@ class FileChooser {
 // Tells the operator in the main window's status bar what a command has written, e.g. the file
 // saved; `near` is any window of the program.
 void ShowStatusNote(QWidget* near, const QString& text);
+// The status-bar note that names the file a command has written.
+void ShowFileWritten(QWidget* near, const QString& path);
 
 }  // namespace velmora

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -257,16 +256,10 @@ bool LineTrafficWindow::SaveTo(const QString& path) {
 }
 
 void LineTrafficWindow::OnSave() {
-    FileQuestion question;
-    question.kind = FileQuestion::Kind::Save;
-    question.title = WindowText("ID_TRAFFIC_SAVE");
-    question.filter = WindowText("ID_TRAFFIC_SAVE_FILTER");
-    question.defaultSuffix = "txt";
-    question.proposed = FileChooser::ProposedName("LineTraffic", "txt");
-    const QString path = FileChooser::Ask(this, question);
-    if (!path.isEmpty() && SaveTo(path))
-        ShowStatusNote(this,
-                       WindowText("ID_FILE_WRITTEN").replace("%s", QDir::toNativeSeparators(path)));
+    const QString path =
+        FileChooser::AskSave(this, WindowText("ID_TRAFFIC_SAVE"),
+                             WindowText("ID_TRAFFIC_SAVE_FILTER"), "txt", "LineTraffic");
+    if (!path.isEmpty() && SaveTo(path)) ShowFileWritten(this, path);
 }
 
 }  // namespace velmora
