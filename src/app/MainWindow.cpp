@@ -398,13 +398,14 @@ QString MainWindow::CommandPrompt(int command, const QString& prompt) const {
     if (IsCommandEnabled(command)) return prompt;
     const bool stationSelected = !stationTree_->rootSelected();
     const bool listEmpty = stationTree_->stationItems().isEmpty();
-    const unsigned missing =
-        MissingNeeds(command, CurrentCommandState(stationSelected, listEmpty));
+    const unsigned missing = MissingNeeds(command, CurrentCommandState(stationSelected, listEmpty));
     QStringList needs;
     for (const auto& [need, key] : kNeedTexts)
         if (missing & need) needs << WindowText(key);
     if (needs.isEmpty()) return prompt;
-    return prompt + " \u2014 " + WindowText("ID_NEED_PREFIX").replace("%s", needs.join("; "));
+    // In place of the command's own prompt, which its menu item and button name already: the
+    // status bar has no room for both beside its panes.
+    return WindowText("ID_NEED_PREFIX").replace("%s", needs.join("; "));
 }
 
 void MainWindow::RefreshCommandStates() {

@@ -56,8 +56,8 @@ class MainWindow : public QMainWindow {
     void ApplyRegistryChanges();
     // Sets every command's enabled state from the enablement (timer 5 and menus call this).
     void RefreshCommandStates();
-    // The status-bar prompt of a command: its own text, and for a greyed one what would enable
-    // it ("... — Not available now: disconnect the line; select a station").
+    // The status-bar prompt of a command: its own text, or for a greyed one what would enable
+    // it ("Not available now: disconnect the line; select a station").
     QString CommandPrompt(int command, const QString& prompt) const;
 
     QAction* action(int command) const;

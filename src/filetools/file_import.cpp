@@ -280,7 +280,10 @@ Checked<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan&
     station.version = plan.file.version;
     station.power = plan.file.power;
     station.address = ImportAddress(choices.address);
-    station.comment = ImportComment(choices.comment);
+    // A comment that is not UTF-8 goes to the registry as it is, which refuses it as it refuses
+    // one entered with station add, rather than being stored cut without a word.
+    station.comment =
+        IsValidUtf8(choices.comment) ? ImportComment(choices.comment) : choices.comment;
     station.source.currentValues = plan.values;
     if (Status added = registry.AddStation(station); !added) return Error{added.error()};
 

@@ -15,19 +15,33 @@
 
 namespace velmora::cli {
 
+namespace {
+
+// A message as the terminal may show it: whatever it quotes (an argument, a file's name or
+// text) with its control characters and stray bytes made visible, so that no escape sequence
+// reaches the terminal and a NUL cannot cut it; its own line breaks stay.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    std::size_t from = 0;
+    for (std::size_t end = text.find('\n');; end = text.find('\n', from)) {
+        shown += Visible(std::string_view(text).substr(from, end - from));
+        if (end == std::string::npos) break;
+        shown += '\n';
+        from = end + 1;
+    }
+    return shown;
+}
+
+}  // namespace
+
 int UsageError(const std::string& problem) {
-    std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
+    std::fprintf(stderr, "velmora-cli: %s\n", Shown(problem).c_str());
     PrintUsage(stderr);
     return kExitUsage;
 }
 
 int Failure(const std::string& text) {
-    // Quoted texts come with their control characters shown; a NUL that slipped through would
-    // still cut the message at it.
-    std::string shown;
-    for (char c : text)
-        shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
-    std::fprintf(stderr, "velmora-cli: %s\n", shown.c_str());
+    std::fprintf(stderr, "velmora-cli: %s\n", Shown(text).c_str());
     return kExitFailed;
 }
 

@@ -126,7 +126,7 @@ TEST_F(MainWindowCommands, TheStationCommandsAndTheLanguageItemAsTheOperatorSees
     // A greyed command's prompt says what would enable it; an enabled one's is its own.
     EXPECT_TRUE(mainWindow_->action(kCmdExport)
                     ->statusTip()
-                    .endsWith(QString::fromUtf8(" \u2014 Not available now: select a station")))
+                    .endsWith(QString::fromUtf8("Not available now: select a station")))
         << mainWindow_->action(kCmdExport)->statusTip().toStdString();
     EXPECT_TRUE(mainWindow_->action(kCmdUpload)
                     ->statusTip()
@@ -293,9 +293,8 @@ TEST_F(MainWindowCommands, MenuItemsShowTheirPromptInPaneZeroEvenWhenDisabled) {
     });
     operation->exec(mainWindow_->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(prompts,
-              (std::vector<std::string>{"Upload parameter from FC to PC \u2014 Not available now: "
-                                        "connect the line; select a station; the selected "
-                                        "station must answer on the line",
+              (std::vector<std::string>{"Not available now: connect the line; select a station; "
+                                        "the selected station must answer on the line",
                                         "Replace the converter firmware from an Intel HEX file",
                                         "Search connected device and upload parameter"}));
     EXPECT_FALSE(mainWindow_->action(kCmdUpload)->isEnabled());
@@ -473,6 +472,13 @@ TEST_F(MainWindowCommands, StatusPageNotesFitTheStatusBar) {
             const QString text = QString::fromStdString(FillPlaces(LoadText(key), places));
             EXPECT_LE(bar->fontMetrics().horizontalAdvance(text), room)
                 << key << ": " << text.toStdString();
+        }
+        // A greyed command says what would enable it: with no station selected and the line
+        // closed, Upload needs three things, the most any command needs at once.
+        for (QAction* action : mainWindow_->findChildren<QAction*>()) {
+            if (action->isEnabled()) continue;
+            EXPECT_LE(bar->fontMetrics().horizontalAdvance(action->statusTip()), room)
+                << action->statusTip().toStdString();
         }
     }
 }
