@@ -8,6 +8,7 @@
 #include "comm/serial_port.h"
 #include "data/value_text.h"
 #include "program/app_state.h"
+#include "program/message_catalogue.h"
 #include "program/prompt.h"
 
 namespace velmora {
@@ -25,6 +26,12 @@ Error Reported(std::string text) {
 Result<std::string> NextAutoStationName(Database& userDb) {
     Result<TableData> nodes = userDb.ReadTable(kNodeTable);
     if (!nodes) return Reported(nodes.error());
+    // A found converter is a new station like any other: beyond the limit, message 39 before
+    // the search, as Add Slave and an import say it.
+    if (nodes->rows.size() >= static_cast<std::size_t>(kMaxStations)) {
+        ShowMessage(kMsgStationLimit);
+        return Error{OkMessageText(kMsgStationLimit)};
+    }
     if (nodes->rows.size() > static_cast<std::size_t>(kMaxAutoStationRows))
         return Reported(kAutoStationLimitText);
     const int nodeAt = nodes->ColumnIndex("Node");
@@ -54,9 +61,7 @@ Result<std::string> CreateConnectedStation(StationRegistry& doc, const std::stri
     station.power = converter.power;
     station.address = std::to_string(converter.foundAddress);
     station.comment = "";
-    // The automatic names have a limit of their own, checked before the search.
-    if (Status s = doc.AddStation(station, ModuleValues::CurrentOnly, kMaxAutoStationRows + 1); !s)
-        return Error{s.error()};
+    if (Status s = doc.AddStation(station, ModuleValues::CurrentOnly); !s) return Error{s.error()};
     return name + "_" + converter.version;
 }
 

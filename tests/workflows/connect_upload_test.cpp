@@ -11,6 +11,7 @@
 #include "comm/com_settings.h"
 #include "data/ini_file.h"
 #include "data/param_value.h"
+#include "program/message_catalogue.h"
 #include "stations/station_registry.h"
 #include "support/line_fixture.h"
 #include "workflows/connect_upload.h"
@@ -76,18 +77,21 @@ TEST_F(ConnectUploadTest, AnUnreadableStationListIsShown) {
     EXPECT_NE(name.error().find(kNodeTable), std::string::npos) << name.error();
 }
 
-TEST_F(ConnectUploadTest, MoreThan99StationsAreRefused) {
+// A found converter is a new station like any other: the 32nd is refused with message 39
+// before the search.
+TEST_F(ConnectUploadTest, AStationBeyondTheLimitIsRefusedBeforeTheSearch) {
     std::vector<std::string> nodes;
-    for (int i = 0; i < 99; ++i)
+    for (int i = 0; i < kMaxStations - 1; ++i)
         nodes.push_back(Format("KVD7700_%.3d", i));
     AddNodes(nodes);
     Result<std::string> last = NextAutoStationName(*user_);
     ASSERT_TRUE(last.ok()) << last.error();
-    EXPECT_EQ(*last, "KVD7700_099");
+    EXPECT_EQ(*last, Format("KVD7700_%.3d", kMaxStations - 1));
 
     AddNodes({"Pump"});
     EXPECT_FALSE(NextAutoStationName(*user_).ok());
-    EXPECT_EQ(prompt_.errors(), std::vector<std::string>{kAutoStationLimitText});
+    EXPECT_EQ(prompt_.messages(), std::vector<int>{kMsgStationLimit});
+    EXPECT_TRUE(prompt_.errors().empty());
 }
 
 TEST_F(ConnectUploadTest, AFoundConverterBecomesAStationHoldingItsParameters) {
