@@ -191,7 +191,13 @@ int SerialPort::Read(std::uint8_t* buffer, int maxCount) {
 bool SerialPort::Configure(int baudRate, int format) {
     auto lock = LockLine();
     LineState& line = CurrentLine();
-    if (!line.backend || !line.backend->Configure(baudRate, format)) return false;
+    if (!line.backend) return false;
+    errno = 0;
+    if (!line.backend->Configure(baudRate, format)) {
+        // A device that went away refuses its settings too.
+        if (errno == EIO || errno == ENODEV || errno == ENXIO) CloseFailedLine(line, errno);
+        return false;
+    }
     // What was on its way at the old settings is noise now, but what the stations owe at the
     // new ones is not known.
     if (baudRate != line.baudRate || format != line.format) line.sync.Reset();

@@ -56,7 +56,7 @@ class SerialPort {
 
     // Changes baud rate and format of the open line without closing it (the device search
     // tries thousands of settings on one port). False when no line is open or the driver
-    // refuses them.
+    // refuses them; a device that has gone is closed as a failed line.
     static bool Configure(int baudRate, int format);
     // Drops whatever has been received and not read.
     static void DiscardInput();

@@ -114,12 +114,15 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
 }
 
 std::string TakeFailedLineNotice() {
+    if (SerialPort::IsOpen() || SerialPort::LineFailureReason().empty()) return {};
     std::string notice = SerialPort::TakeLineFailureNotice();
-    if (notice.empty()) return {};
+    // Told already (a transmission error's box said why), and the station gone with the line.
+    if (notice.empty() && !StationOnline && !ConverterRunning) return {};
     // Dropping the line forgets that the motor ran.
     const bool ran = MotorRunsUnderLineControl();
     DropConnection();
     StationConfirmed = false;
+    if (notice.empty()) return ran && ClaimMotorWarning() ? MotorMayStillRunText() : std::string();
     return WithMotorWarning(notice, ran);
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "base/text.h"
 #include "comm/com_settings.h"
 #include "comm/connection.h"
 #include "comm/modbus.h"
@@ -32,7 +33,8 @@ class SearchLine {
         Close();
         port_ = port;
         std::string device = PortDevice(port);
-        openFailed_ = device.empty() || !SerialPort().OpenDevice(device, baudRate, format);
+        openFailed_ = device.empty() ||
+                      !SerialPort().OpenDevice(device, baudRate, format, Format("COM%d", port));
         if (openFailed_) return false;
         PortOpen = 1;
         baudRate_ = baudRate;
@@ -78,7 +80,8 @@ class Search {
     bool Attempt(int port, int address, int baudRate, int format) {
         bool answered = false;
         bool made = false;
-        if (line_.Open(port, baudRate, format)) {
+        const bool opened = line_.Open(port, baudRate, format);
+        if (opened) {
             auto lock = LockLine();
             if (line_.Configure(baudRate, format)) {
                 SerialPort::DiscardInput();
@@ -90,9 +93,9 @@ class Search {
         if (made) {
             ++outcome_.attempts;
             if (callbacks_.attempt) callbacks_.attempt({port, baudRate, format, address});
-            // The exchange closed a line whose device went away.
-            if (!SerialPort::IsOpen()) lineFailure_ = SerialPort::LineFailureReason();
         }
+        // The exchange, or the new settings, closed a line whose device went away.
+        if (opened && !SerialPort::IsOpen()) lineFailure_ = SerialPort::LineFailureReason();
         stopped_ = stop_.load() || !lineFailure_.empty();
         if (answered) {
             outcome_.port = port;

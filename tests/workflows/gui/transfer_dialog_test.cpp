@@ -136,7 +136,7 @@ TEST_F(TransferDialogTest, APulledLineEndsInOneReportAndClosesTheLine) {
     EXPECT_EQ(Run(dialog), QDialog::Rejected);
     EXPECT_EQ(dialog.results().end, TransferEnd::LineFailed);
     ASSERT_EQ(texts_.size(), 1u);
-    EXPECT_EQ(texts_[0].rfind(removed + "\n", 0), 0u) << texts_[0];
+    EXPECT_EQ(texts_[0].rfind("Velmora KVD7700|" + removed + "\n", 0), 0u) << texts_[0];
     EXPECT_EQ(SerialPort::TakeLineFailureNotice(), "");
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_FALSE(NetworkConnected.load());
