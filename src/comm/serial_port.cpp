@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/serial_port.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "base/text.h"
 #include "comm/line_state.h"
 #include "comm/line_timing.h"
 #include "comm/line_traffic.h"
 #include "comm/port_map.h"
 #include "comm/usb_adapter.h"
+#include "program/language.h"
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
+#include "program/shared_flags.h"
 
 namespace velmora {
 
@@ -22,6 +27,7 @@ std::recursive_mutex& LineMutex() {
 std::mutex g_errorMutex;
 PortOpenError g_lastError;
 std::string g_lineFailure;
+bool g_failureUntold = false;  // g_lineFailure waits to be told to the operator
 std::string g_adapterNote;
 
 void NoteAdapter(std::string note) {
@@ -38,11 +44,42 @@ void RecordOpenError(PortOpenError error) {
     g_lastError = std::move(error);
 }
 
+// Why the line failed, in the operator's language: a tty whose device went away is an adapter
+// pulled out, a TCP line that failed is a device server that dropped the connection.
+std::string FailureText(const LineState& line, int error) {
+    const std::string& device = line.device.empty() ? line.port : line.device;
+    const std::string who =
+        line.port.empty() || line.port == device ? device : line.port + " (" + device + ")";
+    if (device.rfind("tcp://", 0) == 0) return LoadText("ID_LINE_PEER_CLOSED", {who});
+    switch (error) {
+        case 0:
+        case EIO:
+        case ENODEV:
+        case ENXIO:
+        case EPIPE:  // a hang-up, as the line backends report it
+        case EBADF:
+            return LoadText("ID_LINE_ADAPTER_REMOVED", {who});
+        default:
+            return LoadText("ID_LINE_FAILED", {who, std::strerror(error)});
+    }
+}
+
 }  // namespace
 
-void NoteLineFailure(std::string reason) {
+void NoteLineFailure(std::string reason, bool tell) {
     std::lock_guard lock(g_errorMutex);
+    g_failureUntold = tell && !reason.empty();
     g_lineFailure = std::move(reason);
+}
+
+void CloseFailedLine(LineState& line, int error) {
+    NoteLineFailure(FailureText(line, error));
+    line.backend.reset();
+    g_lineOpen = false;
+    // Background polling stops here rather than after its own failures; what else the lost
+    // line means (the station, a motor left running) is for the caller who tells the operator.
+    PortOpen = 0;
+    NetworkConnected = false;
 }
 
 LineState& CurrentLine() {
@@ -79,6 +116,7 @@ bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format,
         LineState& line = CurrentLine();
         line.backend = std::move(opened.line);  // a line open before is closed here
         line.port = name.empty() ? device : name;
+        line.device = device;
         line.baudRate = baudRate;
         line.format = format;
         // The first request waits for a frame silence too: another program may just have
@@ -102,9 +140,13 @@ bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format,
 
 bool SerialPort::Close() {
     auto lock = LockLine();
-    CurrentLine().backend.reset();
+    LineState& line = CurrentLine();
+    // A line that failed was closed then; why it failed stays to be told.
+    if (line.backend) {
+        line.backend.reset();
+        NoteLineFailure({});
+    }
     g_lineOpen = false;
-    NoteLineFailure({});
     NoteAdapter({});
     openFlag_ = 0;
     return true;
@@ -116,6 +158,7 @@ int SerialPort::Write(const std::uint8_t* bytes, int count) {
     if (!line.backend || count <= 0) return 0;
     auto start = std::chrono::steady_clock::now();
     int written = line.backend->Write(bytes, count, kWriteLimitMs);
+    if (written < 0) CloseFailedLine(line, errno);
     if (written <= 0) return 0;
     if (line.backend->HasCharacterTiming())
         line.lastActivity = start + WireTime(written, line.baudRate, line.format);
@@ -127,6 +170,7 @@ int SerialPort::QueuedBytes() {
     LineState& line = CurrentLine();
     if (!line.backend) return 0;
     int n = line.backend->Queued();
+    if (n < 0) CloseFailedLine(line, errno);
     return n > 0 ? n : 0;
 }
 
@@ -135,8 +179,10 @@ int SerialPort::Read(std::uint8_t* buffer, int maxCount) {
     LineState& line = CurrentLine();
     if (!line.backend || maxCount <= 0) return 0;
     int queued = line.backend->Queued();
+    if (queued < 0) CloseFailedLine(line, errno);
     if (queued <= 0) return 0;
     int n = line.backend->Read(buffer, queued < maxCount ? queued : maxCount);
+    if (n < 0) CloseFailedLine(line, errno);
     if (n <= 0) return 0;
     line.lastActivity = std::chrono::steady_clock::now();
     return n;
@@ -145,7 +191,13 @@ int SerialPort::Read(std::uint8_t* buffer, int maxCount) {
 bool SerialPort::Configure(int baudRate, int format) {
     auto lock = LockLine();
     LineState& line = CurrentLine();
-    if (!line.backend || !line.backend->Configure(baudRate, format)) return false;
+    if (!line.backend) return false;
+    errno = 0;
+    if (!line.backend->Configure(baudRate, format)) {
+        // A device that went away refuses its settings too.
+        if (errno == EIO || errno == ENODEV || errno == ENXIO) CloseFailedLine(line, errno);
+        return false;
+    }
     // What was on its way at the old settings is noise now, but what the stations owe at the
     // new ones is not known.
     if (baudRate != line.baudRate || format != line.format) line.sync.Reset();
@@ -171,6 +223,13 @@ PortOpenError SerialPort::LastOpenError() {
 
 std::string SerialPort::LineFailureReason() {
     std::lock_guard lock(g_errorMutex);
+    return g_lineFailure;
+}
+
+std::string SerialPort::TakeLineFailureNotice() {
+    std::lock_guard lock(g_errorMutex);
+    if (!g_failureUntold) return {};
+    g_failureUntold = false;
     return g_lineFailure;
 }
 

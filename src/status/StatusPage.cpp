@@ -346,9 +346,10 @@ void StatusPage::Tick() {
                     ShowError(text);
                 });
     }
-    // Monitoring stopped said it would resume by itself; with the line closed it will not.
+    // Monitoring stopped said it would resume by itself; with the line closed it will not. Nor
+    // will it on a line whose adapter was pulled out.
     if (before != PollState::LineClosed && state_ == PollState::LineClosed &&
-        lastNote_ == WindowText("ID_STATUS_STOPPED"))
+        (lastNote_ == WindowText("ID_STATUS_STOPPED") || !SerialPort::LineFailureReason().empty()))
         Note("ID_STATUS_LINE_CLOSED");
     // The line open again: the note that waited for a new Connection is out of date.
     if (NetworkConnected && SerialPort::IsOpen() &&
