@@ -26,9 +26,11 @@ Error Reported(std::string text) {
 Result<std::string> NextAutoStationName(Database& userDb) {
     Result<TableData> nodes = userDb.ReadTable(kNodeTable);
     if (!nodes) return Reported(nodes.error());
-    // A found converter is a new station like any other: beyond the limit, message 39 before
-    // the search, as Add Slave and an import say it.
-    if (nodes->rows.size() >= static_cast<std::size_t>(kMaxStations)) {
+    // A found converter is a new station like any other: beyond the limit of the line in
+    // force, message 39 before the search, as Add Slave and an import say it.
+    Result<bool> full = StationLimitReached(userDb);
+    if (!full) return Reported(full.error());
+    if (*full) {
         ShowMessage(kMsgStationLimit);
         return Error{OkMessageText(kMsgStationLimit)};
     }

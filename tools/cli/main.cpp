@@ -9,6 +9,7 @@
 #include "comm/serial_port.h"
 #include "commands.h"
 #include "program/build_info.h"
+#include "stations/station_line.h"
 
 namespace velmora::cli {
 namespace {
@@ -117,13 +118,11 @@ std::string ParseLineOptions(const Args& args, LineOptions& options, std::size_t
             if (value.empty()) return "--port wants a port";
             options.port = value;
         } else if (option == "--baud") {
-            speed_t speed{};
-            if (!ParseNumber(value, 1, 4000000, options.baud) ||
-                !BaudRateToSpeed(options.baud, speed))
+            if (!ParseLineBaud(value, options.baud))
                 return "unsupported baud rate '" + std::string(value) + "'";
             options.baudGiven = true;
         } else if (option == "--format") {
-            if (!ParseNumber(value, 0, 3, options.format)) return "--format wants 0, 1, 2 or 3";
+            if (!ParseLineFormat(value, options.format)) return "--format wants 0, 1, 2 or 3";
         } else if (option == "--delay-ms") {
             if (!ParseNumber(value, 0, 60000, options.delayMs))
                 return "--delay-ms wants milliseconds from 0 to 60000";
