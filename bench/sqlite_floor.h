@@ -7,8 +7,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,11 +61,15 @@ class RawStore {
         return rc == SQLITE_DONE ? rows : -1;
     }
 
-    // Every row of a table, each column as text; the rows, or -1 when it failed.
+    // Every row of a table, each column as text (its statement prepared once); the rows, or -1
+    // when it failed.
     long ReadAll(const std::string& table) {
-        Result<std::string> quoted = QuoteIdentifier(table);
-        if (!quoted) return -1;
-        sqlite3_stmt* st = Prepare("SELECT * FROM " + *quoted);
+        sqlite3_stmt*& st = selectAll_[table];
+        if (!st) {
+            Result<std::string> quoted = QuoteIdentifier(table);
+            if (!quoted) return -1;
+            st = Prepare("SELECT * FROM " + *quoted);
+        }
         return st ? Run(st) : -1;
     }
 
@@ -76,7 +80,8 @@ class RawStore {
   private:
     sqlite3* db_ = nullptr;
     bool ok_ = false;
-    std::vector<sqlite3_stmt*> statements_;
+    std::vector<sqlite3_stmt*> statements_;  // finalized at the end
+    std::map<std::string, sqlite3_stmt*> selectAll_;
 };
 
 }  // namespace velmora::bench
