@@ -212,10 +212,11 @@ TEST_F(StatusPollTest, EachCycleAWholePictureInOneFrameOrTwo) {
         std::vector<std::string> sim;
         const char* station;
         bool remembered;
+        int frequency;  // each converter its own values: none may come from the one before
     };
     const Case cases[] = {
-        {{}, "Takes_01V03", false},
-        {{"--max-block", "12"}, "Refuses_01V03", true},
+        {{}, "Takes_01V03", false, 4321},
+        {{"--max-block", "12"}, "Refuses_01V03", true, 1234},
     };
     ForgetBlockRefusals();
     for (const Case& c : cases) {
@@ -227,15 +228,15 @@ TEST_F(StatusPollTest, EachCycleAWholePictureInOneFrameOrTwo) {
         sim_ = StartSim(args);
         ASSERT_TRUE(sim_);
         OpenLine(*sim_, 38400, 0);
-        Control(*sim_, "set 0x0D00 4321");
-        Control(*sim_, "set 0x0D14 12");
+        Control(*sim_, "set 0x0D00 " + std::to_string(c.frequency));
+        Control(*sim_, "set 0x0D14 " + std::to_string(c.frequency % 16));
         for (int n = 0; n < 3; ++n) {
             ASSERT_EQ(poll_->Tick(true, kAddress, 0, c.station).state, PollState::Monitoring);
             std::optional<PollResult> r = poll_->WaitResult(5s);
             ASSERT_TRUE(r.has_value());
             EXPECT_TRUE(r->sampled) << n;
-            EXPECT_EQ(r->image.Monitor(0x0D00), 4321) << n;
-            EXPECT_EQ(r->image.Monitor(0x0D14), 12) << n;
+            EXPECT_EQ(r->image.Monitor(0x0D00), c.frequency) << n;
+            EXPECT_EQ(r->image.Monitor(0x0D14), c.frequency % 16) << n;
         }
         EXPECT_EQ(StationRefusesBlockReads(c.station), c.remembered);
     }
