@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter file tools on 300-parameter tables, on a temporary copy of the shipped
 // databases: compare two files, export a station to .kvp and import it as a new station, and
-// export it as a spreadsheet. The operator waits on each, so the goals are a compare under
-// 20 ms, a .kvp export and an import under 100 ms each, and a spreadsheet under 300 ms.
-// Last lines: "ratio <operation> <median / goal>".
+// export it as a spreadsheet. Each is set against its floor, the rows it reads or writes moved
+// straight through SQLite (sqlite_floor.h): both tables read for the compare, the station's
+// table read for the exports, the same rows written into a new table for the import.
+// Lines: "<operation> ratio ..." for compare, kvp_export, kvp_import and xlsx_export.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -15,12 +16,15 @@
 #include <vector>
 
 #include "base/text.h"
+#include "data/identifier.h"
 #include "data/parameter_table.h"
 #include "data/store.h"
 #include "filetools/file_compare.h"
 #include "filetools/file_export.h"
 #include "filetools/file_import.h"
 #include "program/app_state.h"
+#include "ratio_line.h"
+#include "sqlite_floor.h"
 #include "stations/station_registry.h"
 
 namespace fs = std::filesystem;
@@ -153,22 +157,54 @@ int main() {
         });
         if (!exportXlsx) return Fail(exportXlsx.error());
 
-        auto line = [](const char* what, const Timing& t, double goal) {
-            std::printf("%s: median %.3f ms, min %.3f ms, max %.3f ms (goal %.0f ms)\n", what,
-                        t.median, t.min, t.max, goal);
+        // The floors, on a connection of their own.
+        bench::RawStore raw(paths.userDb);
+        if (!raw.ok()) return Fail("the raw connection did not open");
+        Result<std::string> first = QuoteIdentifier(kFirst);
+        if (!first) return Fail(first.error());
+        auto read = [&](const char* table) -> Status {
+            if (raw.ReadAll(table) != static_cast<long>(kRows))
+                return Error{std::string("the floor did not read ") + table};
+            return Status::Ok();
         };
+        Result<Timing> compareFloor = Time(50, [&](int) -> Status {
+            if (Status s = read(kFirst); !s) return s;
+            return read(kSecond);
+        });
+        if (!compareFloor) return Fail(compareFloor.error());
+        Result<Timing> readFloor = Time(20, [&](int) { return read(kFirst); });
+        if (!readFloor) return Fail(readFloor.error());
+        Result<Timing> writeFloor = Time(10, [&](int i) -> Status {
+            Result<std::string> copy = QuoteIdentifier(Format("Floor%d_%s", i, kVersion));
+            if (!copy) return Error{copy.error()};
+            if (!raw.Execute("BEGIN") ||
+                !raw.Execute("CREATE TABLE " + *copy + " AS SELECT * FROM " + *first +
+                             " WHERE 0") ||
+                !raw.Execute("INSERT INTO " + *copy + " SELECT * FROM " + *first) ||
+                !raw.Execute("COMMIT"))
+                return Error{"the floor did not write the rows"};
+            return Status::Ok();
+        });
+        if (!writeFloor) return Fail(writeFloor.error());
+
         std::printf(
             "%zu parameters a table; %zu differences; %zu codes of the file skipped by "
             "the import (the version has %s's codes only)\n",
             kRows, differences, skipped, kVersion);
-        line("compare two files", *compare, 20);
-        line(".kvp export", *exportKvp, 100);
-        line(".kvp import", *import, 100);
-        line(".xlsx export", *exportXlsx, 300);
-        std::printf("ratio compare %.3f\n", compare->median / 20.0);
-        std::printf("ratio kvp_export %.3f\n", exportKvp->median / 100.0);
-        std::printf("ratio kvp_import %.3f\n", import->median / 100.0);
-        std::printf("ratio xlsx_export %.3f\n", exportXlsx->median / 300.0);
+        struct Line {
+            const char* measure;
+            const Timing& timing;
+            const Timing& floor;
+        };
+        const Line lines[] = {{"compare", *compare, *compareFloor},
+                              {"kvp_export", *exportKvp, *readFloor},
+                              {"kvp_import", *import, *writeFloor},
+                              {"xlsx_export", *exportXlsx, *readFloor}};
+        for (const Line& l : lines)
+            std::printf("%s: median %.3f ms, min %.3f ms, max %.3f ms; floor median %.3f ms\n",
+                        l.measure, l.timing.median, l.timing.min, l.timing.max, l.floor.median);
+        for (const Line& l : lines)
+            bench::PrintRatio(l.measure, l.timing.median / 1000, l.floor.median / 1000);
     }
     fs::remove_all(dir, ec);
     return 0;

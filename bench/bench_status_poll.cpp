@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The status page's poll against the simulator at 38400 bit/s 8N1 with a 2 ms turnaround: the
-// time of one full refresh (both monitoring blocks, the status word and the control source, with
-// the terminal functions every fifth cycle as the page reads them), measured over the exchanges
-// alone (cycles back to back, without the page's 100 ms timer), against the physical limit of
-// the same exchanges. Last line: "ratio <measured / limit>".
+// The status page's poll against the simulator at 38400 bit/s 8N1 with a 2 ms turnaround: 200
+// cycles back to back (without the page's 100 ms timer), each a full refresh (the monitoring
+// registers in one frame, the control source and the status word, with the terminal functions
+// every fifth cycle as the page reads them), against the physical limit of the exchanges the
+// run made, counted from the line's traffic record.
+// Line: "status_poll ratio ...".
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -18,8 +19,7 @@
 int main() {
     using namespace velmora;
     using namespace std::chrono_literals;
-    constexpr int kRefreshes = 100;
-    constexpr int kCyclesPerRefresh = 2;  // the two monitoring blocks take turns
+    constexpr int kCycles = 200;
     constexpr int kBaud = 38400;
     constexpr int kFormat = 0;
     constexpr int kTurnaroundMs = 2;
@@ -41,41 +41,29 @@ int main() {
     StationOnline = true;  // as after the station online check
     StationConfirmed = true;
 
-    double limit = 0;
-    int exchanges = 0;
-    int expected = 0;
-    int cycles = 0;
+    int samples = 0;
     double measured = 0;
+    bench::StartCounting();
     {
         StatusPoll poll;
-        // One cycle of the page: the first reads the terminal functions too, every fifth again.
-        auto cycle = [&] {
-            const int terminals = cycles % 5 == 0 ? 1 : 0;
-            ++cycles;
-            expected += 3 + terminals;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCycles; ++i) {
             poll.Tick(true, kAddress);
             std::optional<PollResult> r = poll.WaitResult(5s);
-            if (!r) return;
-            for (const ExchangeSize& e : r->exchanges) {
-                limit += bench::ExchangeLimitSeconds(e.requestBytes, e.answerBytes, kBaud, kFormat,
-                                                     kTurnaroundMs / 1000.0);
-                ++exchanges;
-            }
-        };
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRefreshes * kCyclesPerRefresh; ++i)
-            cycle();
+            if (r && r->sampled) ++samples;
+        }
         measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     port.Close();
+    const std::optional<std::vector<bench::LineExchange>> exchanges = bench::CountedExchanges();
+    if (!exchanges) return 1;
+    const double limit =
+        bench::LimitSeconds(*exchanges, {kBaud, kFormat, std::chrono::milliseconds(kTurnaroundMs)});
 
-    const int failed = expected - exchanges;
-    std::printf("full refreshes %d (%d cycles, %d exchanges, failed %d)\n", kRefreshes, cycles,
-                exchanges, failed);
-    std::printf("measured %.3f s (%.2f ms a full refresh)\n", measured,
-                measured * 1000 / kRefreshes);
-    std::printf("physical limit %.3f s (%.2f ms a full refresh)\n", limit,
-                limit * 1000 / kRefreshes);
-    std::printf("ratio %.3f\n", measured / limit);
-    return failed == 0 ? 0 : 1;
+    std::printf("cycles %d, complete samples %d, exchanges on the wire %zu\n", kCycles, samples,
+                exchanges->size());
+    std::printf("%.2f ms a cycle (limit %.2f ms)\n", measured * 1000 / kCycles,
+                limit * 1000 / kCycles);
+    bench::PrintRatio("status_poll", measured, limit);
+    return samples == kCycles ? 0 : 1;
 }

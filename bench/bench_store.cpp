@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The store as the parameter page uses it: load every row of a 300-row station table, then 300
-// SetCurrentValue calls, on a temporary copy of the shipped databases. The window waits on
-// both, so the goals are a load under 20 ms and a SetCurrentValue under 1 ms.
-// Last lines: "ratio load <median / 20 ms>" and "ratio set <per call / 1 ms>".
+// The store as the program uses it, on a temporary copy of the shipped databases: opening the
+// two stores (what deriving their keys costs at every program start), then, as the parameter
+// page does on a 300-row station table, loading every row, 300 SetCurrentValue and 300
+// GetCurrentValue calls. Each of the three is set against its floor, the same rows read or
+// written straight through SQLite (sqlite_floor.h).
+// Lines: "load ratio ...", "set ratio ..." and "get ratio ...".
 #include <stdlib.h>
 
 #include <algorithm>
@@ -14,8 +16,11 @@
 
 #include "base/text.h"
 #include "data/factory_text.h"
+#include "data/identifier.h"
 #include "data/parameter_table.h"
 #include "data/store.h"
+#include "ratio_line.h"
+#include "sqlite_floor.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -82,10 +87,12 @@ int main() {
         Result<Database> defaultDb =
             Database::Open((dir / "Default Database.db").string(), DatabaseKind::Default);
         if (!defaultDb) return Fail(defaultDb.error());
-        const double openMs = MsSince(start);
+        const double openDefaultMs = MsSince(start);
+        start = std::chrono::steady_clock::now();
         Result<Database> userDb =
             Database::Open((dir / "User Database.db").string(), DatabaseKind::User);
         if (!userDb) return Fail(userDb.error());
+        const double openUserMs = MsSince(start);
 
         Result<std::vector<ParameterRecord>> rows = StationRows(*defaultDb);
         if (!rows) return Fail(rows.error());
@@ -130,16 +137,61 @@ int main() {
         }
         const double getMs = MsSince(start);
 
-        const double perSet = setMs / static_cast<double>(rows->size());
-        std::printf("open with key derivation %.2f ms\n", openMs);
-        std::printf("load %zu rows: median %.3f ms, min %.3f ms, max %.3f ms (%d loads)\n", loaded,
-                    loadMedian, loads.front(), loads.back(), kLoads);
-        std::printf("SetCurrentValue x%zu: %.2f ms (%.4f ms a call), %d rows changed\n",
-                    rows->size(), setMs, perSet, changed);
-        std::printf("GetCurrentValue x%zu: %.2f ms (%.4f ms a call), %d found\n", rows->size(),
-                    getMs, getMs / static_cast<double>(rows->size()), found);
-        std::printf("ratio load %.3f\n", loadMedian / 20.0);
-        std::printf("ratio set %.3f\n", perSet / 1.0);
+        // The floor: the same work straight through SQLite, on a connection of its own.
+        bench::RawStore raw((dir / "User Database.db").string());
+        if (!raw.ok()) return Fail("the raw connection did not open");
+        Result<std::string> quoted = QuoteIdentifier(kTable);
+        if (!quoted) return Fail(quoted.error());
+        sqlite3_stmt* selectAll = raw.Prepare("SELECT * FROM " + *quoted);
+        sqlite3_stmt* update =
+            raw.Prepare("UPDATE " + *quoted + " SET Current_Value = ?1 WHERE Code = ?2");
+        sqlite3_stmt* select =
+            raw.Prepare("SELECT Current_Value FROM " + *quoted + " WHERE Code = ?1");
+        if (!selectAll || !update || !select) return Fail("the floor's statements did not prepare");
+        std::vector<double> floorLoads;
+        for (int i = 0; i < kLoads; ++i) {
+            start = std::chrono::steady_clock::now();
+            const long n = bench::RawStore::Run(selectAll);
+            floorLoads.push_back(MsSince(start));
+            if (n != static_cast<long>(kRows)) return Fail("the floor's load read another table");
+        }
+        std::sort(floorLoads.begin(), floorLoads.end());
+        const double floorLoadMedian = floorLoads[floorLoads.size() / 2];
+        start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const std::string value = Format("%zu.%02zu", i, (i + 1) % 100);
+            sqlite3_bind_text(update, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(update, 2, (*rows)[i].code.c_str(), -1, SQLITE_TRANSIENT);
+            if (bench::RawStore::Run(update) < 0) return Fail("the floor's update failed");
+        }
+        const double floorSetMs = MsSince(start);
+        start = std::chrono::steady_clock::now();
+        for (const ParameterRecord& r : *rows) {
+            sqlite3_bind_text(select, 1, r.code.c_str(), -1, SQLITE_TRANSIENT);
+            if (bench::RawStore::Run(select) != 1) return Fail("the floor's read failed");
+        }
+        const double floorGetMs = MsSince(start);
+
+        const double n = static_cast<double>(rows->size());
+        std::printf(
+            "key derivation at every program start: Default Database %.2f ms, User "
+            "Database %.2f ms, both %.2f ms (opening included)\n",
+            openDefaultMs, openUserMs, openDefaultMs + openUserMs);
+        std::printf(
+            "load %zu rows: median %.3f ms, min %.3f ms, max %.3f ms (%d loads); "
+            "floor median %.3f ms\n",
+            loaded, loadMedian, loads.front(), loads.back(), kLoads, floorLoadMedian);
+        std::printf(
+            "SetCurrentValue x%zu: %.2f ms (%.4f ms a call), %d rows changed; floor "
+            "%.4f ms a call\n",
+            rows->size(), setMs, setMs / n, changed, floorSetMs / n);
+        std::printf(
+            "GetCurrentValue x%zu: %.2f ms (%.4f ms a call), %d found; floor %.4f ms a "
+            "call\n",
+            rows->size(), getMs, getMs / n, found, floorGetMs / n);
+        bench::PrintRatio("load", loadMedian / 1000, floorLoadMedian / 1000);
+        bench::PrintRatio("set", setMs / 1000, floorSetMs / 1000);
+        bench::PrintRatio("get", getMs / 1000, floorGetMs / 1000);
         if (loaded != kRows || changed != static_cast<int>(kRows)) status = 1;
     }
     fs::remove_all(dir, ec);

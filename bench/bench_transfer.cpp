@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter transfer of a 300-parameter station against the simulator at 38400 bit/s 8N1 with
-// a 5 ms turnaround: an upload with single reads and a download (its read-back included), each
-// against the physical limit of the line for their single-register exchanges (request, answer,
-// the turnaround and the frame silence; a download pauses 10 ms after each write, within which
-// the silence passes), then an upload with block reads against the limit of the same upload
-// with single reads. The storing pass of the upload is timed apart. The line records its
-// traffic as it always does; with --no-recording it does not, to see what recording costs.
-// One line "ratio <measured / limit>" for each direction, then "block upload ratio <...>".
+// a 5 ms turnaround: an upload with single reads, a download with its read-back, and an upload
+// with block reads, each against the physical limit of the exchanges it made, counted from the
+// line's traffic record (request, answer, the turnaround and the frame silence; a download
+// pauses 10 ms after each write, within which the silence passes). The block upload also says
+// how many times faster it is than the limit of the upload with single reads. The storing pass
+// of an upload is timed apart. With --no-recording the line keeps no record, to see what
+// recording costs: each direction then runs once recorded, to count its exchanges, and once
+// more unrecorded, which is the one measured.
+// Lines: "upload ratio ...", "download ratio ...", "block_upload ratio ..." and
+// "block_upload speed-up <single-read upload limit / block upload measured>".
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "comm/line_traffic.h"
 #include "comm/modbus.h"
@@ -50,54 +57,80 @@ bool MakeStation(Database& user, Database& factory) {
     return t->Commit().ok();
 }
 
-// Runs one direction and prints its lines; false when an exchange failed.
-bool Direction(Database& user, Database& factory, bool upload, bool blockReads) {
+struct Direction {
+    bool upload = true;
+    bool blockReads = false;
+    const char* name = "";
+};
+
+struct Figures {
+    double measured = 0;
+    double limit = 0;
+};
+
+// Runs one direction and prints its lines; nothing when an exchange failed.
+std::optional<Figures> Run(Database& user, Database& factory, const Direction& d, bool recording) {
     TransferSettings s;
-    s.upload = upload;
+    s.upload = d.upload;
     s.table = kTable;
     s.address = 1;
-    s.options.blockReads = blockReads;
+    s.options.blockReads = d.blockReads;
     Result<std::vector<TransferEntry>> list = BuildTransferList(user, factory, s);
     if (!list) {
         std::fprintf(stderr, "%s\n", list.error().c_str());
-        return false;
+        return std::nullopt;
     }
-    auto start = Clock::now();
-    TransferResults results = RunTransfer(*list, s);
-    const double measured = Seconds(start);
+    auto run = [&](bool record) {
+        SetRecording(record);
+        bench::StartCounting();
+        auto start = Clock::now();
+        TransferResults results = RunTransfer(*list, s);
+        return std::make_pair(results, Seconds(start));
+    };
+    // A write is followed by the download's pause.
+    auto pause = [](const ExchangeRecord& r) {
+        return r.function() == kFunctionWrite
+                   ? std::chrono::duration_cast<std::chrono::microseconds>(kPauseAfterWrite)
+                   : std::chrono::microseconds(0);
+    };
+    auto [results, measured] = run(true);
+    const std::optional<std::vector<bench::LineExchange>> exchanges =
+        bench::CountedExchanges(pause);
+    if (!exchanges) return std::nullopt;
+    if (!recording) {
+        if (!TransferSucceeded(*list, results)) return std::nullopt;
+        std::tie(results, measured) = run(false);
+        SetRecording(true);
+    }
+    const double limit =
+        bench::LimitSeconds(*exchanges, {kBaud, kFormat, std::chrono::milliseconds(kTurnaroundMs)});
 
-    // After a write the line is quiet for the pause anyway, which covers the frame silence.
-    const double pause = upload ? 0.0 : std::chrono::duration<double>(kPauseAfterWrite).count();
-    const double perExchange = bench::ExchangeLimitSeconds(8, upload ? 7 : 8, kBaud, kFormat,
-                                                           kTurnaroundMs / 1000.0, pause);
-    const double limit = perExchange * static_cast<double>(list->size());
-
-    const bool blocks = upload && blockReads;
-    const char* name = blocks ? "block upload" : upload ? "upload" : "download";
-    std::printf("%s: %zu parameters, failed %zu, %zu block and %zu single reads\n", name,
-                list->size(), results.failed, results.blockReads, results.singleReads);
-    std::printf("%s: measured %.3f s (%.3f ms a parameter)\n", name, measured,
-                measured * 1000 / static_cast<double>(list->size()));
-    std::printf("%s: physical limit %.3f s (%.3f ms a parameter)\n", name, limit,
-                perExchange * 1000);
-    if (upload) {
+    std::printf(
+        "%s: %zu parameters, failed %zu, %zu block and %zu single reads, %zu exchanges "
+        "on the wire\n",
+        d.name, list->size(), results.failed, results.blockReads, results.singleReads,
+        exchanges->size());
+    std::printf("%s: %.3f ms a parameter (limit %.3f ms)\n", d.name,
+                measured * 1000 / static_cast<double>(list->size()),
+                limit * 1000 / static_cast<double>(list->size()));
+    if (d.upload) {
         auto storing = Clock::now();
         Status stored = StoreUploadedValues(user, factory, s, *list, results);
         if (!stored) {
             std::fprintf(stderr, "%s\n", stored.error().c_str());
-            return false;
+            return std::nullopt;
         }
-        std::printf("%s: storing pass %.3f s\n", name, Seconds(storing));
+        std::printf("%s: storing pass %.3f s\n", d.name, Seconds(storing));
     }
-    std::printf("%sratio %.3f\n", blocks ? "block upload " : "", measured / limit);
-    return TransferSucceeded(*list, results);
+    bench::PrintRatio(d.name, measured, limit);
+    if (!TransferSucceeded(*list, results)) return std::nullopt;
+    return Figures{measured, limit};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool recording = !(argc > 1 && std::string(argv[1]) == "--no-recording");
-    SetRecording(recording);
     std::printf("recording %s\n", recording ? "on" : "off");
     std::string pattern =
         (std::filesystem::temp_directory_path() / "bench-transfer-XXXXXX").string();
@@ -128,9 +161,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         ResponseDelayMs = 100;  // as once connected; a complete answer ends the wait
-        ok = Direction(*user, *factory, true, false);
-        ok = Direction(*user, *factory, false, true) && ok;
-        ok = Direction(*user, *factory, true, true) && ok;
+        const std::optional<Figures> single =
+            Run(*user, *factory, {true, false, "upload"}, recording);
+        const std::optional<Figures> download =
+            Run(*user, *factory, {false, true, "download"}, recording);
+        const std::optional<Figures> blocks =
+            Run(*user, *factory, {true, true, "block_upload"}, recording);
+        if (single && blocks) bench::PrintSpeedUp("block_upload", single->limit / blocks->measured);
+        ok = single && download && blocks;
         SerialPort().Close();
     }
     std::filesystem::remove_all(dir);

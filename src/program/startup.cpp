@@ -73,6 +73,10 @@ static Result<std::string> ProgramDirectoryPath(const std::string& executableDir
     return UserDataDirectory();
 }
 
+Result<std::string> LocateProgramDirectory(const std::string& executableDir) {
+    return ProgramDirectoryPath(executableDir, ShippedDataDirectory(executableDir));
+}
+
 Result<ProgramDirectory> ChooseProgramDirectory(const std::string& executableDir) {
     const std::string shipped = ShippedDataDirectory(executableDir);
     Result<std::string> dir = ProgramDirectoryPath(executableDir, shipped);

@@ -33,6 +33,11 @@ struct ProgramDirectory {
 // - otherwise the executable's own directory when it is writable, else <dataHome>/velmora.
 Result<ProgramDirectory> ChooseProgramDirectory(const std::string& executableDir);
 
+// The program directory ChooseProgramDirectory would choose, left as it is: nothing shipped is
+// copied and no User Database is made (for a command that reads only ports.ini and setting.ini
+// and opens no store). Ends with '/'.
+Result<std::string> LocateProgramDirectory(const std::string& executableDir);
+
 // Step 3 of start-up: when setting.ini is missing, writes the built-in default with the
 // desktop's language (DesktopLanguage) as its Language; an existing file is left as it is.
 // Returns true when it wrote the file.

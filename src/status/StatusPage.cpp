@@ -329,8 +329,9 @@ void StatusPage::Tick() {
     if (std::optional<PollResult> result = poll_.TakeResult()) Apply(*result);
     const PollState before = state_;
     // While a Stop waits to be confirmed the page polls even when another page is shown.
-    const TickResult tick = poll_.Tick((isVisible() || stopping_) && selected,
-                                       selected ? station.address : 0, selection_);
+    const TickResult tick =
+        poll_.Tick((isVisible() || stopping_) && selected, selected ? station.address : 0,
+                   selection_, selected ? station.table : std::string());
     state_ = tick.state;
     if (tick.commandDropped) {
         Note("ID_STATUS_DROPPED");

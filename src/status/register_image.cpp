@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "status/register_image.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "data/param_value.h"
 #include "status/converter_words.h"
@@ -19,13 +21,15 @@ std::optional<std::uint16_t> RegisterImage::Monitor(int reg) const {
     return monitor[static_cast<std::size_t>(k)];
 }
 
-void RegisterImage::PutBlock(int firstRegister, const ModbusAnswer& answer) {
-    const bool second = firstRegister == kRegMonitorSecond;
-    const int count = second ? kMonitorSecondCount : kMonitorFirstCount;
-    for (int k = 0; k < count; ++k)
-        monitor[static_cast<std::size_t>(firstRegister - kRegMonitorFirst + k)] =
-            static_cast<std::uint16_t>(answer.Register(k));
-    (second ? secondBlockRead : firstBlockRead) = true;
+void RegisterImage::PutRegisters(int firstRegister, int count, const ModbusAnswer& answer) {
+    const int from = std::max(firstRegister, kRegMonitorFirst);
+    const int to = std::min(firstRegister + count, kRegMonitorFirst + kMonitorRegisterCount);
+    for (int reg = from; reg < to; ++reg)
+        monitor[static_cast<std::size_t>(reg - kRegMonitorFirst)] =
+            static_cast<std::uint16_t>(answer.Register(reg - firstRegister));
+    if (from <= kRegMonitorFirst && to >= kRegMonitorSecond) firstBlockRead = true;
+    if (from <= kRegMonitorSecond && to >= kRegMonitorSecond + kMonitorSecondCount)
+        secondBlockRead = true;
 }
 
 ConverterState StateOf(std::uint16_t status) {

@@ -34,9 +34,10 @@ struct RegisterImage {
     // Status and both blocks read: a complete sample of the converter.
     bool Complete() const { return statusRead && firstBlockRead && secondBlockRead; }
 
-    // The registers of a good answer to the read of monitoring block 1 (0x0D00, 12 registers)
-    // or 2 (0x0D0C, 9 registers); marks the block read.
-    void PutBlock(int firstRegister, const ModbusAnswer& answer);
+    // The registers of a good answer to a read of `count` monitoring registers from
+    // `firstRegister`: the whole frame (0x0D00, 21 registers), block 1 (0x0D00, 12) or block 2
+    // (0x0D0C, 9). Marks read each block the read covers whole.
+    void PutRegisters(int firstRegister, int count, const ModbusAnswer& answer);
 };
 
 // ---- the status word --------------------------------------------------------------------------

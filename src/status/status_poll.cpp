@@ -34,9 +34,10 @@ void StatusPoll::StartCycle(CycleKind kind) {
     wake_.notify_all();
 }
 
-TickResult StatusPoll::Tick(bool shown, int address, int selection) {
+TickResult StatusPoll::Tick(bool shown, int address, int selection, const std::string& station) {
     std::lock_guard lock(mutex_);
     TickResult tick;
+    station_ = station;
     if (address != address_ || selection != selection_) {
         ++generation_;
         address_ = address;
@@ -191,7 +192,6 @@ void StatusPoll::WorkerLoop() {
 void StatusPoll::ForgetReadings() {
     image_ = RegisterImage{};
     failures_ = 0;
-    secondBlockNext_ = false;
     terminalCountdown_ = 0;
     confirmed_ = false;
 }
@@ -199,6 +199,7 @@ void StatusPoll::ForgetReadings() {
 void StatusPoll::RunCycle(CycleKind kind) {
     int address = 0;
     int selection = 0;
+    std::string station;
     std::optional<QueuedWrite> release;
     std::optional<QueuedWrite> setPoint;
     std::optional<QueuedWrite> command;
@@ -207,6 +208,7 @@ void StatusPoll::RunCycle(CycleKind kind) {
         std::lock_guard lock(mutex_);
         address = address_;
         selection = selection_;
+        station = station_;
         if (cycleGeneration_ != generation_) {
             cycleGeneration_ = generation_;
             paused_ = false;
@@ -231,12 +233,6 @@ void StatusPoll::RunCycle(CycleKind kind) {
     // Nothing starts on the line once it is closed, taken by a foreground exchange, or the
     // engine is going.
     auto lineFree = [this] { return NetworkConnected.load() && !quit_; };
-    auto exchange = [&](const ModbusRequest& request) {
-        ModbusAnswer answer = Exchange(request);
-        if (answer.ok(request))
-            result.exchanges.push_back({static_cast<int>(request.bytes.size()), answer.count});
-        return answer;
-    };
     // Changes StationOnline only for the station this cycle polls.
     auto current = [&] {
         std::lock_guard lock(mutex_);
@@ -254,7 +250,7 @@ void StatusPoll::RunCycle(CycleKind kind) {
     // cycle (a Stop clicked while the jog was held must not wait behind it).
     for (const std::optional<QueuedWrite>& write : {release, setPoint, command}) {
         if (!write || !lineFree()) continue;
-        exchange(ModbusRequest::Write(write->address, write->reg, write->value));
+        Exchange(ModbusRequest::Write(write->address, write->reg, write->value));
         result.sent.push_back({write->reg, write->value});
         confirmed_ = false;
     }
@@ -264,22 +260,18 @@ void StatusPoll::RunCycle(CycleKind kind) {
                                   {kRegRunSettings + 2, sourceWrite->commandSource}};
         for (const auto& [reg, value] : values) {
             if (!lineFree()) break;
-            exchange(ModbusRequest::Write(address, reg, value & 0xFF));
+            Exchange(ModbusRequest::Write(address, reg, value & 0xFF));
             result.sent.push_back({reg, value & 0xFF});
         }
     } else if (!command && !setPoint && kind == CycleKind::Full && lineFree()) {
-        const bool second = secondBlockNext_;
-        secondBlockNext_ = !secondBlockNext_;
-        const int first = second ? kRegMonitorSecond : kRegMonitorFirst;
-        const int count = second ? kMonitorSecondCount : kMonitorFirstCount;
-        const ModbusRequest read = ModbusRequest::Read(address, first, count);
-        ModbusAnswer answer = exchange(read);
-        if (answer.ok(read)) {
-            good();
-            image_.PutBlock(first, answer);
-        } else if (lineFree()) {
-            miss();
+        if (monitorStation_ != station) {
+            monitor_ = MonitorRead(station);
+            monitorStation_ = station;
         }
+        if (monitor_.Read(address, image_))
+            good();
+        else if (lineFree())
+            miss();
     }
 
     if (kind == CycleKind::Full && !stopped) {
@@ -291,13 +283,13 @@ void StatusPoll::RunCycle(CycleKind kind) {
         if (!writeWaits && lineFree()) {
             const ModbusRequest read =
                 ModbusRequest::Read(address, kRegRunSettings, kRunSettingsCount);
-            ModbusAnswer answer = exchange(read);
+            ModbusAnswer answer = Exchange(read);
             if (answer.ok(read))
                 result.controlSource = ControlSourcePair{answer.Register(0), answer.Register(2)};
         }
         if (lineFree()) {
             const ModbusRequest read = ModbusRequest::Read(address, kRegStatusWord, 1);
-            ModbusAnswer answer = exchange(read);
+            ModbusAnswer answer = Exchange(read);
             if (answer.ok(read)) {
                 good();
                 image_.status = static_cast<std::uint16_t>(answer.Register(0));
@@ -314,7 +306,7 @@ void StatusPoll::RunCycle(CycleKind kind) {
             if (terminalCountdown_ == 0) {
                 terminalCountdown_ = kTerminalReadPeriod - 1;
                 const ModbusRequest read = ModbusRequest::Read(address, kRegE0Block, kE0BlockCount);
-                ModbusAnswer answer = exchange(read);
+                ModbusAnswer answer = Exchange(read);
                 if (answer.ok(read)) {
                     std::array<int, 5> values{};
                     for (int k = 0; k < kE0BlockCount; ++k)

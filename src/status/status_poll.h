@@ -7,12 +7,13 @@
 //
 // One cycle, one exchange at a time:
 //   1. a Jog release waiting, then the set-point (0x4001) and the command (0x4000) waiting, if
-//      any; else the control-source write waiting (b1.00, then b1.02); else one monitoring
-//      block, the two in turn;
+//      any; else the control-source write waiting (b1.00, then b1.02); else the monitoring
+//      registers 0x0D00..0x0D14 (MonitorRead: one frame, or two where the converter refuses
+//      the long read);
 //   2. the control source b1.00..b1.02 (not while a control-source write waits);
 //   3. the status word;
 //   4. the terminal functions E0.01..E0.05, on the first cycle and every fifth after it.
-// Writes are not judged. A monitoring block or status word that does not come adds one to the
+// Writes are not judged. A monitoring read or status word that does not come adds one to the
 // failure count, a good one clears it; the fourth failure in a row clears StationOnline and ends
 // the cycle, and monitoring stops until the station online check has confirmed the station again.
 #pragma once
@@ -24,9 +25,11 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "status/monitor_sample.h"
 #include "status/register_image.h"
 #include "status/status_commands.h"
 
@@ -57,12 +60,6 @@ struct SentWrite {
     int value = 0;
 };
 
-// One exchange with a good answer, for the benchmark's physical limit.
-struct ExchangeSize {
-    int requestBytes = 0;
-    int answerBytes = 0;
-};
-
 struct PollResult {
     int selection = 0;  // the selection of the station polled (see StatusPoll::Tick)
     // Everything read of this station since monitoring last began: after a pause (the page
@@ -85,7 +82,6 @@ struct PollResult {
     std::optional<std::array<int, 5>> terminals;
     std::vector<SentWrite> sent;     // command or control-source writes of this cycle
     bool monitoringStopped = false;  // this cycle's fourth failure in a row cleared StationOnline
-    std::vector<ExchangeSize> exchanges;
 };
 
 struct TickResult {
@@ -110,14 +106,15 @@ class StatusPoll {
     // One tick of the page's timer: `shown` while the page is the visible page of the station
     // view, `address` the selected station's address (0: none selected), `selection` tells one
     // selection of a station from the next (two stations may share an address; the page counts
-    // its station changes). Keeps StatusPageMonitoring (and clears StationConfirmed when the
-    // station stopped answering), drops waiting commands when monitoring is not running, and
-    // starts a cycle when monitoring, the station-list poll has no exchange in flight, no cycle
-    // runs and the last result was taken.
-    // A new address or selection starts afresh: nothing read, nothing waiting, and a result not
-    // yet taken or a cycle still on the line for the station before is dropped. Leaving
-    // monitoring forgets what was read, from the next cycle that reads on.
-    TickResult Tick(bool shown, int address, int selection = 0);
+    // its station changes), `station` the name a refusal of long reads is remembered under (the
+    // station's table, as uploads remember it). Keeps StatusPageMonitoring (and clears
+    // StationConfirmed when the station stopped answering), drops waiting commands when monitoring
+    // is not running, and starts a cycle when monitoring, the station-list poll has no exchange in
+    // flight, no cycle runs and the last result was taken. A new address or selection starts
+    // afresh: nothing read, nothing waiting, and a result not yet taken or a cycle still on the
+    // line for the station before is dropped. Leaving monitoring forgets what was read, from the
+    // next cycle that reads on.
+    TickResult Tick(bool shown, int address, int selection = 0, const std::string& station = {});
 
     // The result of the last finished cycle, once; nothing while none is new.
     std::optional<PollResult> TakeResult();
@@ -181,6 +178,7 @@ class StatusPoll {
     PollState state_ = PollState::Idle;
     int address_ = 0;
     int selection_ = 0;
+    std::string station_;
     int generation_ = 0;  // counts station changes; a cycle of an older one changes nothing
     // Monitoring was left: the next cycle that reads starts with nothing read.
     bool paused_ = false;
@@ -200,8 +198,9 @@ class StatusPoll {
     // The worker's own.
     int cycleGeneration_ = -1;
     RegisterImage image_;
+    MonitorRead monitor_;
+    std::string monitorStation_;  // whose refusals monitor_ counts
     int failures_ = 0;
-    bool secondBlockNext_ = false;
     int terminalCountdown_ = 0;  // 0: read on this cycle
     bool confirmed_ = false;
 

@@ -130,11 +130,6 @@ namespace {
 std::mutex refusalMutex;
 std::set<std::string> refusingStations;
 
-void RememberBlockRefusal(const std::string& station) {
-    std::lock_guard lock(refusalMutex);
-    refusingStations.insert(station);
-}
-
 // Message 23 of a parameter that failed without any answer waits until the converter is heard
 // again: when it stays silent, the run ends with one report instead of a box per parameter.
 // A failure with an answer (spoilt, refused) is shown at once.
@@ -455,6 +450,11 @@ TransferResults Download(const std::vector<TransferEntry>& entries,
 
 std::size_t TransferResults::transferred() const {
     return static_cast<std::size_t>(std::count(done.begin(), done.end(), true));
+}
+
+void RememberBlockRefusal(const std::string& station) {
+    std::lock_guard lock(refusalMutex);
+    refusingStations.insert(station);
 }
 
 bool StationRefusesBlockReads(const std::string& station) {

@@ -163,6 +163,9 @@ TransferResults ReadParameters(const std::vector<TransferEntry>& entries, int ad
 
 // Whether the station has refused block reads during this run of the program.
 bool StationRefusesBlockReads(const std::string& station);
+// Remembers that the station refuses block reads, for as long as the program runs (the
+// monitoring read learns it too).
+void RememberBlockRefusal(const std::string& station);
 // Forgets every station's refusal, as a new run of the program would (for tests).
 void ForgetBlockRefusals();
 

@@ -569,6 +569,33 @@ TEST_F(CliTest, AStartRemovesTheFoldersOfStartsCutShort) {
     EXPECT_FALSE(fs::exists(held));
 }
 
+// A command that needs nothing of the stores opens none: it works with a program directory
+// whose Default Database cannot be read and whose User Database is missing, and leaves them so;
+// a command of the stores is refused there.
+TEST_F(CliTest, LineCommandsNeedNoStore) {
+    StartSim();
+    fs::create_directories(home / "config/Default Database.db");  // a folder: unreadable
+    const std::string port = sim->slavePath();
+    const std::vector<std::string> cases[] = {
+        {"--port", port, "echo", "1"},
+        {"--port", port, "read", "1", "0x0C01"},
+        {"--port", port, "write", "1", "b0.20", "9"},
+        {"--port", port, "stats", "1", "--count", "2"},
+        {"--port", port, "monitor", "1", "--count", "1", "--interval", "0"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        Outcome o = Cli(args);
+        EXPECT_EQ(o.exit, 0) << args[2] << ": " << o.err;
+        EXPECT_EQ(o.err, "") << args[2];
+    }
+    EXPECT_FALSE(fs::exists(home / "config/User Database.db"));
+    EXPECT_TRUE(fs::is_directory(home / "config/Default Database.db"));
+
+    Outcome stores = Cli({"station", "list"});
+    EXPECT_EQ(stores.exit, 1);
+    EXPECT_NE(stores.err.find("Default Database.db"), std::string::npos) << stores.err;
+}
+
 TEST_F(CliTest, StationUsageErrorsExitTwo) {
     const std::vector<std::string> cases[] = {
         {"station"},

@@ -158,6 +158,49 @@ TEST_F(MonitorTest, HeaderAndOneLineAPollWithTheConvertersValues) {
     }
 }
 
+// The registers go in one frame of 21; a converter that refuses so long a read is monitored in
+// two frames (after its second refusal without trying the long one), with the same rows.
+TEST_F(MonitorTest, OneFrameOrTwoTheSameRows) {
+    std::unique_ptr<test::SimProcess> refusing =
+        test::StartQuietSim({"--address", "3", "--max-block", "12"});
+    ASSERT_TRUE(refusing->ok());
+    struct Case {
+        test::SimProcess& sim;
+        std::size_t longReads, firstBlocks, secondBlocks;
+    };
+    const Case cases[] = {{*sim_, 3, 0, 0}, {*refusing, 2, 3, 3}};
+    std::vector<std::string> rows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longReads);
+        Control(c.sim, "input 2 on");
+        Control(c.sim, "set 0x0D05 123");
+        Control(c.sim, "set 0x0D14 8");
+        const test::Outcome o = test::RunCli({"--port", c.sim.slavePath(), "--trace", "monitor",
+                                              "3", "--interval", "0", "--count", "3"},
+                                             home_);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        const std::vector<std::string> lines = SplitSkipEmpty(o.out, '\n');
+        ASSERT_EQ(lines.size(), 4u) << o.out;
+        for (std::size_t line = 1; line < lines.size(); ++line)
+            rows.push_back(lines[line].substr(24));  // without the time
+        auto count = [&](const std::string& request) {
+            std::size_t n = 0;
+            for (std::size_t at = o.err.find(request); at != std::string::npos;
+                 at = o.err.find(request, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count(" 03 03 0D 00 00 15 "), c.longReads) << o.err;
+        EXPECT_EQ(count(" 03 03 0D 00 00 0C "), c.firstBlocks) << o.err;
+        EXPECT_EQ(count(" 03 03 0D 0C 00 09 "), c.secondBlocks) << o.err;
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    for (const std::string& row : rows)
+        EXPECT_EQ(row, rows[0]);
+    EXPECT_NE(rows[0].find(",12.3,"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find(",8,0,1,0,0,0"), std::string::npos) << rows[0];
+}
+
 TEST_F(MonitorTest, CtrlCEndsItWithSuccess) {
     CliChild cli(Args({"--interval", "20"}), home_);
     std::string line;

@@ -16,6 +16,7 @@
 #include "status/status_poll.h"
 #include "status/terminal_functions.h"
 #include "support/line_fixture.h"
+#include "workflows/transfer.h"
 
 namespace velmora {
 namespace {
@@ -179,9 +180,9 @@ TEST_F(StatusPollTest, APulledLineEndsMonitoringAtOnce) {
     EXPECT_EQ(SerialPort::TakeLineFailureNotice(), "The serial adapter " + path + " was removed.");
 }
 
-// After a pause the first cycle reads one monitoring block: with the other read before the
-// pause it would be no true picture of the converter, so the image holds only what was read
-// since monitoring resumed.
+// After a pause the poll starts afresh: nothing read before it is kept, and the first cycle reads
+// a whole new picture of the converter (the monitoring registers, the status word, and the
+// terminal functions again at once).
 TEST_F(StatusPollTest, MonitoringResumesWithNothingReadBeforeThePause) {
     struct Case {
         const char* pause;
@@ -217,13 +218,47 @@ TEST_F(StatusPollTest, MonitoringResumesWithNothingReadBeforeThePause) {
         }
         c.resume();
         PollResult first = Cycle();
-        EXPECT_TRUE(first.image.statusRead);
-        EXPECT_NE(first.image.firstBlockRead, first.image.secondBlockRead);
-        EXPECT_FALSE(first.image.Complete());
-        EXPECT_FALSE(first.sampled);
-        PollResult second = Cycle();
-        EXPECT_TRUE(second.image.Complete());
-        EXPECT_TRUE(second.sampled);
+        EXPECT_TRUE(first.image.Complete());
+        EXPECT_TRUE(first.sampled);
+        EXPECT_TRUE(first.terminals.has_value());
+    }
+}
+
+// Every cycle reads the 21 monitoring registers in one frame; a converter that refuses so long a
+// read is polled in two frames, each cycle a whole picture, and its station is remembered as
+// refusing block reads, as an upload would remember it.
+TEST_F(StatusPollTest, EachCycleAWholePictureInOneFrameOrTwo) {
+    struct Case {
+        std::vector<std::string> sim;
+        const char* station;
+        bool remembered;
+        int frequency;  // each converter its own values: none may come from the one before
+    };
+    const Case cases[] = {
+        {{}, "Takes_01V03", false, 4321},
+        {{"--max-block", "12"}, "Refuses_01V03", true, 1234},
+    };
+    ForgetBlockRefusals();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.station);
+        ASSERT_TRUE(poll_->WaitIdle(5s));
+        SerialPort().Close();
+        std::vector<std::string> args = {"--baud", "38400", "--version", "01V03"};
+        args.insert(args.end(), c.sim.begin(), c.sim.end());
+        sim_ = StartSim(args);
+        ASSERT_TRUE(sim_);
+        OpenLine(*sim_, 38400, 0);
+        Control(*sim_, "set 0x0D00 " + std::to_string(c.frequency));
+        Control(*sim_, "set 0x0D14 " + std::to_string(c.frequency % 16));
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_EQ(poll_->Tick(true, kAddress, 0, c.station).state, PollState::Monitoring);
+            std::optional<PollResult> r = poll_->WaitResult(5s);
+            ASSERT_TRUE(r.has_value());
+            EXPECT_TRUE(r->sampled) << n;
+            EXPECT_EQ(r->image.Monitor(0x0D00), c.frequency) << n;
+            EXPECT_EQ(r->image.Monitor(0x0D14), c.frequency % 16) << n;
+        }
+        EXPECT_EQ(StationRefusesBlockReads(c.station), c.remembered);
     }
 }
 

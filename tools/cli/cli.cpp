@@ -59,7 +59,17 @@ bool ParseRegisterArg(std::string_view text, int& reg) {
     return true;
 }
 
-std::optional<AppPaths> UseProgramDirectory() {
+std::optional<AppPaths> UseProgramDirectory(bool forStores) {
+    if (!forStores) {
+        Result<std::string> dir = LocateProgramDirectory(ExecutableDirectory());
+        if (!dir) {
+            Failure(dir.error());
+            return std::nullopt;
+        }
+        AppPaths paths = MakePaths(*dir);
+        AppState::Get().SetPaths(paths);
+        return paths;
+    }
     Result<ProgramDirectory> dir = ChooseProgramDirectory(ExecutableDirectory());
     if (!dir) {
         Failure(dir.error());
@@ -83,7 +93,7 @@ std::optional<AppPaths> UseProgramDirectory() {
 }
 
 ProgramDatabases::ProgramDatabases() {
-    std::optional<AppPaths> paths = UseProgramDirectory();
+    std::optional<AppPaths> paths = UseProgramDirectory(true);
     if (!paths) return;
     if (Status opened = OpenDatabases(*paths); !opened) {
         Failure(opened.error());
@@ -105,7 +115,7 @@ void TraceToStandardError(const ExchangeRecord& record) {
 }  // namespace
 
 OpenLine::OpenLine(const LineOptions& options) {
-    if (!UseProgramDirectory()) return;
+    if (!UseProgramDirectory(false)) return;
     BaudRate = options.baud;
     CharFormat = options.format;
     ResponseDelayMs = options.delayMs;

@@ -47,8 +47,11 @@ bool ParseNumber(std::string_view text, long lo, long hi, int& out);
 bool ParseRegisterArg(std::string_view text, int& reg);
 
 // The paths of the program directory, made the program's own; none (with the reason printed)
-// when there is no usable program directory.
-std::optional<AppPaths> UseProgramDirectory();
+// when there is no usable program directory. With `forStores` its shipped files are brought in
+// step and a missing User Database is made, as a command that opens the stores needs; without,
+// nothing in it is touched, so that a line command costs no store's key and works whatever
+// state the databases are in.
+std::optional<AppPaths> UseProgramDirectory(bool forStores);
 
 // The program directory's databases, open while this lives. `ok()` is false (the reason
 // printed) when the directory or a database could not be used.
@@ -65,8 +68,9 @@ class ProgramDatabases {
 };
 
 // The line of the options, open while this lives (ResponseDelayMs, BaudRate, CharFormat and
-// PortOpen set as the window program sets them). `ok()` is false when the port could not be
-// opened; the system's message and the reason have been printed.
+// PortOpen set as the window program sets them). It uses the program directory for ports.ini
+// and setting.ini only and opens no store. `ok()` is false when the port could not be opened;
+// the system's message and the reason have been printed.
 class OpenLine {
   public:
     explicit OpenLine(const LineOptions& options);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// monitor ADDR [--interval MS] [--count N]: the status word and both monitoring blocks of one
+// monitor ADDR [--interval MS] [--count N]: the status word and the monitoring registers of one
 // converter, polled and printed as CSV, one line a poll.
 #include <signal.h>
 
@@ -59,7 +59,10 @@ bool WaitForStop(const sigset_t& stopSignals, std::chrono::steady_clock::time_po
     }
 }
 
-int Monitor(const MonitorOptions& o, const sigset_t& stopSignals) {
+int Monitor(const MonitorOptions& o, const std::string& port, const sigset_t& stopSignals) {
+    // The converter is known by its port and address here: a refusal of the long read is
+    // remembered for the rest of the run.
+    MonitorRead monitor(port + " address " + std::to_string(o.address));
     std::fputs((MonitorCsvHeader() + "\n").c_str(), stdout);
     std::fflush(stdout);
     const auto interval = std::chrono::milliseconds(o.intervalMs);
@@ -68,7 +71,7 @@ int Monitor(const MonitorOptions& o, const sigset_t& stopSignals) {
     int missed = 0;
     for (;;) {
         next += interval;
-        if (std::optional<MonitorSample> sample = ReadMonitorSample(o.address)) {
+        if (std::optional<MonitorSample> sample = ReadMonitorSample(o.address, monitor)) {
             missed = 0;
             std::fputs((MonitorCsvRow(*sample) + "\n").c_str(), stdout);
             std::fflush(stdout);
@@ -99,7 +102,7 @@ int RunMonitor(const LineOptions& options, const Args& args) {
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     OpenLine line(options);
     if (!line.ok()) return kExitFailed;
-    return Monitor(o, stopSignals);
+    return Monitor(o, options.port, stopSignals);
 }
 
 }  // namespace velmora::cli
