@@ -60,8 +60,8 @@ std::size_t ReadCount(const TransferResults& read) {
 }
 
 Status KeepConverterSnapshot(Database& user, const std::string& table,
-                             const std::vector<TransferEntry>& entries,
-                             const TransferResults& read, SnapshotKind kind) {
+                             const std::vector<TransferEntry>& entries, const TransferResults& read,
+                             SnapshotKind kind) {
     Snapshot snapshot;
     snapshot.station = table;
     snapshot.kind = kind;

@@ -55,7 +55,7 @@ std::size_t ReadCount(const TransferResults& read);
 // Keeps what was read from the converter as a snapshot of the station's values (compare, or a
 // report's read); nothing when nothing was read.
 Status KeepConverterSnapshot(Database& user, const std::string& table,
-                             const std::vector<TransferEntry>& entries,
-                             const TransferResults& read, SnapshotKind kind);
+                             const std::vector<TransferEntry>& entries, const TransferResults& read,
+                             SnapshotKind kind);
 
 }  // namespace velmora

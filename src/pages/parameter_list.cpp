@@ -16,8 +16,8 @@
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
-#include "stations/station_snapshots.h"
 #include "stations/offline_edits.h"
+#include "stations/station_snapshots.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -59,7 +59,6 @@ Status Stored(Result<bool> r) {
 OffWords LanguageOffWords() {
     return {LoadText("ID_MIN"), LoadText("ID_MINS8")};
 }
-
 
 // ---- foreground exchanges --------------------------------------------------------------------
 
@@ -404,8 +403,8 @@ Status ParameterList::RefreshFaultRecord() {
     record.kind = SnapshotKind::FaultRecord;
     for (int k = 0; k < kFaultRecordCount; ++k) {
         const std::string value = Format("%d", answer->Register(k));
-        if (Status s = Stored(SetCurrentValue(*station_.user, station_.table, kFaultRecordCodes[k],
-                                              value));
+        if (Status s = Stored(
+                SetCurrentValue(*station_.user, station_.table, kFaultRecordCodes[k], value));
             !s)
             return s;
         record.values.push_back({kFaultRecordCodes[k], value});

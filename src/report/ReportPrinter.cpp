@@ -73,8 +73,7 @@ void InsertFields(QTextCursor& cursor, const ReportSection& section) {
     format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 35),
                                       QTextLength(QTextLength::PercentageLength, 65)});
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    QTextTable* table =
-        cursor.insertTable(static_cast<int>(section.fields.size()), 2, format);
+    QTextTable* table = cursor.insertTable(static_cast<int>(section.fields.size()), 2, format);
     for (int r = 0; r < static_cast<int>(section.fields.size()); ++r) {
         const auto& [label, value] = section.fields[static_cast<std::size_t>(r)];
         table->cellAt(r, 0).firstCursorPosition().insertText(Q(label), CharFormat(9));
@@ -135,10 +134,9 @@ void InsertSignatures(QTextCursor& cursor, const ReportDocument& document) {
     for (int c = 0; c < columns; ++c) {
         QTextCursor cell = table->cellAt(0, c).firstCursorPosition();
         cell.insertText("\n\n\n______________________________", CharFormat(9));
-        cell.insertText(
-            "\n" + Q(document.signers[static_cast<std::size_t>(c)] + ": " +
-                     document.signatureCaption),
-            CharFormat(7.5));
+        cell.insertText("\n" + Q(document.signers[static_cast<std::size_t>(c)] + ": " +
+                                 document.signatureCaption),
+                        CharFormat(7.5));
     }
     LeaveTable(cursor, table);
 }
@@ -182,8 +180,8 @@ int PaintReport(const ReportDocument& document, QPagedPaintDevice& device) {
         doc->drawContents(&painter, QRectF(QPointF(0, p * body.height()), body));
         painter.restore();
         painter.setFont(footerFont);
-        const QString text = Q(FillPlaces(document.pageText, {std::to_string(p + 1),
-                                                               std::to_string(pages)}));
+        const QString text =
+            Q(FillPlaces(document.pageText, {std::to_string(p + 1), std::to_string(pages)}));
         painter.drawText(QRectF(0, body.height(), body.width(), footer),
                          Qt::AlignRight | Qt::AlignBottom, text);
     }
@@ -194,8 +192,8 @@ int PaintReport(const ReportDocument& document, QPagedPaintDevice& device) {
 Status SaveReportPdf(const std::string& path, const ReportDocument& document, PaperSize paper) {
     return ReplaceFileWith(path, [&](const std::string& file) -> Status {
         QPdfWriter writer(Q(file));
-        writer.setPageSize(QPageSize(paper == PaperSize::Letter ? QPageSize::Letter
-                                                                : QPageSize::A4));
+        writer.setPageSize(
+            QPageSize(paper == PaperSize::Letter ? QPageSize::Letter : QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 18, 15, 12), QPageLayout::Millimeter);
         writer.setResolution(300);
         writer.setTitle(Q(document.title));

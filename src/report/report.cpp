@@ -12,9 +12,9 @@
 #include "data/ini_file.h"
 #include "data/param_value.h"
 #include "data/parameter_table.h"
+#include "pages/parameter_list.h"
 #include "program/build_info.h"
 #include "program/language.h"
-#include "pages/parameter_list.h"
 #include "stations/station_registry.h"
 #include "status/register_image.h"
 
@@ -174,8 +174,8 @@ Result<CommissioningReport> BuildReport(Database& user, Database& defaults,
             report.changes.push_back({GroupOf(r.code), r.code, name, shown.Value(r, *found),
                                       shown.Value(r, *left), UnitOf(r)});
         if (!SameValue(r, now, r.defaultValue))
-            report.differences.push_back({GroupOf(r.code), r.code, name, shown.Value(r, now),
-                                          shown.Default(r), UnitOf(r)});
+            report.differences.push_back(
+                {GroupOf(r.code), r.code, name, shown.Value(r, now), shown.Default(r), UnitOf(r)});
     }
 
     for (const Snapshot* s : inPeriod) {
@@ -199,7 +199,8 @@ Result<CommissioningReport> BuildReport(Database& user, Database& defaults,
     const Snapshot* faultSource = nullptr;
     for (auto s = all.rbegin(); s != all.rend() && !faultSource; ++s)
         if ((*s)->ValueOf(kFaultCodes[0])) faultSource = *s;
-    if (faultSource) report.faultsTaken = faultSource->taken.empty() ? report.madeAt : faultSource->taken;
+    if (faultSource)
+        report.faultsTaken = faultSource->taken.empty() ? report.madeAt : faultSource->taken;
     for (const char* code : kFaultCodes) {
         auto r = std::find_if(records->begin(), records->end(),
                               [&](const ParameterRecord& p) { return p.code == code; });
@@ -230,7 +231,8 @@ ReportDocument ComposeReport(const CommissioningReport& report) {
         {LoadText("ID_REPORT_MODEL"), report.modelCode},
         {LoadText("ID_REPORT_POWER"), report.power},
         {LoadText("ID_REPORT_FIRMWARE"), report.firmware},
-        {LoadText("ID_REPORT_PERIOD"), report.since.substr(0, 16) + " – " + report.until.substr(0, 16)},
+        {LoadText("ID_REPORT_PERIOD"),
+         report.since.substr(0, 16) + " – " + report.until.substr(0, 16)},
         {LoadText("ID_REPORT_OPERATOR"), orDash(report.operatorName)},
         {LoadText("ID_REPORT_COMPANY"), orDash(report.company)},
         {LoadText("ID_REPORT_PROGRAM"), report.program},
@@ -327,18 +329,18 @@ ReportDocument ComposeReport(const CommissioningReport& report) {
             if (!d.check.verifyRan)
                 result = LoadText("ID_REPORT_NOT_VERIFIED");
             else if (!d.check.mismatches.empty())
-                result = LoadText("ID_REPORT_MISMATCHES",
-                                  {std::to_string(d.check.mismatches.size())});
+                result =
+                    LoadText("ID_REPORT_MISMATCHES", {std::to_string(d.check.mismatches.size())});
             else if (!d.check.verifyComplete || d.check.unverified > 0)
-                result = LoadText("ID_REPORT_VERIFY_CUT",
-                                  {std::to_string(d.written - d.check.unverified),
-                                   std::to_string(d.written)});
+                result = LoadText(
+                    "ID_REPORT_VERIFY_CUT",
+                    {std::to_string(d.written - d.check.unverified), std::to_string(d.written)});
             else
                 result = LoadText("ID_REPORT_VERIFIED");
             for (const DownloadCheck::Mismatch& m : d.check.mismatches)
                 result += "\n" + LoadText("ID_REPORT_MISMATCH", {m.code, m.sent, m.read});
-            table.rows.push_back({{d.taken, Format("%zu / %zu", d.written, d.listed), result},
-                                  false});
+            table.rows.push_back(
+                {{d.taken, Format("%zu / %zu", d.written, d.listed), result}, false});
         }
         downloads.table = std::move(table);
     }
@@ -377,8 +379,8 @@ bool LetterPaperLocale() {
     const std::size_t underscore = locale.find('_');
     if (underscore == std::string::npos) return false;
     const std::string territory = locale.substr(underscore + 1, 2);
-    static constexpr std::array<std::string_view, 11> kLetter = {
-        "US", "CA", "MX", "CL", "CO", "VE", "PH", "PR", "GT", "CR", "BZ"};
+    static constexpr std::array<std::string_view, 11> kLetter = {"US", "CA", "MX", "CL", "CO", "VE",
+                                                                 "PH", "PR", "GT", "CR", "BZ"};
     return std::find(kLetter.begin(), kLetter.end(), territory) != kLetter.end();
 }
 

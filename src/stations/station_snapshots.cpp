@@ -17,8 +17,8 @@ constexpr char kKindColumn[] = "Kind";
 constexpr char kValuesColumn[] = "ParameterValues";
 constexpr char kDownloadColumn[] = "DownloadCheck";
 
-constexpr std::array<std::string_view, 6> kKindWords = {"upload",  "download", "compare",
-                                                        "backup",  "fault",    "read"};
+constexpr std::array<std::string_view, 6> kKindWords = {"upload", "download", "compare",
+                                                        "backup", "fault",    "read"};
 
 std::vector<Column> SnapshotColumns() {
     return {Column::Text(kStationColumn, 50), Column::Text(kTakenColumn, 19),
@@ -85,13 +85,15 @@ std::vector<SnapshotValue> DecodeValues(std::string_view text) {
 }
 
 std::string EncodeCheck(const DownloadCheck& c) {
-    std::string out = Format("written=%zu\nlisted=%zu\nverify=%s\nunverified=%zu\n", c.written,
-                             c.listed,
-                             !c.verifyRan ? "off" : c.verifyComplete ? "complete" : "cut",
-                             c.unverified);
+    std::string out =
+        Format("written=%zu\nlisted=%zu\nverify=%s\nunverified=%zu\n", c.written, c.listed,
+               !c.verifyRan       ? "off"
+               : c.verifyComplete ? "complete"
+                                  : "cut",
+               c.unverified);
     for (const DownloadCheck::Mismatch& m : c.mismatches)
-        out += "mismatch=" + Escaped(m.code) + "\t" + Escaped(m.sent) + "\t" + Escaped(m.read) +
-               "\n";
+        out +=
+            "mismatch=" + Escaped(m.code) + "\t" + Escaped(m.sent) + "\t" + Escaped(m.read) + "\n";
     return out;
 }
 
@@ -204,7 +206,8 @@ Status KeepSnapshot(Database& user, Snapshot snapshot) {
         {kTakenColumn, Cell::Text(snapshot.taken)},
         {kKindColumn, Cell::Text(std::string(SnapshotKindWord(snapshot.kind)))},
         {kValuesColumn, Cell::Text(EncodeValues(snapshot.values))}};
-    if (snapshot.download) fields.push_back({kDownloadColumn, Cell::Text(EncodeCheck(*snapshot.download))});
+    if (snapshot.download)
+        fields.push_back({kDownloadColumn, Cell::Text(EncodeCheck(*snapshot.download))});
     Result<long long> added = user.InsertRow(kSnapshotTable, fields);
     if (!added) return Error{added.error()};
     Result<std::vector<Stored>> rows = RowsOf(user, snapshot.station);

@@ -599,10 +599,9 @@ Status KeepDownloadSnapshot(Database& userDb, const TransferSettings& settings,
         ++check.written;
         std::string sent = RegisterToText(e.code, e.coefficient, e.attribute, e.value);
         // A converter that kept another value holds what was read back, not what was sent.
-        auto differs = std::find_if(results.differences.begin(), results.differences.end(),
-                                    [&](const TransferResults::Difference& d) {
-                                        return d.entry == i;
-                                    });
+        auto differs =
+            std::find_if(results.differences.begin(), results.differences.end(),
+                         [&](const TransferResults::Difference& d) { return d.entry == i; });
         if (differs == results.differences.end()) {
             snapshot.values.push_back({e.code, std::move(sent)});
             continue;

@@ -3,9 +3,9 @@
 // station, gone with their station, and never half written when the program is killed.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <thread>
@@ -43,8 +43,11 @@ TEST_F(SnapshotTest, KeepsValuesAndDownloadChecksAsTheyWere) {
     download.station = "Pump_01V03";
     download.kind = SnapshotKind::Download;
     // Texts that could break a line-based store: line breaks, tabs, "=", backslashes.
-    download.values = {{"b1.08", "50.00"}, {"S0.05", "a=b"}, {"H0.01", "two\nlines\\n"},
-                       {"H0.02", "tab\there"}, {"H0.03", ""}};
+    download.values = {{"b1.08", "50.00"},
+                       {"S0.05", "a=b"},
+                       {"H0.01", "two\nlines\\n"},
+                       {"H0.02", "tab\there"},
+                       {"H0.03", ""}};
     DownloadCheck check;
     check.written = 4;
     check.listed = 5;

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "base/text.h"
-#include "commands.h"
 #include "comm/com_settings.h"
+#include "commands.h"
 #include "data/parameter_table.h"
 #include "filetools/converter_compare.h"
 #include "program/databases.h"
@@ -58,8 +58,8 @@ Result<Snapshot> ReadAsLeft(const std::string& name) {
         std::fprintf(stderr, "%zu of %zu parameters read; the others are as last recorded.\n",
                      ReadCount(read), entries->size());
     // What was read is kept like any other look at the converter.
-    if (Status kept = KeepConverterSnapshot(UserDb(), station.table, *entries, read,
-                                            SnapshotKind::Read);
+    if (Status kept =
+            KeepConverterSnapshot(UserDb(), station.table, *entries, read, SnapshotKind::Read);
         !kept)
         return Error{kept.error()};
     Result<std::vector<Snapshot>> snapshots = Snapshots(UserDb(), station.table);
@@ -73,8 +73,9 @@ Result<Snapshot> ReadAsLeft(const std::string& name) {
 
 int RunReport(const Args& args) {
     if (args.empty() || args[0].empty() || args[0].substr(0, 2) == "--")
-        return UsageError("report wants NAME [--since YYYY-MM-DD] [--read] [--html PATH] "
-                          "[--pdf PATH]");
+        return UsageError(
+            "report wants NAME [--since YYYY-MM-DD] [--read] [--html PATH] "
+            "[--pdf PATH]");
     ReportRequest request;
     request.station = std::string(args[0]);
     bool read = false;
