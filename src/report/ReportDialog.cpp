@@ -90,7 +90,7 @@ ReportDialog::ReportDialog(Database& user, Database& defaultDb, std::string stat
     layout->addLayout(form);
     layout->addWidget(preview_, 1);
     layout->addLayout(buttons);
-    resize(820, 760);
+    resize(820, 680);
 
     connect(update_, &QPushButton::clicked, this, &ReportDialog::Update);
     connect(savePdf_, &QPushButton::clicked, this, &ReportDialog::SavePdf);

@@ -58,8 +58,9 @@ class ReportDialog : public QDialog {
     void SaveHtml();
     void Print();
 
-  protected:
+    // Close, Escape and the close box: a read still running is cancelled first.
     void reject() override;
+
 
   private:
     void Make();
