@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "comm/com_settings.h"
 #include "data/store_fixture.h"
 #include "pages/parameter_list.h"
 #include "program/language.h"
@@ -205,6 +206,35 @@ TEST_F(ReportTest, VelmoraCliWritesTheReportAsHtmlAndPdfInEnglishAndChinese) {
     const std::string chinese = PdfText(pdf);
     for (const char* shown : {"调试报告", "b1 组", "E3 组", "加速时间1", "第 1 页"})
         EXPECT_NE(chinese.find(shown), std::string::npos) << shown << "\n" << chinese;
+}
+
+// --read takes "as left" from the converter on the line of the line settings: a value changed
+// at the keypad after the download is a change of the visit too, and the read is kept.
+TEST_F(ReportTest, ReadingTheConverterTakesAsLeftFromIt) {
+    ASSERT_NO_FATAL_FAILURE(Visit());
+    test::Control(*sim_, "set b1.09 300");  // at the keypad: 30.0 s
+    SerialPort().Close();
+    MapPorts({{1, sim_->slavePath()}});
+    VELMORA_ASSERT_OK(WriteComOption(*user_, {1, 0, 0}));
+    const std::string html = (dir_ / "read.html").string();
+    test::Outcome made =
+        test::RunCli({"report", kStation, "--read", "--html", html}, dir_.string());
+    ASSERT_EQ(made.exit, 0) << made.err;
+    EXPECT_NE(made.out.find("changed in the period 4"), std::string::npos) << made.out;
+    const std::string report = ReadAll(html);
+    EXPECT_NE(report.find("<td>b1.09</td><td>Deceleration time 1</td><td>10.0</td><td>30.0</td>"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("read from the converter at"), std::string::npos);
+    Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ(kept->back().kind, SnapshotKind::Read);
+
+    // Another converter at the station's address is not the station's: nothing is made.
+    test::Control(*sim_, "model 222");
+    made = test::RunCli({"report", kStation, "--read", "--html", html}, dir_.string());
+    EXPECT_EQ(made.exit, 1);
+    EXPECT_NE(made.err.find("model code 222"), std::string::npos) << made.err;
 }
 
 TEST_F(ReportTest, DownloadsShowTheirReadBackAsThePageShowsValues) {
