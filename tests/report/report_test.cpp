@@ -17,6 +17,7 @@
 #include "pages/parameter_list.h"
 #include "program/language.h"
 #include "report/report.h"
+#include "report/report_html.h"
 #include "stations/station_registry.h"
 #include "support/cli_process.h"
 #include "support/line_fixture.h"
@@ -284,6 +285,37 @@ TEST(ReportDate, OnlyRealDatesOfTheFormStartAPeriod) {
                  {"", false},           {"yyyy-mm-dd", false}};
     for (const auto& c : cases)
         EXPECT_EQ(CheckReportDate(c.date).ok(), c.ok) << c.date;
+}
+
+TEST(ReportPaper, LetterWhereTheLocaleUsesIt) {
+    const struct {
+        const char* all;
+        const char* paper;
+        const char* lang;
+        bool letter;
+    } cases[] = {
+        {"", "", "", false},
+        {"", "", "C", false},
+        {"", "", "en_GB.UTF-8", false},
+        {"", "", "fr_CA.UTF-8", true},
+        {"", "en_US.UTF-8", "de_DE.UTF-8", true},   // LC_PAPER before LANG
+        {"de_DE.UTF-8", "en_US.UTF-8", "", false},  // LC_ALL before both
+        {"es_MX", "", "", true},
+        {"zh_CN.UTF-8", "", "en_US.UTF-8", false},
+    };
+    for (const auto& c : cases) {
+        setenv("LC_ALL", c.all, 1);
+        setenv("LC_PAPER", c.paper, 1);
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(LetterPaperLocale(), c.letter) << c.all << "|" << c.paper << "|" << c.lang;
+        EXPECT_EQ(LocalePaper(), c.letter ? PaperSize::Letter : PaperSize::A4);
+    }
+    for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"})
+        unsetenv(name);
+    // The HTML prints on the paper it is made for.
+    ReportDocument doc;
+    EXPECT_NE(ReportHtml(doc, PaperSize::Letter).find("size: letter"), std::string::npos);
+    EXPECT_NE(ReportHtml(doc, PaperSize::A4).find("size: A4"), std::string::npos);
 }
 
 }  // namespace
