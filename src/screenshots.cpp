@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-screenshots: the pictures of the manual, taken from the real windows. It starts as
 // the program starts (the program directory from VELMORA_HOME), then walks through what the
-// manual shows: the main window with the station list, a station's parameter page, and Connect
+// manual shows: the main window with the station list, a station's parameter page and its
+// commissioning report, and Connect
 // and Upload with its search and transfer dialogs, the File Comparer with the new station
 // against its factory defaults, and the new station's status page while its motor runs. Each
 // picture is the whole screen, which the maximised window fills. scripts/screenshot prepares the
@@ -11,12 +12,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -28,6 +32,7 @@
 #include "app/StationView.h"
 #include "filetools/CompareDialog.h"
 #include "program/commands.h"
+#include "report/ReportDialog.h"
 #include "stations/StationTree.h"
 #include "status/StatusPage.h"
 #include "workflows/LineSettingsDialog.h"
@@ -83,6 +88,42 @@ class Walk {
             return;
         }
         Save("parameter-page.png");
+        After(800, [this] { ReportShot(); });
+    }
+
+    // The station's commissioning report (scripts/screenshot uploaded it before and after a few
+    // changes), its preview scrolled to the changes.
+    void ReportShot() {
+        auto* watch = new QTimer(window_);
+        bool shot = false;
+        QObject::connect(watch, &QTimer::timeout, [this, &shot] {
+            auto* report = qobject_cast<ReportDialog*>(QApplication::activeModalWidget());
+            if (!report || shot) return;
+            shot = true;
+            report->operatorEdit()->setText("A. Technician");
+            report->companyEdit()->setText("Example Water Works");
+            report->Update();
+            // The preview starts at the changes (the third section).
+            const auto& sections = report->document().sections;
+            if (sections.size() > 2 &&
+                report->preview()->find(QString::fromStdString(sections[2].title))) {
+                QTextCursor at = report->preview()->textCursor();
+                at.clearSelection();
+                report->preview()->setTextCursor(at);
+            }
+            After(800, [this, report] {
+                Save("commissioning-report.png");
+                report->reject();
+            });
+        });
+        watch->start(20);
+        window_->RunCommand(kCmdReport);
+        watch->stop();
+        watch->deleteLater();
+        if (!shot) {
+            Fail("the Commissioning Report did not open");
+            return;
+        }
         window_->stationTree()->setCurrentItem(window_->stationTree()->root());
         After(800, [this] { ConnectAndUpload(); });
     }

@@ -39,6 +39,7 @@
 #include "program/prompt.h"
 #include "program/shared_flags.h"
 #include "program/window_placement.h"
+#include "report/ReportDialog.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationTree.h"
 #include "stations/offline_edits.h"
@@ -94,6 +95,7 @@ const CommandEntry kCommands[] = {
     {kCmdExport, "ID_PARAMETER_EXPORT", nullptr, "ID_PARAMETER_EXPORT_PROMPT", nullptr, "ID_TOOLTIP_11", "Ctrl+E", true, true},
     {kCmdHelpContents, nullptr, "Contents", nullptr, "Open the manual of the program", nullptr, "F1", true, true},
     {kCmdAbout, "ID_APP_ABOUT", nullptr, "ID_APP_ABOUT_PROMPT", nullptr, "ID_TOOLTIP_9", "", true, false},
+    {kCmdReport, "ID_PARAMETER_REPORT", nullptr, "ID_PARAMETER_REPORT_PROMPT", nullptr, nullptr, "", true, false},
     {kCmdLineTraffic, "ID_LINE_TRAFFIC", nullptr, "ID_LINE_TRAFFIC_PROMPT", nullptr, "ID_TOOLTIP_TRAFFIC", "Ctrl+T", true, true},
 };
 // clang-format on
@@ -119,7 +121,7 @@ const MenuSpec kMenus[] = {
      {kCmdConnectAndUpload, kCmdConnection, kCmdUpload, kCmdDownload, kCmdDisconnection,
       kCmdFirmwareUpdate, 0, kCmdLineTraffic}},
     {"IDS_MENU_PARAMETER",
-     {kCmdManagement, kCmdCompare, kCmdCompareConverter, 0, kCmdImport, kCmdExport}},
+     {kCmdManagement, kCmdCompare, kCmdCompareConverter, 0, kCmdImport, kCmdExport, 0, kCmdReport}},
     {"IDS_MENU_HELP", {kCmdHelpContents, kCmdAbout}},
 };
 
@@ -372,7 +374,8 @@ bool MainWindow::IsCommandEnabled(int command) const {
     if (!registry_ &&
         (command == kCmdAddSlave || command == kCmdDeleteSlave || command == kCmdConnectAndUpload ||
          command == kCmdConnection || command == kCmdUpload || command == kCmdDownload ||
-         command == kCmdImport || command == kCmdExport || command == kCmdCompareConverter))
+         command == kCmdImport || command == kCmdExport || command == kCmdCompareConverter ||
+         command == kCmdReport))
         return false;
     const bool stationSelected = !stationTree_->rootSelected();
     const bool listEmpty = stationTree_->stationItems().isEmpty();
@@ -485,6 +488,9 @@ void MainWindow::RunCommand(int command) {
             break;
         case kCmdCompareConverter:
             OnCompareConverter();
+            break;
+        case kCmdReport:
+            OnReport();
             break;
         case kCmdLineTraffic:
             OnLineTraffic();
@@ -737,6 +743,12 @@ void MainWindow::OnCompareConverter() {
     ConverterCompareDialog dialog(UserDb(), DefaultDb(),
                                   TransferDialog::StationTransfer(CurrentStationContext(), true),
                                   this);
+    dialog.exec();
+}
+
+void MainWindow::OnReport() {
+    ReportDialog dialog(UserDb(), DefaultDb(), AppState::Get().Selected().node,
+                        TransferDialog::StationTransfer(CurrentStationContext(), true), this);
     dialog.exec();
 }
 

@@ -113,6 +113,7 @@ class MainWindow : public QMainWindow {
     void OnManagement();
     void OnCompare();
     void OnCompareConverter();
+    void OnReport();
     void OnImport();
     void OnExport();
 

@@ -149,6 +149,10 @@ void ConverterCompareDialog::OnReadFinished() {
     progress_->setValue(progress_->maximum());
 
     const std::size_t read = ReadCount(results_);
+    if (Status kept =
+            KeepConverterSnapshot(user_, upload_.table, entries_, results_, SnapshotKind::Compare);
+        !kept)
+        ShowError(kept.error());
     Checked<std::vector<Difference>> rows =
         ConverterDifferences(user_, upload_.table, entries_, results_, LanguageCompareColumns());
     if (rows) {

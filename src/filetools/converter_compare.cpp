@@ -59,4 +59,20 @@ std::size_t ReadCount(const TransferResults& read) {
     return n;
 }
 
+Status KeepConverterSnapshot(Database& user, const std::string& table,
+                             const std::vector<TransferEntry>& entries, const TransferResults& read,
+                             SnapshotKind kind) {
+    Snapshot snapshot;
+    snapshot.station = table;
+    snapshot.kind = kind;
+    for (std::size_t i = 0; i < entries.size() && i < read.done.size(); ++i) {
+        if (!read.done[i]) continue;
+        const TransferEntry& e = entries[i];
+        snapshot.values.push_back(
+            {e.code, RegisterToText(e.code, e.coefficient, e.attribute, read.values[i])});
+    }
+    if (snapshot.values.empty()) return Status::Ok();
+    return KeepSnapshot(user, std::move(snapshot));
+}
+
 }  // namespace velmora

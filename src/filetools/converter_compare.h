@@ -20,6 +20,7 @@
 #include "data/store.h"
 #include "filetools/file_compare.h"
 #include "filetools/keyed_text.h"
+#include "stations/station_snapshots.h"
 #include "workflows/transfer.h"
 
 namespace velmora {
@@ -50,5 +51,11 @@ Checked<std::vector<Difference>> ConverterDifferences(Database& user, const std:
 
 // How many entries were read.
 std::size_t ReadCount(const TransferResults& read);
+
+// Keeps what was read from the converter as a snapshot of the station's values (compare, or a
+// report's read); nothing when nothing was read.
+Status KeepConverterSnapshot(Database& user, const std::string& table,
+                             const std::vector<TransferEntry>& entries, const TransferResults& read,
+                             SnapshotKind kind);
 
 }  // namespace velmora

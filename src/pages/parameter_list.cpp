@@ -17,6 +17,7 @@
 #include "program/prompt.h"
 #include "program/shared_flags.h"
 #include "stations/offline_edits.h"
+#include "stations/station_snapshots.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -42,10 +43,6 @@ void WaitForPollToEnd(int ms) {
     if (scaled > 0) std::this_thread::sleep_for(std::chrono::milliseconds(scaled));
 }
 
-OffWords LanguageOffWords() {
-    return {LoadText("ID_MIN"), LoadText("ID_MINS8")};
-}
-
 bool InGroupColumn(const ParameterRecord& r, std::string_view group) {
     for (const auto& [name, value] : r.groups)
         if (name == group) return IsGroupMember(value);
@@ -58,6 +55,10 @@ Status Stored(Result<bool> r) {
 }
 
 }  // namespace
+
+OffWords LanguageOffWords() {
+    return {LoadText("ID_MIN"), LoadText("ID_MINS8")};
+}
 
 // ---- foreground exchanges --------------------------------------------------------------------
 
@@ -397,12 +398,18 @@ Status ParameterList::RefreshFaultRecord() {
     // The three values describe one fault: they are stored together or not at all.
     Result<Transaction> transaction = Transaction::Begin(*station_.user);
     if (!transaction) return Error{transaction.error()};
+    Snapshot record;
+    record.station = station_.table;
+    record.kind = SnapshotKind::FaultRecord;
     for (int k = 0; k < kFaultRecordCount; ++k) {
-        if (Status s = Stored(SetCurrentValue(*station_.user, station_.table, kFaultRecordCodes[k],
-                                              Format("%d", answer->Register(k))));
+        const std::string value = Format("%d", answer->Register(k));
+        if (Status s = Stored(
+                SetCurrentValue(*station_.user, station_.table, kFaultRecordCodes[k], value));
             !s)
             return s;
+        record.values.push_back({kFaultRecordCodes[k], value});
     }
+    if (Status s = KeepSnapshot(*station_.user, std::move(record)); !s) return s;
     if (Status s = transaction->Commit(); !s) return s;
     return Reload();
 }

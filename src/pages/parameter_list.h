@@ -17,6 +17,7 @@
 
 #include "base/result.h"
 #include "comm/modbus.h"
+#include "data/param_value.h"
 #include "data/parameter_record.h"
 #include "data/store.h"
 #include "pages/option_choice.h"
@@ -49,6 +50,9 @@ std::optional<ModbusAnswer> ExchangeParameter(const ModbusRequest& request);
 Result<TerminalValues> ReadTerminalValues(const StationContext& station);
 
 // ---- the page --------------------------------------------------------------------------------
+
+// The words of the language in use for values where zero means off.
+OffWords LanguageOffWords();
 
 // A numeric row of the list.
 struct EditableCell {

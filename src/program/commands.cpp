@@ -38,8 +38,10 @@ unsigned NeedsOf(int command) {
             return kNeedNoTransfer | kNeedLineConnected | kNeedStationOnline |
                    kNeedStationSelected | kNeedStatusPageClosed;
         case kCmdExport:
-            return kNeedNoTransfer | kNeedLineClosed | kNeedStationSelected |
-                   kNeedStatusPageClosed;
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStationSelected | kNeedStatusPageClosed;
+        case kCmdReport:
+            // Made from what the program keeps; reading the converter is the dialog's choice.
+            return kNeedNoTransfer | kNeedStationSelected;
         case kCmdManagement:
         case kCmdLanguage:  // only written to setting.ini, for the next start
         case kCmdHelpContents:

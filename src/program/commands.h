@@ -27,6 +27,7 @@ enum CommandId : int {
     kCmdStatusBar = 59393,
     kCmdExit = 57665,
     kCmdLineTraffic = 32840,
+    kCmdReport = 32841,
 };
 
 inline constexpr int kAllCommands[] = {
@@ -36,7 +37,7 @@ inline constexpr int kAllCommands[] = {
     kCmdCompare,          kCmdImport,         kCmdExport,
     kCmdLanguage,         kCmdHelpContents,   kCmdAbout,
     kCmdToolbar,          kCmdStatusBar,      kCmdExit,
-    kCmdCompareConverter, kCmdLineTraffic};
+    kCmdCompareConverter, kCmdLineTraffic,    kCmdReport};
 
 // What the enablement depends on, read afresh at every check.
 struct CommandState {

@@ -14,6 +14,7 @@
 #include "program/prompt.h"
 #include "stations/module_file.h"
 #include "stations/offline_edits.h"
+#include "stations/station_snapshots.h"
 
 namespace velmora {
 
@@ -404,6 +405,7 @@ Status StationRegistry::DeleteStation(const std::string& table) {
         if (Status s = user_.DropTable(table); !s) return s;
     if (Status s = ForgetOfflineEdits(user_, table); !s) return s;
     if (Status s = ForgetStationLine(user_, table); !s) return s;
+    if (Status s = ForgetSnapshots(user_, table); !s) return s;
     if (Status s = tx->Commit(); !s) return s;
 
     lastDeletedAddress = address->kind == Cell::Kind::Integer

@@ -122,6 +122,9 @@ int TransferDialog::exec() {
             return Rejected;
         }
     }
+    if (!settings_.upload)
+        if (Status kept = KeepDownloadSnapshot(userDb_, settings_, entries_, results_); !kept)
+            ShowError(kept.error());
     if (Status forgotten = ForgetTransferredEdits(userDb_, settings_, entries_, results_);
         !forgotten)
         ShowError(forgotten.error());

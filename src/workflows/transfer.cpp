@@ -22,6 +22,7 @@
 #include "program/prompt.h"
 #include "program/shared_flags.h"
 #include "stations/offline_edits.h"
+#include "stations/station_snapshots.h"
 
 namespace velmora {
 
@@ -507,6 +508,10 @@ Status StoreUploadedValues(Database& userDb, Database& defaultDb, const Transfer
 
     Result<Transaction> transaction = Transaction::Begin(userDb);
     if (!transaction) return Error{transaction.error()};
+    // What the converter held, as read: the values of this upload and nothing else.
+    Snapshot snapshot;
+    snapshot.station = settings.table;
+    snapshot.kind = SnapshotKind::Upload;
     for (std::size_t i = 0; i < entries.size() && i < results.done.size(); ++i) {
         if (!results.done[i]) continue;
         const TransferEntry& e = entries[i];
@@ -525,11 +530,14 @@ Status StoreUploadedValues(Database& userDb, Database& defaultDb, const Transfer
             if (*valueGap) continue;
         }
         std::string text = RegisterToText(e.code, e.coefficient, e.attribute, value);
+        snapshot.values.push_back({e.code, text});
         if (Status s = userDb.UpdateRow(settings.table, data->rows[e.row].rowid,
                                         {{"Current_Value", Cell::Text(std::move(text))}});
             !s)
             return s;
     }
+    if (!snapshot.values.empty())
+        if (Status s = KeepSnapshot(userDb, std::move(snapshot)); !s) return s;
     if (Status s = transaction->Commit(); !s) return s;
     UploadFinished = true;
     return Status::Ok();
@@ -585,6 +593,39 @@ std::pair<std::string_view, std::optional<int>> CodeParts(std::string_view code)
 }
 
 }  // namespace
+
+Status KeepDownloadSnapshot(Database& userDb, const TransferSettings& settings,
+                            const std::vector<TransferEntry>& entries,
+                            const TransferResults& results) {
+    Snapshot snapshot;
+    snapshot.station = settings.table;
+    snapshot.kind = SnapshotKind::Download;
+    DownloadCheck check;
+    check.listed = entries.size();
+    check.verifyRan = results.verifyRan;
+    check.verifyComplete = results.verifyRan && results.verifyEnd == TransferEnd::Complete;
+    check.unverified = results.unverified.size();
+    for (std::size_t i = 0; i < entries.size() && i < results.done.size(); ++i) {
+        if (!results.done[i]) continue;
+        const TransferEntry& e = entries[i];
+        ++check.written;
+        std::string sent = RegisterToText(e.code, e.coefficient, e.attribute, e.value);
+        // A converter that kept another value holds what was read back, not what was sent.
+        auto differs =
+            std::find_if(results.differences.begin(), results.differences.end(),
+                         [&](const TransferResults::Difference& d) { return d.entry == i; });
+        if (differs == results.differences.end()) {
+            snapshot.values.push_back({e.code, std::move(sent)});
+            continue;
+        }
+        std::string read = RegisterToText(e.code, e.coefficient, e.attribute, differs->read);
+        check.mismatches.push_back({e.code, sent, read});
+        snapshot.values.push_back({e.code, std::move(read)});
+    }
+    if (check.written == 0) return Status::Ok();
+    snapshot.download = std::move(check);
+    return KeepSnapshot(userDb, std::move(snapshot));
+}
 
 Status ForgetTransferredEdits(Database& userDb, const TransferSettings& settings,
                               const std::vector<TransferEntry>& entries,

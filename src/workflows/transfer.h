@@ -179,10 +179,18 @@ TransferResults RunTransfer(const std::vector<TransferEntry>& entries,
 // After an upload: each value read completely goes into Current_Value of its own row as display
 // text (with gap handling, an option value the station's version lacks leaves the row as it
 // was). Rows whose read failed keep their value. All rows are written in one transaction;
-// UploadFinished is set afterwards.
+// UploadFinished is set afterwards. The values stored are kept as an upload snapshot in the same
+// transaction.
 Status StoreUploadedValues(Database& userDb, Database& defaultDb, const TransferSettings& settings,
                            const std::vector<TransferEntry>& entries,
                            const TransferResults& results);
+
+// After a download: a snapshot (stations/station_snapshots.h) of the values the converter now
+// holds, those written and, where the read-back found another value, the value read, with how
+// the read-back came out. Nothing is kept when nothing was written.
+Status KeepDownloadSnapshot(Database& userDb, const TransferSettings& settings,
+                            const std::vector<TransferEntry>& entries,
+                            const TransferResults& results);
 
 // After a run: the parameters transferred completely (an upload stored them, a download wrote
 // them) no longer count as changed off line.

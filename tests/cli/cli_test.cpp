@@ -462,6 +462,12 @@ TEST_F(CliTest, UploadAndDownloadAStationWithProgressAndReadBack) {
     down = run({"download", "Pump"});
     EXPECT_EQ(down.exit, 1);
     EXPECT_NE(down.err.find("b0.06: sent 1.00, read 0.77"), std::string::npos) << down.err;
+    // Each download was kept with its read-back, which the commissioning report shows.
+    const std::string html = (home / "report.html").string();
+    ASSERT_EQ(Cli({"report", "Pump", "--html", html}).exit, 0);
+    const std::string report = test::ReadBytes(html);
+    EXPECT_NE(report.find("verified: every value read back as sent"), std::string::npos);
+    EXPECT_NE(report.find("b0.06: sent 1.00, read 0.77"), std::string::npos) << report;
 
     Outcome group = run({"upload", "Pump", "--group", "G"});
     EXPECT_EQ(group.exit, 1);

@@ -11,6 +11,7 @@
 #include "pages/parameter_list.h"
 #include "program/message_catalogue.h"
 #include "station_fixture.h"
+#include "stations/station_snapshots.h"
 #include "workflows/customer_groups.h"
 
 namespace velmora {
@@ -422,6 +423,13 @@ TEST_F(ParameterListTest, FaultRecordRefresh) {
     EXPECT_EQ(Value("E4.21"), "7");
     EXPECT_EQ(Value("E4.22"), "3");
     EXPECT_EQ(Shown("E4.20"), "12 ");  // reloaded
+    // The record read is kept for the commissioning report, with its time.
+    const std::vector<SnapshotValue> record = {{"E4.20", "12"}, {"E4.21", "7"}, {"E4.22", "3"}};
+    Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->back().kind, SnapshotKind::FaultRecord);
+    EXPECT_EQ(kept->back().values, record);
 
     // An answer of other than 11 bytes stores nothing.
     Sim("set E4.20 40");
@@ -429,6 +437,9 @@ TEST_F(ParameterListTest, FaultRecordRefresh) {
     ASSERT_TRUE(page_->RefreshFaultRecord().ok());
     EXPECT_EQ(prompts_.messages, std::vector<int>{kMsgTransmissionError});
     EXPECT_EQ(Value("E4.20"), "12");
+    kept = Snapshots(*user_, kTable);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_EQ(kept->size(), 1u);
     EXPECT_TRUE(NetworkConnected);
 }
 

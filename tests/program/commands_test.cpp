@@ -15,7 +15,7 @@ std::set<int> Enabled(const CommandState& s) {
     return on;
 }
 
-const std::set<int> kAlways = {kCmdManagement, kCmdHelpContents, kCmdAbout,      kCmdToolbar,
+const std::set<int> kAlways = {kCmdManagement, kCmdHelpContents, kCmdAbout,       kCmdToolbar,
                                kCmdStatusBar,  kCmdExit,         kCmdLineTraffic, kCmdLanguage};
 
 std::set<int> With(std::set<int> extra) {
@@ -51,13 +51,17 @@ TEST(CommandEnabled, FollowsTheStateTable) {
         {"root with stations", rootWithStations,
          With({kCmdAddSlave, kCmdConnectAndUpload, kCmdImport, kCmdFirmwareUpdate, kCmdCompare})},
         {"station selected, offline", station,
-         With({kCmdDeleteSlave, kCmdConnection, kCmdFirmwareUpdate, kCmdCompare, kCmdExport})},
-        {"connected, station not yet online", connected, With({kCmdDisconnection, kCmdCompare})},
+         With({kCmdDeleteSlave, kCmdConnection, kCmdFirmwareUpdate, kCmdCompare, kCmdExport,
+               kCmdReport})},
+        {"connected, station not yet online", connected,
+         With({kCmdDisconnection, kCmdCompare, kCmdReport})},
         {"online", online,
-         With({kCmdDisconnection, kCmdUpload, kCmdDownload, kCmdCompare, kCmdCompareConverter})},
+         With({kCmdDisconnection, kCmdUpload, kCmdDownload, kCmdCompare, kCmdCompareConverter,
+               kCmdReport})},
         {"online, converter running", running,
-         With({kCmdDisconnection, kCmdCompare, kCmdCompareConverter})},
-        {"online, status page active", statusPage, With({kCmdDisconnection})},
+         With({kCmdDisconnection, kCmdCompare, kCmdCompareConverter, kCmdReport})},
+        // The report is made from what was kept; the window reads no converter then.
+        {"online, status page active", statusPage, With({kCmdDisconnection, kCmdReport})},
         {"transfer running", transfer, With({kCmdCompare})},
     };
     for (const Case& c : cases)

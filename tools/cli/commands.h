@@ -3,6 +3,10 @@
 // a local command works on the program directory only and takes no leading options.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "base/result.h"
 #include "cli.h"
 
 namespace velmora::cli {
@@ -24,6 +28,13 @@ int RunDownload(const LineOptions& options, const Args& args);
 
 // scan (scan_command.cpp)
 int RunScan(const LineOptions& options, const Args& args);
+// Echo, model code against the station's power, supported version: the converter's version,
+// or the reason the converter at the address is not the station's (transfer_commands.cpp).
+Result<std::string> IdentifyConverter(int address, const std::string& power,
+                                      const std::vector<std::string>& versions);
+
+// report (report_command.cpp)
+int RunReport(const Args& args);
 
 // stats (stats_command.cpp)
 int RunStats(const LineOptions& options, const Args& args);

@@ -45,6 +45,16 @@ const CommandEntry kCommands[] = {
      "  download NAME [--group G]   write the station's parameters (or group G) to the\n"
      "                              converter at its address, then read them back\n",
      nullptr},
+    {"report", nullptr, RunReport,
+     "report NAME [--since YYYY-MM-DD] [--read] [--html PATH] [--pdf PATH]\n"
+     "                               the station's commissioning report for the period from\n"
+     "                               the day given (default today) until now, in the language\n"
+     "                               of setting.ini: as found (the period's first snapshot),\n"
+     "                               as left (--read: read from the converter at the station's\n"
+     "                               address on the line of the line settings; else the last\n"
+     "                               snapshot), written as HTML and/or PDF (replaced whole);\n"
+     "                               prints the summary\n",
+     "       velmora-cli report NAME [--since YYYY-MM-DD] [--read] [--html PATH] [--pdf PATH]\n"},
     {"stats", RunStats, nullptr,
      "  stats ADDR [--count N]      N echoes (1..100000, default 100), then the counts of the\n"
      "                              address, one 'name value' line each\n",

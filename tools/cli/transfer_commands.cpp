@@ -29,8 +29,8 @@ std::optional<int> ReadOne(int address, int reg) {
     return std::nullopt;
 }
 
-// Echo, model code against the station's power, supported version; the version found, or the
-// reason the converter is not the station's.
+}  // namespace
+
 Result<std::string> IdentifyConverter(int address, const std::string& power,
                                       const std::vector<std::string>& versions) {
     if (!EchoAnswered(address)) return Error{kTargetNotFoundText};
@@ -48,6 +48,8 @@ Result<std::string> IdentifyConverter(int address, const std::string& power,
         return Error{std::string(kVersionNotSupportedText) + " (" + std::to_string(*number) + ")"};
     return *version;
 }
+
+namespace {
 
 int RunTransferCommand(const LineOptions& options, const Args& args, bool upload) {
     const char* command = upload ? "upload" : "download";
@@ -112,6 +114,8 @@ int RunTransferCommand(const LineOptions& options, const Args& args, bool upload
         if (Status stored = StoreUploadedValues(UserDb(), DefaultDb(), settings, *entries, results);
             !stored)
             return Failure("upload " + name + ": " + stored.error());
+    } else if (Status kept = KeepDownloadSnapshot(UserDb(), settings, *entries, results); !kept) {
+        return Failure("download " + name + ": " + kept.error());
     }
     const std::string report = TransferReport(settings, *entries, results);
     if (TransferSucceeded(*entries, results)) {

@@ -44,11 +44,15 @@ class MainWindowFileTools : public MainWindowOnLine {
 TEST_F(MainWindowFileTools, TheFileToolsAreOfferedAsTheStateAllows) {
     AddStation("Pump", "01V03", "5");
     OpenMainWindow();
-    // The Parameter menu holds the tools, Compare with converter after Compare.
+    // The Parameter menu holds the tools, Compare with converter after Compare, and last, after
+    // a separator, the Commissioning Report.
     QList<QAction*> items = mainWindow_->menu(3)->actions();
-    ASSERT_EQ(items.size(), 6);
+    ASSERT_EQ(items.size(), 8);
     EXPECT_EQ(items[2], mainWindow_->action(kCmdCompareConverter));
     EXPECT_EQ(items[2]->text(), "Compare with converter...");
+    EXPECT_TRUE(items[6]->isSeparator());
+    EXPECT_EQ(items[7], mainWindow_->action(kCmdReport));
+    EXPECT_EQ(items[7]->text(), "Commissioning Report...");
 
     struct Case {
         const char* what;

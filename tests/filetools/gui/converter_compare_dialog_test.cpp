@@ -13,6 +13,7 @@
 
 #include "filetools/ConverterCompareDialog.h"
 #include "filetools/converter_compare.h"
+#include "stations/station_snapshots.h"
 #include "support/gui/box_answers.h"
 #include "widgets/GuiPromptSink.h"
 #include "workflows/gui/transfer_window_fixture.h"
@@ -105,6 +106,14 @@ TEST_F(ConverterCompareDialogTest, ListsTheThreeParametersChangedAtTheConverter)
     EXPECT_TRUE(lineWhileShown_);
     EXPECT_TRUE(prompt_.messages().empty());
     EXPECT_EQ(CurrentValues(), before);  // nothing stored
+    // ... but what the converter held is kept as a snapshot of the station.
+    Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->back().kind, SnapshotKind::Compare);
+    EXPECT_EQ(kept->back().values.size(), dialog.entries().size());
+    ASSERT_NE(kept->back().ValueOf("b1.08"), nullptr);
+    EXPECT_EQ(*kept->back().ValueOf("b1.08"), "20.5");
 }
 
 TEST_F(ConverterCompareDialogTest, CancelEndsTheReadAndComparesWhatWasRead) {

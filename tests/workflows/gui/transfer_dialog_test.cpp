@@ -19,6 +19,8 @@
 #include "data/param_value.h"
 #include "pages/parameter_list.h"
 #include "stations/offline_edits.h"
+#include "stations/station_snapshots.h"
+#include "stations/station_snapshots.h"
 #include "support/gui/box_answers.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/MessageDialog.h"
@@ -168,6 +170,19 @@ TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
     EXPECT_EQ(*OfflineEdits(*user_, kTable), std::vector<std::string>{"b0.06"});
     ASSERT_EQ(texts_.size(), 1u);
     EXPECT_NE(texts_[0].find("Cunstomer parameter group download complete."), std::string::npos);
+    // What the converter now holds of the group is kept, verified.
+    Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->back().kind, SnapshotKind::Download);
+    std::vector<std::string> codes;
+    for (const SnapshotValue& v : kept->back().values)
+        codes.push_back(v.code);
+    EXPECT_EQ(codes, (std::vector<std::string>{"b0.05", "b1.05", "E2.12"}));
+    EXPECT_EQ(*kept->back().ValueOf("E2.12"), "-0.5");
+    ASSERT_TRUE(kept->back().download);
+    EXPECT_EQ(kept->back().download->written, 3u);
+    EXPECT_TRUE(kept->back().download->verifyComplete);
 
     // A group the table does not have: reported, nothing sent.
     TransferDialog missing(*user_, *default_,
@@ -208,6 +223,13 @@ TEST_F(TransferDialogTest, CancelDuringTheReadBackIsReportedAsSuch) {
     ASSERT_EQ(texts_.size(), 1u);
     EXPECT_NE(texts_[0].find("The read-back was cancelled: "), std::string::npos) << texts_[0];
     EXPECT_EQ(texts_[0].find("verified"), std::string::npos) << texts_[0];
+    // The snapshot of the download says so too.
+    Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    ASSERT_EQ(kept->size(), 1u);
+    ASSERT_TRUE(kept->back().download);
+    EXPECT_TRUE(kept->back().download->verifyRan);
+    EXPECT_FALSE(kept->back().download->verifyComplete);
 }
 
 // Isolated failures keep their message 23, each shown over the running transfer while the
