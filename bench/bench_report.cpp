@@ -43,7 +43,7 @@ int Fail(const std::string& what) {
 // and its two snapshots.
 Status MakeStation(Database& user, Database& factory) {
     StationRegistry registry(user, factory);
-    if (Status s = registry.AddStation({"Bench", kVersion, "three phase_4.0kW", "5", "bench", {}});
+    if (Status s = registry.AddStation({"Bench", kVersion, "three phase_4.0kW", "5", "bench", {}, {}});
         !s)
         return s;
     Result<std::vector<ParameterRecord>> rows = ReadParameterTable(user, kTable);
