@@ -3,8 +3,8 @@
 // databases: an upload snapshot, then a download snapshot in which every third numeric value one
 // may set changed, so that the report's tables run over several pages. Timed: gathering the report,
 // composing it and writing its PDF, as the window's Save as PDF and velmora-cli report --pdf do.
-// The goal is under 1 s. Last lines: "report pdf seconds S" (the median) and "ratio report_pdf <S /
-// 1>". With VELMORA_BENCH_KEEP set, the PDF is kept and its path printed, to look at.
+// The goal is under 1 s. Last line: "report pdf seconds S" (the median). With VELMORA_BENCH_KEEP
+// set, the PDF is kept and its path printed, to look at.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -43,7 +43,8 @@ int Fail(const std::string& what) {
 // and its two snapshots.
 Status MakeStation(Database& user, Database& factory) {
     StationRegistry registry(user, factory);
-    if (Status s = registry.AddStation({"Bench", kVersion, "three phase_4.0kW", "5", "bench", {}, {}});
+    if (Status s =
+            registry.AddStation({"Bench", kVersion, "three phase_4.0kW", "5", "bench", {}, {}});
         !s)
         return s;
     Result<std::vector<ParameterRecord>> rows = ReadParameterTable(user, kTable);
@@ -130,8 +131,8 @@ int main() {
             "min %.3f s, max %.3f s (goal 1 s)\n",
             kRows, changes, differences, static_cast<std::uintmax_t>(fs::file_size(pdf, ec)),
             seconds.front(), seconds.back());
+        // An absolute time against the goal: no physical floor exists to give it a ratio.
         std::printf("report pdf seconds %.3f\n", median);
-        std::printf("ratio report_pdf %.3f\n", median / 1.0);
     }
     if (std::getenv("VELMORA_BENCH_KEEP")) {
         std::printf("kept %s\n", (dir / "Bench.pdf").c_str());

@@ -82,6 +82,9 @@ void Disconnection(std::chrono::milliseconds settle) {
 void DropConnection() {
     StationOnline = false;
     ConverterRunning = false;
+    // A closed line confirms nothing: after the next Connection the station is identified
+    // again, or the online check would only read its status and never show it online.
+    StationConfirmed = false;
     auto line = LockLine();
     NetworkConnected = false;
     PortOpen = 0;

@@ -43,8 +43,9 @@ void Disconnection(std::chrono::milliseconds settle = kDisconnectSettle);
 // empty function removes it.
 void SetLineClosingHook(std::function<void()> hook);
 
-// The station check giving up: clears StationOnline, ConverterRunning, NetworkConnected and
-// PortOpen and closes the line, without waiting (the check itself was the line's user).
+// The station check giving up, or a transfer whose line failed: clears StationOnline,
+// StationConfirmed, ConverterRunning, NetworkConnected and PortOpen and closes the line, without
+// waiting (the caller itself was the line's user).
 void DropConnection();
 
 // Work in the foreground (a transfer, a comparison with the converter, the device search,

@@ -69,6 +69,8 @@ ConverterCompareDialog::ConverterCompareDialog(Database& user, Database& default
     // A long text must not widen the window.
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_->setMinimumHeight(status_->fontMetrics().height() + 4);
+    // A pulled adapter's sentence and the count together: wrapped, never cut at the edge.
+    status_->setWordWrap(true);
     cancelRead_->setAutoDefault(false);
     cancelRead_->setEnabled(false);
 
@@ -146,9 +148,11 @@ void ConverterCompareDialog::OnReadFinished() {
     TransferDialog::ResumePolling();
     TransferRunning = false;
     cancelRead_->setEnabled(false);
-    progress_->setValue(progress_->maximum());
-
     const std::size_t read = ReadCount(results_);
+    // A read cut short shows how far it came, not a full bar beside a partial comparison.
+    progress_->setValue(results_.end == TransferEnd::Complete ? progress_->maximum()
+                                                              : static_cast<int>(read));
+
     if (Status kept =
             KeepConverterSnapshot(user_, upload_.table, entries_, results_, SnapshotKind::Compare);
         !kept)

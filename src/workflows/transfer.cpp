@@ -671,7 +671,12 @@ std::string TransferReport(const TransferSettings& settings,
     const std::size_t done = results.transferred();
     switch (results.end) {
         case TransferEnd::Complete:
-            text = TransferCompletionText(settings.upload, settings.groupScope);
+            // Written but not all read back: no "complete" opening a report of a failure.
+            if (!settings.upload && results.verifyRan && results.verifyEnd != TransferEnd::Complete)
+                text = Format("All %zu parameters were written; their read-back did not finish.",
+                              done);
+            else
+                text = TransferCompletionText(settings.upload, settings.groupScope);
             break;
         case TransferEnd::Cancelled:
             text = "The transfer was cancelled.";

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "comm/modbus.h"
+#include "data/store.h"
+#include "stations/offline_edits.h"
 #include "support/cli_process.h"
 #include "support/files.h"
 #include "support/sim_process.h"
@@ -309,6 +311,36 @@ TEST_F(CliTest, StatsCountsNEchoesAndPrintsOneNameValueLineEach) {
     EXPECT_EQ(closed.out, "");
 }
 
+// The adapter pulled out under a scan or a statistics run: the command says so and fails, rather
+// than reporting an empty line or counts cut short as a result.
+TEST_F(CliTest, APulledLineEndsAScanOrAStatsRunAsAFailure) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sim, command;
+    };
+    const Case cases[] = {
+        {"scan", {"--address", "247"}, {"scan"}},
+        {"stats", {}, {"stats", "1", "--count", "100000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartSim(c.sim);
+        const std::string port = sim->slavePath();
+        std::vector<std::string> args = {"--port", port};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        Outcome o;
+        std::thread run([&] { o = Cli(args); });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        sim->Stop();
+        const auto pulled = std::chrono::steady_clock::now();
+        run.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::seconds(2));
+        EXPECT_EQ(o.exit, 1) << o.out << o.err;
+        EXPECT_NE(o.err.find("The serial adapter " + port + " was removed."), std::string::npos)
+            << o.err;
+    }
+}
+
 TEST_F(CliTest, UsageErrorsExitTwo) {
     const std::vector<std::string> cases[] = {
         {},
@@ -444,11 +476,28 @@ TEST_F(CliTest, UploadAndDownloadAStationWithProgressAndReadBack) {
         return Cli(args);
     };
 
+    // b0.05 was changed off line; the upload replaces it, so it is no longer marked as such.
+    const std::string userPath = (home / "config/User Database.db").string();
+    auto offlineEdits = [&] {
+        Result<Database> user = Database::Open(userPath, DatabaseKind::User);
+        EXPECT_TRUE(user.ok()) << user.error();
+        if (!user) return std::vector<std::string>{"?"};
+        Result<std::vector<std::string>> edits = OfflineEdits(*user, "Pump_01V03");
+        return edits ? *edits : std::vector<std::string>{"?"};
+    };
+    {
+        Result<Database> user = Database::Open(userPath, DatabaseKind::User);
+        ASSERT_TRUE(user.ok()) << user.error();
+        ASSERT_TRUE(RecordOfflineEdits(*user, "Pump_01V03", {"b0.05"}).ok());
+    }
+    ASSERT_EQ(offlineEdits(), std::vector<std::string>{"b0.05"});
+
     ASSERT_EQ(sim->Command("set b0.05 1234"), "ok");
     Outcome up = run({"upload", "Pump"});
     EXPECT_EQ(up.exit, 0) << up.err;
     EXPECT_EQ(up.out, "Parameter file upload complete.\n");
     EXPECT_NE(up.err.find("transfer H0.17 239/239\n"), std::string::npos) << up.err;
+    EXPECT_TRUE(offlineEdits().empty());
 
     // The table holds what was uploaded: a download puts it back.
     ASSERT_EQ(sim->Command("set b0.05 1"), "ok");

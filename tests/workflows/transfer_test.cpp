@@ -522,6 +522,12 @@ TEST_F(TransferTest, AReadBackEndedEarlySaysWhyAndFindsNoDifference) {
                   std::string::npos)
             << report;
         EXPECT_EQ(report.find("verified"), std::string::npos) << report;
+        EXPECT_EQ(report.rfind(Format("All %zu parameters were written; their read-back did not "
+                                      "finish.\n",
+                                      written),
+                               0),
+                  0u)
+            << report;  // not "download complete" above a report of a failure
     }
     Control(*sim_, "silent off");
 }

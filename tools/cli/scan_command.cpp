@@ -83,14 +83,20 @@ int RunScan(const LineOptions& options, const Args& args) {
     // A scan of many addresses takes a while: where a person watches, it shows how far it is.
     const bool showProgress = isatty(STDERR_FILENO) == 1;
     ScanCallbacks callbacks;
-    if (showProgress)
-        callbacks.trying = [&](int address) {
-            std::fprintf(stderr, "\rscan: address %d of %d..%d", address, scan.from, scan.to);
-            std::fflush(stderr);
-        };
-    const std::atomic<bool> never{false};
+    // A line that failed (its adapter pulled out) ends the scan: the addresses left are not
+    // "nobody there".
+    std::atomic<bool> lineGone{false};
+    callbacks.trying = [&](int address) {
+        if (!SerialPort::IsOpen()) {
+            lineGone = true;
+            return;
+        }
+        if (!showProgress) return;
+        std::fprintf(stderr, "\rscan: address %d of %d..%d", address, scan.from, scan.to);
+        std::fflush(stderr);
+    };
     std::vector<ScannedConverter> found =
-        ScanAddresses(scan.from, scan.to, *versions, never, callbacks);
+        ScanAddresses(scan.from, scan.to, *versions, lineGone, callbacks);
     if (showProgress) std::fprintf(stderr, "\r%*s\r", 40, "");
 
     StationRegistry registry(UserDb(), DefaultDb());
@@ -131,6 +137,7 @@ int RunScan(const LineOptions& options, const Args& args) {
                     id.power.empty() ? "-" : id.power.c_str(), VersionText(id).c_str(),
                     station.empty() ? "-" : Visible(station).c_str());
     }
+    if (std::string gone = LineGoneText(); !gone.empty()) return Failure(gone);
     return exit;
 }
 

@@ -50,9 +50,11 @@ int RunStats(const LineOptions& options, const Args& args) {
     // each echo is its own check: the line adds no exchange of its own.
     auto data = static_cast<std::uint16_t>(
         std::chrono::steady_clock::now().time_since_epoch().count() >> 10);
-    for (int i = 0; i < count; ++i, ++data)
+    for (int i = 0; i < count && SerialPort::IsOpen(); ++i, ++data)
         [[maybe_unused]] ModbusAnswer answer = Exchange(ModbusRequest::Echo(address, data));
     PrintStatistics(TrafficStatistics().Of(address).value_or(AddressStatistics{}));
+    // The figures so far, and then why they end early: a count cut short is no measurement.
+    if (std::string gone = LineGoneText(); !gone.empty()) return Failure(gone);
     return kExitOk;
 }
 

@@ -117,6 +117,10 @@ int RunTransferCommand(const LineOptions& options, const Args& args, bool upload
     } else if (Status kept = KeepDownloadSnapshot(UserDb(), settings, *entries, results); !kept) {
         return Failure("download " + name + ": " + kept.error());
     }
+    // What was moved is no longer an edit made off line, as after the window's transfer.
+    if (Status forgotten = ForgetTransferredEdits(UserDb(), settings, *entries, results);
+        !forgotten)
+        return Failure(std::string(command) + " " + name + ": " + forgotten.error());
     const std::string report = TransferReport(settings, *entries, results);
     if (TransferSucceeded(*entries, results)) {
         std::printf("%s\n", report.c_str());

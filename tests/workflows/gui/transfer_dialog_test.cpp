@@ -129,6 +129,8 @@ TEST_F(TransferDialogTest, AnUploadShowsEachParameterAndStoresItsValue) {
 // and the line closed with nothing left for a second box to tell.
 TEST_F(TransferDialogTest, APulledLineEndsInOneReportAndClosesTheLine) {
     const std::string removed = "The serial adapter " + sim_->slavePath() + " was removed.";
+    StationOnline = true;  // identified before the transfer, as the online check leaves it
+    StationConfirmed = true;
     sim_->Stop();
     TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
@@ -143,6 +145,10 @@ TEST_F(TransferDialogTest, APulledLineEndsInOneReportAndClosesTheLine) {
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_FALSE(NetworkConnected.load());
     EXPECT_FALSE(ReconnectIfOpen()) << "polling finds no line to resume";
+    // Nothing stays confirmed: after the next Connection the check identifies the station again
+    // and shows it online, instead of only reading the status of a station shown offline.
+    EXPECT_FALSE(StationOnline.load());
+    EXPECT_FALSE(StationConfirmed.load());
 }
 
 TEST_F(TransferDialogTest, AGroupDownloadWritesItsMembersOnly) {
