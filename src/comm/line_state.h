@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The process-wide open line, shared by SerialPort and the Modbus exchange. Touch it only
-// while holding LockLine() (serial_port.h).
+// The transport of a line and what the exchange keeps about it, shared by SerialPort and the
+// Modbus exchange. Touch it only while holding the line's lock (LockLine(), serial_port.h).
 #pragma once
 
 #include <chrono>
@@ -24,10 +24,11 @@ struct LineState {
     LineSync sync;
 };
 
+// The state of the thread's line (comm/line_port.h).
 LineState& CurrentLine();
 
-// Notes why the open line failed (the device or its connection went away); cleared when a line
-// is opened or closed. Read with LineFailureReason() (serial_port.h).
+// Notes why the thread's open line failed (the device or its connection went away); cleared when a
+// line is opened or closed. Read with LineFailureReason() (serial_port.h).
 void NoteLineFailure(std::string reason);
 
 }  // namespace velmora

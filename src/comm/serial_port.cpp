@@ -2,9 +2,9 @@
 #include "comm/serial_port.h"
 
 #include "base/text.h"
+#include "comm/line_port.h"
 #include "comm/line_state.h"
 #include "comm/line_timing.h"
-#include "comm/line_traffic.h"
 #include "comm/port_map.h"
 #include "comm/usb_adapter.h"
 #include "program/message_catalogue.h"
@@ -12,52 +12,22 @@
 
 namespace velmora {
 
-namespace {
-
-std::recursive_mutex& LineMutex() {
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-std::mutex g_errorMutex;
-PortOpenError g_lastError;
-std::string g_lineFailure;
-std::string g_adapterNote;
-
-void NoteAdapter(std::string note) {
-    std::lock_guard lock(g_errorMutex);
-    g_adapterNote = std::move(note);
-}
-
-// Whether a line is open, readable without the line lock: the window's timers ask it often and
-// must not wait for an exchange in flight.
-std::atomic<bool> g_lineOpen{false};
-
-void RecordOpenError(PortOpenError error) {
-    std::lock_guard lock(g_errorMutex);
-    g_lastError = std::move(error);
-}
-
-}  // namespace
-
 void NoteLineFailure(std::string reason) {
-    std::lock_guard lock(g_errorMutex);
-    g_lineFailure = std::move(reason);
+    ThreadLine().NoteFailure(std::move(reason));
 }
 
 LineState& CurrentLine() {
-    static LineState line;
-    return line;
+    return ThreadLine().state();
 }
 
 std::unique_lock<std::recursive_mutex> LockLine() {
-    return std::unique_lock<std::recursive_mutex>(LineMutex());
+    return ThreadLine().Lock();
 }
 
 bool SerialPort::Open(int port, int baudRate) {
     Result<std::string> device = FindPortDevice(port);
     if (!device) {
-        RecordOpenError({PortOpenFailure::kNotFound, device.error()});
+        ThreadLine().NoteOpenError({PortOpenFailure::kNotFound, device.error()});
         return false;
     }
     return OpenDevice(*device, baudRate, CharFormat.load(), Format("COM%d", port));
@@ -65,47 +35,19 @@ bool SerialPort::Open(int port, int baudRate) {
 
 bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format,
                             const std::string& name) {
-    LineOpenResult opened = OpenLine(device, baudRate, format);
-    if (!opened.line) {
-        PortOpenFailure failure = opened.error.failure;
-        RecordOpenError(std::move(opened.error));
+    LinePort& line = ThreadLine();
+    if (!line.Open(device, baudRate, format, name)) {
         // Not under the line lock: the operator's box may stay up for a while.
-        if (failure == PortOpenFailure::kConfigure && PortOpen.load() == 0)
+        if (line.LastOpenError().failure == PortOpenFailure::kConfigure && PortOpen.load() == 0)
             ShowMessage(kMsgCannotOpenPort);
         return false;
     }
-    {
-        auto lock = LockLine();
-        LineState& line = CurrentLine();
-        line.backend = std::move(opened.line);  // a line open before is closed here
-        line.port = name.empty() ? device : name;
-        line.baudRate = baudRate;
-        line.format = format;
-        // The first request waits for a frame silence too: another program may just have
-        // been talking on the line.
-        line.lastActivity = std::chrono::steady_clock::now();
-        line.sync.Reset();
-        TrafficStatistics().Reset();
-        g_lineOpen = true;
-    }
-    NoteLineFailure({});
-    RecordOpenError({});
-    std::string note;
-    if (device.rfind("tcp://", 0) != 0) {
-        if (std::optional<int> timer = AdapterLatencyTimerMs(device))
-            note = LatencyTimerNote(name.empty() ? device : name, device, *timer);
-    }
-    NoteAdapter(std::move(note));
     openFlag_ = 1;
     return true;
 }
 
 bool SerialPort::Close() {
-    auto lock = LockLine();
-    CurrentLine().backend.reset();
-    g_lineOpen = false;
-    NoteLineFailure({});
-    NoteAdapter({});
+    ThreadLine().Close();
     openFlag_ = 0;
     return true;
 }
@@ -161,22 +103,19 @@ void SerialPort::DiscardInput() {
 }
 
 bool SerialPort::IsOpen() {
-    return g_lineOpen.load();
+    return ThreadLine().IsOpen();
 }
 
 PortOpenError SerialPort::LastOpenError() {
-    std::lock_guard lock(g_errorMutex);
-    return g_lastError;
+    return ThreadLine().LastOpenError();
 }
 
 std::string SerialPort::LineFailureReason() {
-    std::lock_guard lock(g_errorMutex);
-    return g_lineFailure;
+    return ThreadLine().FailureReason();
 }
 
 std::string OpenLineLatencyNote() {
-    std::lock_guard lock(g_errorMutex);
-    return g_adapterNote;
+    return ThreadLine().AdapterNote();
 }
 
 }  // namespace velmora
