@@ -272,7 +272,8 @@ void ImportDialog::accept() {
                        plan_.file.power,
                        ImportAddress(c.address),
                        ImportComment(c.comment),
-                       {}};
+                       {},
+                       std::nullopt};
     if (Status valid = registry_.ValidateNewStation(station); !valid) {
         ShowError(valid.error());
         name_->setFocus();

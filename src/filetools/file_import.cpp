@@ -267,10 +267,9 @@ Checked<ImportReport> ImportStation(StationRegistry& registry, const ImportPlan&
                                     const ImportChoices& choices) {
     // An import is a new station like any other: beyond the limit it is refused before anything
     // else is said about it (the registry refuses it again within its transaction).
-    Result<std::vector<StationRow>> stations = registry.Stations();
-    if (!stations) return Error{stations.error()};
-    if (stations->size() >= static_cast<std::size_t>(kMaxStations))
-        return KeyedText{OkMessage(kMsgStationLimit)->key, {}};
+    Result<bool> full = StationLimitReached(registry.userDb());
+    if (!full) return Error{full.error()};
+    if (*full) return KeyedText{OkMessage(kMsgStationLimit)->key, {}};
     if (Checked<Done> free = CheckImportName(registry, choices.name); !free) return free.refusal();
     if (std::vector<KeyedText> refusal = ImportRefusal(plan, choices.invalid); !refusal.empty())
         return refusal;

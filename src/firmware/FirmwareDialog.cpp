@@ -389,7 +389,7 @@ void FirmwareDialog::RebootAndLook(bool thenClose) {
     ShowLinkState(false);
     closeWhenConfirmed_ = thenClose;
     // Only the converter answering again at its own line settings tells that the update took.
-    const StationLine station = station_;
+    const ConfirmTarget station = station_;
     const std::chrono::milliseconds limit = confirmLimit_;
     StartStep(static_cast<int>(limit.count()),
               QString::fromStdString("Rebooted; looking for the converter at " +

@@ -109,7 +109,7 @@ class FirmwareDialog : public QDialog {
     // the converter has not answered since at its own line settings after a reboot.
     bool converterHeld() const { return held_; }
     // Where the converter is looked for after its reboot (address 0 until it is known).
-    const StationLine& station() const { return station_; }
+    const ConfirmTarget& station() const { return station_; }
 
     Lamp* lamp() const { return lamp_; }
     QPushButton* connectButton() const { return connect_; }
@@ -186,7 +186,7 @@ class FirmwareDialog : public QDialog {
     bool programmed_ = true;
     // The dialog ends when the look for the converter finds it (Reboot now on leaving).
     bool closeWhenConfirmed_ = false;
-    StationLine station_;
+    ConfirmTarget station_;
     // The line's baud rate before Connect set the boot loader's: given back when the dialog
     // goes, so that the boot loader's speed is never taken for the converter network's.
     int baudRateAtOpening_;

@@ -26,8 +26,8 @@ bool Cancelled(const ConfirmProgress& progress) {
 
 }  // namespace
 
-StationLine SelectedStationLine() {
-    StationLine line;
+ConfirmTarget SelectedStationLine() {
+    ConfirmTarget line;
     line.baudRate = BaudRate;
     line.format = CharFormat;
     if (DatabasesOpen()) {
@@ -44,7 +44,7 @@ StationLine SelectedStationLine() {
     return line;
 }
 
-std::string DescribeStationLine(const StationLine& station) {
+std::string DescribeStationLine(const ConfirmTarget& station) {
     return Format("address %d, %d bit/s, %s", station.address, station.baudRate,
                   std::string(FormatLabel(station.format)).c_str());
 }
@@ -53,7 +53,7 @@ std::string ConfirmedText(const std::string& version) {
     return "The converter answers again with firmware " + version + ".";
 }
 
-Result<std::string> ConfirmUpdate(const StationLine& station, milliseconds limit,
+Result<std::string> ConfirmUpdate(const ConfirmTarget& station, milliseconds limit,
                                   const ConfirmProgress& progress) {
     if (!SerialPort::IsOpen()) return Error{"The port is not open."};
     if (!SerialPort::Configure(station.baudRate, station.format))

@@ -19,7 +19,7 @@ inline constexpr std::chrono::seconds kConfirmLimit{15};
 inline constexpr std::chrono::milliseconds kConfirmPause{250};
 
 // Where the converter is looked for: its Modbus address and the line settings of its network.
-struct StationLine {
+struct ConfirmTarget {
     int address = 0;  // 0: not known (no station selected)
     int baudRate = 9600;
     int format = 0;  // 0 8N1, 1 8E1, 2 8O1, 3 8N2
@@ -29,10 +29,10 @@ struct StationLine {
 // network: those stored in the User Database when it is open (what the Connection command and
 // the device search use and keep), else those in force. Address 0 when no station, or one
 // without a valid address, is selected.
-StationLine SelectedStationLine();
+ConfirmTarget SelectedStationLine();
 
 // "address 5, 19200 bit/s, Even,8,1" for the operator.
-std::string DescribeStationLine(const StationLine& station);
+std::string DescribeStationLine(const ConfirmTarget& station);
 
 struct ConfirmProgress {
     // Called after each look that got no answer, with the time since the first.
@@ -45,7 +45,7 @@ struct ConfirmProgress {
 // its address for up to `limit`: an echo, then the firmware version register (0x0D11). The
 // version's text ("01V05") when both were answered; otherwise why not and what to check. A
 // line without an answer delay (one not opened by a connection) gets the connected line's.
-Result<std::string> ConfirmUpdate(const StationLine& station,
+Result<std::string> ConfirmUpdate(const ConfirmTarget& station,
                                   std::chrono::milliseconds limit = kConfirmLimit,
                                   const ConfirmProgress& progress = {});
 

@@ -71,6 +71,14 @@ class RunningMark {
 
 }  // namespace
 
+Result<bool> StationLimitReached(Database& userDb, const std::optional<StationLine>& line) {
+    Result<StationLine> on = line ? Result<StationLine>(*line) : LineInForce(userDb);
+    if (!on) return Error{on.error()};
+    Result<int> stations = StationsOnPort(userDb, on->port);
+    if (!stations) return Error{stations.error()};
+    return *stations >= kMaxStations;
+}
+
 std::string TrimStationName(std::string_view entered) {
     static constexpr std::string_view kBlanks[] = {" ", "\t", "\r", "\n", "\u00A0", "\u3000"};
     auto blankAtStart = [&](std::string_view t) -> std::size_t {
@@ -174,13 +182,13 @@ Result<std::vector<StationRow>> StationRegistry::Stations() {
     return stations;
 }
 
-bool StationRegistry::CheckStationLimit() {
-    Result<std::vector<StationRow>> stations = Stations();
-    if (!stations) {
-        ShowError(stations.error());
+bool StationRegistry::CheckStationLimit(const std::optional<StationLine>& line) {
+    Result<bool> reached = StationLimitReached(user_, line);
+    if (!reached) {
+        ShowError(reached.error());
         return false;
     }
-    if (static_cast<int>(stations->size()) >= kMaxStations) {
+    if (*reached) {
         ShowMessage(kMsgStationLimit);
         return false;
     }
@@ -246,6 +254,8 @@ Status StationRegistry::ValidateNewStation(const NewStation& s) {
             return Error{
                 LoadText("ID_SLAVE_NO_PARAMETER_FILE", {s.source.parameterFile, s.version})};
     }
+    if (s.line)
+        if (Status ok = ValidateStationLine(*s.line); !ok) return ok;
     return Status::Ok();
 }
 
@@ -255,10 +265,11 @@ Status StationRegistry::AddStation(const NewStation& s, ModuleValues module, int
     Result<Transaction> tx = Transaction::Begin(user_);
     if (!tx) return Error{LoadText("ID_SLAVE_NOT_CREATED", {Visible(s.name), tx.error()})};
     if (Status ok = ValidateNewStation(s); !ok) return ok;
-    Result<TableData> nodes = user_.ReadTable(kNodeTable);
-    if (!nodes) return Error{nodes.error()};
-    if (nodes->rows.size() >= static_cast<std::size_t>(limit))
-        return Error{OkMessageText(kMsgStationLimit)};
+    Result<StationLine> line = s.line ? Result<StationLine>(*s.line) : LineInForce(user_);
+    if (!line) return Error{line.error()};
+    Result<int> onLine = StationsOnPort(user_, line->port);
+    if (!onLine) return Error{onLine.error()};
+    if (*onLine >= limit) return Error{OkMessageText(kMsgStationLimit)};
     const std::string table = s.name + "_" + s.version;
 
     Result<long long> row =
@@ -270,6 +281,9 @@ Status StationRegistry::AddStation(const NewStation& s, ModuleValues module, int
                                      {"NodeComment", Cell::Text(StationComment(s.comment))},
                                      {"Node", Cell::Text(s.name)}});
     if (!row) return Error{LoadText("ID_SLAVE_NOT_CREATED", {s.name, row.error()})};
+    if (s.line)
+        if (Status stored = SetStationLine(user_, table, *s.line); !stored)
+            return Error{LoadText("ID_SLAVE_NOT_CREATED", {s.name, stored.error()})};
     if (Status made = CreateParameterTable(table, s.source, s.power, s.address, module); !made)
         return Error{LoadText("ID_SLAVE_NOT_CREATED", {s.name, made.error()})};
     if (Status saved = tx->Commit(); !saved)
@@ -389,6 +403,7 @@ Status StationRegistry::DeleteStation(const std::string& table) {
     if (*hasTable)
         if (Status s = user_.DropTable(table); !s) return s;
     if (Status s = ForgetOfflineEdits(user_, table); !s) return s;
+    if (Status s = ForgetStationLine(user_, table); !s) return s;
     if (Status s = tx->Commit(); !s) return s;
 
     lastDeletedAddress = address->kind == Cell::Kind::Integer

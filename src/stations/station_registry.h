@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "base/result.h"
 #include "data/store.h"
 #include "program/app_state.h"
+#include "stations/station_line.h"
 
 namespace velmora {
 
@@ -26,8 +28,13 @@ namespace velmora {
 extern const std::vector<std::string> kPowerCapacities;
 // The fourteen codes whose start values depend on the power capacity, in this order.
 extern const std::vector<std::string> kPowerDependentCodes;
-// The most stations the Add Slave command creates.
+// The most stations on one line: an RS-485 segment carries 32 unit loads, one of them the
+// master.
 inline constexpr int kMaxStations = 31;
+
+// True when the line (none: the line settings in force) already holds kMaxStations stations.
+Result<bool> StationLimitReached(Database& userDb,
+                                 const std::optional<StationLine>& line = std::nullopt);
 
 // A station name as the operator entered it, with the blanks at both ends removed: ASCII
 // spaces, tabs and line ends, the no-break space and the ideographic (full-width) space. Every
@@ -95,6 +102,9 @@ struct NewStation {
     std::string address;  // decimal text 1..247
     std::string comment;  // at most 120 characters
     StationSource source;
+    // The line the station is reached on; none: the line settings in force, whatever they are
+    // when the station is used (no StationLine row is written).
+    std::optional<StationLine> line;
 };
 
 class StationRegistry {
@@ -104,9 +114,10 @@ class StationRegistry {
     // NodeTable in table order.
     Result<std::vector<StationRow>> Stations();
 
-    // True when another station may be added; otherwise shows message 39 (or the error that
-    // kept NodeTable from being read) and returns false.
-    bool CheckStationLimit();
+    // True when another station may be added on the line (none: the line settings in force);
+    // otherwise shows message 39 (or the error that kept the stations from being read) and
+    // returns false.
+    bool CheckStationLimit(const std::optional<StationLine>& line = std::nullopt);
 
     // Everything AddStation would refuse but the station limit, checked without writing: a name
     // or a comment that is not valid UTF-8, an empty or too long name, a name holding a control
@@ -114,15 +125,16 @@ class StationRegistry {
     // identifier helper refuses, a name in use (the text of "ID_MESBOX_6"), a table
     // of the same name in another letter case, an unsupported version, an unknown power text,
     // an address that is not a number from 1 to 247, a comment over 120 characters (control
-    // characters, which are dropped, not counted), a missing parameter file. Entered texts are
+    // characters, which are dropped, not counted), a missing parameter file, a line that
+    // ValidateStationLine refuses. Entered texts are
     // quoted with their control characters made visible (Visible).
     Status ValidateNewStation(const NewStation& station);
 
-    // Validates, refuses a station beyond `limit` stations with the text of message 39, then
-    // writes the NodeTable row (the comment as StationComment keeps it) and creates and fills
-    // the station's parameter table, all as one transaction (a failure leaves neither); sets
-    // StationAdded and StationListChanged and remembers the new name and address. Every way a
-    // station is made keeps kMaxStations; Connect and Upload passes its own limit.
+    // Validates, refuses a station beyond `limit` stations on its line with the text of message
+    // 39, then writes the NodeTable row (the comment as StationComment keeps it), the station's
+    // line when it has one, and creates and fills the station's parameter table, all as one
+    // transaction (a failure leaves none of them); sets StationAdded and StationListChanged and
+    // remembers the new name and address. Every way a station is made keeps kMaxStations.
     Status AddStation(const NewStation& station,
                       ModuleValues module = ModuleValues::CurrentAndDefault,
                       int limit = kMaxStations);
@@ -145,9 +157,9 @@ class StationRegistry {
     // Returns true when the station was deleted.
     Result<bool> DeleteSelectedStation();
     // The deletion itself, without a question: the first NodeTable row whose NodeName equals
-    // `table` and the table of that name go together in one transaction. Refused when no
-    // station row has that NodeName (a stored parameter file is not a station). Sets
-    // StationDeleted, StationListChanged and lastDeletedAddress.
+    // `table`, the table of that name and the station's line go together in one transaction.
+    // Refused when no station row has that NodeName (a stored parameter file is not a station).
+    // Sets StationDeleted, StationListChanged and lastDeletedAddress.
     Status DeleteStation(const std::string& table);
 
     // Makes the first station whose Node equals the text the current station (AppState), with
@@ -165,6 +177,7 @@ class StationRegistry {
     Result<std::vector<std::string>> ParameterFiles(const std::string& version);
 
     bool deletionRunning() const { return deletionRunning_; }
+    Database& userDb() { return user_; }
 
     // Change flags, set here and consumed by the views.
     std::atomic<bool> StationAdded{false};

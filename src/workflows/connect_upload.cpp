@@ -23,12 +23,14 @@ Error Reported(std::string text) {
 
 }  // namespace
 
-Result<std::string> NextAutoStationName(Database& userDb) {
+Result<std::string> NextAutoStationName(Database& userDb, const std::optional<StationLine>& line) {
     Result<TableData> nodes = userDb.ReadTable(kNodeTable);
     if (!nodes) return Reported(nodes.error());
-    // A found converter is a new station like any other: beyond the limit, message 39 before
-    // the search, as Add Slave and an import say it.
-    if (nodes->rows.size() >= static_cast<std::size_t>(kMaxStations)) {
+    // A found converter is a new station like any other: beyond the limit of its line (the
+    // line in force before a search), message 39 first, as Add Slave and an import say it.
+    Result<bool> full = StationLimitReached(userDb, line);
+    if (!full) return Reported(full.error());
+    if (*full) {
         ShowMessage(kMsgStationLimit);
         return Error{OkMessageText(kMsgStationLimit)};
     }
@@ -54,13 +56,15 @@ Result<std::string> NextAutoStationName(Database& userDb) {
 }
 
 Result<std::string> CreateConnectedStation(StationRegistry& doc, const std::string& name,
-                                           const ConnectedConverter& converter) {
+                                           const ConnectedConverter& converter,
+                                           const std::optional<StationLine>& line) {
     NewStation station;
     station.name = name;
     station.version = converter.version;
     station.power = converter.power;
     station.address = std::to_string(converter.foundAddress);
     station.comment = "";
+    station.line = line;
     if (Status s = doc.AddStation(station, ModuleValues::CurrentOnly); !s) return Error{s.error()};
     return name + "_" + converter.version;
 }

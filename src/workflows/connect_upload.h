@@ -4,11 +4,13 @@
 // uploaded into the new station's table.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/result.h"
 #include "data/store.h"
 #include "program/app_state.h"
+#include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "workflows/transfer.h"
 
@@ -24,16 +26,20 @@ inline constexpr const char* kAutoStationLimitText =
 
 // The smallest automatic name that adding the station will accept whatever the converter's
 // version: no Node and no table's name part equals it in any letter case. Checked before the
-// search. Every failure is shown (the limit box with more than 99 stations, a NodeTable that
-// cannot be read) and returned.
-Result<std::string> NextAutoStationName(Database& userDb);
+// search. Every failure is shown (message 39 when the line, or the line in force, holds its
+// 31 stations, the limit box with more than 99 stations, a NodeTable that cannot be read) and
+// returned.
+Result<std::string> NextAutoStationName(Database& userDb,
+                                        const std::optional<StationLine>& line = std::nullopt);
 
 // Adds the station for the found converter: Node = name, NodeName = name + "_" + its version,
-// its address, version and power, an empty comment, and a parameter table from the factory
-// template of its version whose power-dependent codes take the module file's values in
-// Current_Value only and whose H0.03 holds the found address. Returns the NodeName.
+// its address, version and power, an empty comment, the line it was found on (none: the line
+// settings in force), and a parameter table from the factory template of its version whose
+// power-dependent codes take the module file's values in Current_Value only and whose H0.03
+// holds the found address. Returns the NodeName.
 Result<std::string> CreateConnectedStation(StationRegistry& doc, const std::string& name,
-                                           const ConnectedConverter& converter);
+                                           const ConnectedConverter& converter,
+                                           const std::optional<StationLine>& line = std::nullopt);
 
 // Opens the line with PortNumber, BaudRate and CharFormat (the found settings) and sets
 // PortOpen; NetworkConnected stays clear until the upload has ended. A port that cannot be

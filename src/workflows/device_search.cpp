@@ -121,31 +121,10 @@ class Search {
     // Model code and firmware version of the converter that answered; the line is still open
     // at the settings it answered to.
     void Identify(const std::vector<std::string>& versions) {
-        auto lock = LockLine();
-        const int address = outcome_.address;
-        ModbusRequest model = ModbusRequest::Read(address, kRegModelCode, 1);
-        ModbusAnswer modelAnswer = Exchange(model);
-        std::optional<std::string> power;
-        if (modelAnswer.ok(model)) power = PowerOfModelCode(modelAnswer.Register(0));
-        if (!power) {
-            outcome_.result = SearchResult::NotRecognised;
-            return;
-        }
-        outcome_.power = *power;
-        ModbusRequest version = ModbusRequest::Read(address, kRegFirmwareVersion, 1);
-        ModbusAnswer versionAnswer = Exchange(version);
-        if (!versionAnswer.ok(version)) {
-            // Without its version the converter is not known either.
-            outcome_.result = SearchResult::NotRecognised;
-            return;
-        }
-        std::optional<std::string> name = SupportedVersion(versionAnswer.Register(0), versions);
-        if (!name) {
-            outcome_.result = SearchResult::VersionNotSupported;
-            return;
-        }
-        outcome_.version = *name;
-        outcome_.result = SearchResult::Found;
+        ConverterIdentity identity = IdentifyConverter(outcome_.address, versions);
+        outcome_.result = identity.result;
+        outcome_.power = identity.power;
+        outcome_.version = identity.version;
     }
 
   private:
@@ -179,6 +158,50 @@ bool Sweep(Search& search, const SearchPlan& plan) {
 }
 
 }  // namespace
+
+ConverterIdentity IdentifyConverter(int address, const std::vector<std::string>& versions) {
+    auto lock = LockLine();
+    ConverterIdentity identity;
+    ModbusRequest model = ModbusRequest::Read(address, kRegModelCode, 1);
+    ModbusAnswer modelAnswer = Exchange(model);
+    if (!modelAnswer.ok(model)) return identity;
+    identity.modelCode = modelAnswer.Register(0);
+    std::optional<std::string> power = PowerOfModelCode(identity.modelCode);
+    if (!power) return identity;
+    identity.power = *power;
+    ModbusRequest version = ModbusRequest::Read(address, kRegFirmwareVersion, 1);
+    ModbusAnswer versionAnswer = Exchange(version);
+    // Without its version the converter is not known either.
+    if (!versionAnswer.ok(version)) return identity;
+    identity.versionNumber = versionAnswer.Register(0);
+    std::optional<std::string> name = SupportedVersion(identity.versionNumber, versions);
+    if (!name) {
+        identity.result = SearchResult::VersionNotSupported;
+        return identity;
+    }
+    identity.version = *name;
+    identity.result = SearchResult::Found;
+    return identity;
+}
+
+std::vector<ScannedConverter> ScanAddresses(int first, int last,
+                                            const std::vector<std::string>& versions,
+                                            const std::atomic<bool>& stop,
+                                            const ScanCallbacks& callbacks) {
+    std::vector<ScannedConverter> found;
+    for (int address = first; address <= last && !stop.load(); ++address) {
+        if (callbacks.trying) callbacks.trying(address);
+        bool answered = false;
+        {
+            auto lock = LockLine();
+            SerialPort::DiscardInput();
+            ModbusRequest echo = ModbusRequest::Echo(address);
+            answered = Exchange(echo).ok(echo);
+        }
+        if (answered) found.push_back({address, IdentifyConverter(address, versions)});
+    }
+    return found;
+}
 
 SearchPlan MakeSearchPlan(const std::vector<std::string>& portNames, int storedInterface,
                           int storedBaudIndex, int storedFormat) {

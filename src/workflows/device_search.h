@@ -82,6 +82,40 @@ struct SearchCallbacks {
     std::function<void(const SearchOutcome&)> finished;
 };
 
+// What a converter that answered the echo says of itself: its model code and firmware version.
+struct ConverterIdentity {
+    SearchResult result = SearchResult::NotRecognised;  // Found, NotRecognised or
+                                                        // VersionNotSupported
+    int modelCode = -1;                                 // -1: not read
+    int versionNumber = -1;                             // -1: not read
+    std::string power;                                  // once the model code was known
+    std::string version;                                // its version name (Found)
+};
+
+// Reads the model code and the firmware version of the converter at `address` on the open line,
+// at its current settings, under the line lock. A model code not in the table, or no answer,
+// is NotRecognised; a version not in `versions` VersionNotSupported.
+ConverterIdentity IdentifyConverter(int address, const std::vector<std::string>& versions);
+
+// One converter a scan found.
+struct ScannedConverter {
+    int address = 0;
+    ConverterIdentity identity;
+};
+
+struct ScanCallbacks {
+    // Before each address is tried.
+    std::function<void(int address)> trying;
+};
+
+// Every converter that answers the echo at an address from `first` to `last` on the open line,
+// at its current settings, each identified as the search identifies the one it finds; in
+// address order. The stop flag ends the scan after the current address.
+std::vector<ScannedConverter> ScanAddresses(int first, int last,
+                                            const std::vector<std::string>& versions,
+                                            const std::atomic<bool>& stop,
+                                            const ScanCallbacks& callbacks = {});
+
 // The search, on the caller's thread (the dialog's worker). Phase 1: the first port, for each
 // address 1..247 once with the settings tried last (the stored ones at first), then with every
 // baud rate (9600, 19200, 38400) and format (0..3). Phase 2: every other port, each address with

@@ -355,7 +355,9 @@ TEST_F(CliTest, StationsAreAddedListedAndDeleted) {
     const std::vector<std::string> adds[] = {
         {"station", "add", "Pump", "01V03", "three phase_4.0kW", "5", "by the gate"},
         {"station", "add", "Fan", "01V05", "single phase_0.4kW", "12"},
-        {"station", "add", "Mill", "01V03", "three phase_1.5kW", "5"},  // addresses may repeat
+        // Addresses may repeat; --line may stand anywhere after add.
+        {"station", "add", "Mill", "01V03", "three phase_1.5kW", "--line",
+         "tcp://gateway.local:4001,19200,2", "5"},
     };
     for (const auto& args : adds) {
         Outcome o = Cli(args);
@@ -365,9 +367,9 @@ TEST_F(CliTest, StationsAreAddedListedAndDeleted) {
     Outcome list = Cli({"station", "list"});
     EXPECT_EQ(list.exit, 0) << list.err;
     EXPECT_EQ(list.out,
-              "Pump\t5\t01V03\tthree phase_4.0kW\tby the gate\n"
-              "Fan\t12\t01V05\tsingle phase_0.4kW\t\n"
-              "Mill\t5\t01V03\tthree phase_1.5kW\t\n");
+              "Pump\t5\t01V03\tthree phase_4.0kW\tby the gate\tCOM1,9600,0\n"
+              "Fan\t12\t01V05\tsingle phase_0.4kW\t\tCOM1,9600,0\n"
+              "Mill\t5\t01V03\tthree phase_1.5kW\t\ttcp://gateway.local:4001,19200,2\n");
 
     Outcome del = Cli({"station", "delete", "Pump"});
     EXPECT_EQ(del.exit, 0) << del.err;
@@ -375,8 +377,8 @@ TEST_F(CliTest, StationsAreAddedListedAndDeleted) {
     EXPECT_EQ(again.exit, 1);
     EXPECT_NE(again.err.find("no slave named \"Pump\""), std::string::npos) << again.err;
     EXPECT_EQ(Cli({"station", "list"}).out,
-              "Fan\t12\t01V05\tsingle phase_0.4kW\t\n"
-              "Mill\t5\t01V03\tthree phase_1.5kW\t\n");
+              "Fan\t12\t01V05\tsingle phase_0.4kW\t\tCOM1,9600,0\n"
+              "Mill\t5\t01V03\tthree phase_1.5kW\t\ttcp://gateway.local:4001,19200,2\n");
     // The name is free again.
     EXPECT_EQ(Cli({"station", "add", "Pump", "02V01", "three phase_4.0kW", "7"}).exit, 0);
 }
@@ -405,12 +407,31 @@ TEST_F(CliTest, RefusedStationsExitOneAndSayWhy) {
         EXPECT_EQ(o.exit, 1) << c.says;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     }
-    EXPECT_EQ(Cli({"station", "list"}).out, "Pump\t5\t01V03\tthree phase_4.0kW\t\n");
+    EXPECT_EQ(Cli({"station", "list"}).out, "Pump\t5\t01V03\tthree phase_4.0kW\t\tCOM1,9600,0\n");
+
+    // A line that cannot be used is a usage error, and nothing is added.
+    const std::vector<std::string> badLines[] = {
+        {"--line"},
+        {"--line", ""},
+        {"--line", "ttyUSB0"},
+        {"--line", "COM2,1234"},
+        {"--line", "COM2,9600,4"},
+        {"--line", "COM2", "--line", "COM3"},
+    };
+    for (const auto& line : badLines) {
+        std::vector<std::string> args{"station", "add", "Fan", "01V03", "three phase_4.0kW", "6"};
+        args.insert(args.end(), line.begin(), line.end());
+        Outcome o = Cli(args);
+        EXPECT_EQ(o.exit, 2) << line.back() << ": " << o.err;
+        EXPECT_NE(o.err.find("--line"), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(Cli({"station", "list"}).out, "Pump\t5\t01V03\tthree phase_4.0kW\t\tCOM1,9600,0\n");
 
     // Blanks around a name are dropped as it is entered.
     ASSERT_EQ(Cli({"station", "add", " Fan\t", "01V03", "three phase_4.0kW", "6"}).exit, 0);
     EXPECT_EQ(Cli({"station", "list"}).out,
-              "Pump\t5\t01V03\tthree phase_4.0kW\t\nFan\t6\t01V03\tthree phase_4.0kW\t\n");
+              "Pump\t5\t01V03\tthree phase_4.0kW\t\tCOM1,9600,0\n"
+              "Fan\t6\t01V03\tthree phase_4.0kW\t\tCOM1,9600,0\n");
 }
 
 TEST_F(CliTest, UploadAndDownloadAStationWithProgressAndReadBack) {

@@ -97,7 +97,8 @@ TEST_F(FileCommandsTest, ExportImportCompareAndTheFileList) {
     EXPECT_EQ(copy.out, "Copy\n");
     EXPECT_EQ(copy.err, "");
     EXPECT_EQ(Cli({"station", "list"}).out,
-              "Pump\t5\t01V03\tthree phase_4.0kW\thall\nCopy\t7\t01V03\tthree phase_4.0kW\thall\n");
+              "Pump\t5\t01V03\tthree phase_4.0kW\thall\tCOM1,9600,0\n"
+              "Copy\t7\t01V03\tthree phase_4.0kW\thall\tCOM1,9600,0\n");
     EXPECT_EQ(Cli({"files"}).out, "Pump\t01V03\tPump\nCopy\t01V03\tCopy\n");
 
     struct Case {
@@ -163,7 +164,8 @@ TEST_F(FileCommandsTest, InvalidValuesStopTheImportUnlessDefaultsAreWanted) {
               "These parameters took their factory defaults in place of invalid values: b0.03, "
               "b0.05.\n");
     EXPECT_EQ(Cli({"station", "list"}).out,
-              "Pump\t5\t01V03\tthree phase_4.0kW\thall\nFan\t6\t01V03\tthree phase_4.0kW\tnew\n");
+              "Pump\t5\t01V03\tthree phase_4.0kW\thall\tCOM1,9600,0\n"
+              "Fan\t6\t01V03\tthree phase_4.0kW\tnew\tCOM1,9600,0\n");
     EXPECT_EQ(Cli({"station", "compare", "Fan", "defaults"}).out,
               "H0.03\tSlave address\t6\t1\n1 different parameters\n");
 }
@@ -266,7 +268,7 @@ TEST_F(FileCommandsTest, HostileNamesCommentsAndFileTextsAreRefusedOrCleanedWith
         {{"station", "add", "Fan", "01V03", "three phase_4.0kW", "7", "ha\x07ll\x1B\xC2\x85way"},
          0,
          "",
-         "Fan\t7\t01V03\tthree phase_4.0kW\thallway"},
+         "Fan\t7\t01V03\tthree phase_4.0kW\thallway\tCOM1,9600,0"},
         {{"station", "import", Write("a.kvp", FactoryFile()), "--name", "F\xC0\xAF", "--address",
           "8"},
          1,
@@ -276,7 +278,7 @@ TEST_F(FileCommandsTest, HostileNamesCommentsAndFileTextsAreRefusedOrCleanedWith
           "8"},
          0,
          "",
-         "Fan\t8\t01V03\tthree phase_4.0kW\troof"},
+         "Fan\t8\t01V03\tthree phase_4.0kW\troof\tCOM1,9600,0"},
         {{"station", "import", Write("b2.kvp", FactoryFile()), "--comment", "r\xFFoof", "--address",
           "8"},
          1,
@@ -288,7 +290,7 @@ TEST_F(FileCommandsTest, HostileNamesCommentsAndFileTextsAreRefusedOrCleanedWith
         {{"station", "import", Write("c.kvp", controls), "--address", "8"},
          0,
          "",
-         "F2Jan\t8\t01V03\tthree phase_4.0kW\troof"},
+         "F2Jan\t8\t01V03\tthree phase_4.0kW\troof\tCOM1,9600,0"},
         {{"station", "import", Write("d.kvp", nulPower)},
          1,
          "The power capacity \"three\\x00phase\" of the parameter file is not one of \"single "
@@ -338,7 +340,7 @@ TEST_F(FileCommandsTest, HostileNamesCommentsAndFileTextsAreRefusedOrCleanedWith
                         .ok());
     }
     EXPECT_EQ(Cli({"station", "list"}).out,
-              before + "Old\\x1B[2J\t9\tNULL\tNULL\ta\\x09b\\x0Ac\\xFF\n");
+              before + "Old\\x1B[2J\t9\tNULL\tNULL\ta\\x09b\\x0Ac\\xFF\tCOM1,9600,0\n");
 }
 
 // Whichever way a station is made, there are at most 31, and the 32nd is refused with the

@@ -22,6 +22,9 @@ int RunMonitor(const LineOptions& options, const Args& args);
 int RunUpload(const LineOptions& options, const Args& args);
 int RunDownload(const LineOptions& options, const Args& args);
 
+// scan (scan_command.cpp)
+int RunScan(const LineOptions& options, const Args& args);
+
 // stats (stats_command.cpp)
 int RunStats(const LineOptions& options, const Args& args);
 

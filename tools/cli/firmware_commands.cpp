@@ -97,7 +97,7 @@ int RunFlash(const LineOptions& options, const Args& args) {
     const int unanswered = session.unansweredBlocks();
 
     if (confirmAddress != 0) {
-        const StationLine station{confirmAddress, options.baud, options.format};
+        const ConfirmTarget station{confirmAddress, options.baud, options.format};
         std::fprintf(stderr, "Looking for the converter at %s.\n",
                      DescribeStationLine(station).c_str());
         Result<std::string> version = ConfirmUpdate(station);

@@ -9,6 +9,7 @@
 #include "comm/serial_port.h"
 #include "commands.h"
 #include "program/build_info.h"
+#include "stations/station_line.h"
 
 namespace velmora::cli {
 namespace {
@@ -48,13 +49,25 @@ const CommandEntry kCommands[] = {
      "  stats ADDR [--count N]      N echoes (1..100000, default 100), then the counts of the\n"
      "                              address, one 'name value' line each\n",
      nullptr},
+    {"scan", RunScan, nullptr,
+     "  scan [--from A] [--to B] [--add]\n"
+     "                              every converter that answers at the line's settings at\n"
+     "                              an address from A to B (default 1 to 247), one a line:\n"
+     "                              address, model code, power, version, the station\n"
+     "                              registered on this port at that address (or -),\n"
+     "                              separated by tabs; --add registers those not yet\n"
+     "                              registered under automatic names, on this line\n",
+     nullptr},
     {"station", nullptr, RunStation,
      "station commands (the User Database of the program directory):\n"
-     "  add NAME VERSION POWER ADDRESS [COMMENT]\n"
+     "  add NAME VERSION POWER ADDRESS [COMMENT] [--line PORT[,BAUD[,FORMAT]]]\n"
      "                              a new station with the factory values of VERSION, e.g.\n"
      "                              station add Pump 01V03 \"three phase_4.0kW\" 5\n"
+     "                              on its line (baud 9600 and format 0 unless given;\n"
+     "                              without --line: the line settings in force); at most\n"
+     "                              31 stations on one port\n"
      "  list                        one station a line: name, address, version, power,\n"
-     "                              comment, separated by tabs\n"
+     "                              comment, line (PORT,BAUD,FORMAT), separated by tabs\n"
      "  delete NAME                 the station and its parameter table\n"
      "  export NAME PATH            the station's parameter file (PATH ending in .kvp) or\n"
      "                              spreadsheet (.xlsx); an existing PATH is replaced\n"
@@ -117,13 +130,11 @@ std::string ParseLineOptions(const Args& args, LineOptions& options, std::size_t
             if (value.empty()) return "--port wants a port";
             options.port = value;
         } else if (option == "--baud") {
-            speed_t speed{};
-            if (!ParseNumber(value, 1, 4000000, options.baud) ||
-                !BaudRateToSpeed(options.baud, speed))
+            if (!ParseLineBaud(value, options.baud))
                 return "unsupported baud rate '" + std::string(value) + "'";
             options.baudGiven = true;
         } else if (option == "--format") {
-            if (!ParseNumber(value, 0, 3, options.format)) return "--format wants 0, 1, 2 or 3";
+            if (!ParseLineFormat(value, options.format)) return "--format wants 0, 1, 2 or 3";
         } else if (option == "--delay-ms") {
             if (!ParseNumber(value, 0, 60000, options.delayMs))
                 return "--delay-ms wants milliseconds from 0 to 60000";

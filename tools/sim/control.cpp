@@ -26,7 +26,21 @@ std::optional<int> Number(std::string_view text, long lo, long hi) {
 }  // namespace
 
 std::string ExecuteControl(std::string_view line, Simulator& sim) {
-    std::vector<std::string> w = SplitSkipEmpty(Trim(line), ' ');
+    std::string trimmed = Trim(line);
+    if (!trimmed.empty() && trimmed.front() == '@') {
+        // "@ADDR command": the command acts on the converter at ADDR, this once.
+        const std::size_t blank = trimmed.find(' ');
+        const std::string at = trimmed.substr(1, blank == std::string::npos ? blank : blank - 1);
+        std::optional<int> address = Number(at, 1, 247);
+        if (!address) return Fail("bad address '" + at + "'");
+        if (!sim.Select(*address)) return Fail("no converter at address " + at);
+        std::string reply = blank == std::string::npos
+                                ? Fail("a command is wanted after @" + at)
+                                : ExecuteControl(std::string_view(trimmed).substr(blank), sim);
+        sim.SelectFirst();
+        return reply;
+    }
+    std::vector<std::string> w = SplitSkipEmpty(trimmed, ' ');
     if (w.empty()) return Fail("empty command");
     sim.drive().Advance(Clock::now());  // what the control line sees is the motor as it is now
     if (std::optional<std::string> reply = ExecuteDriveControl(w, sim)) return *reply;

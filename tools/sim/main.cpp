@@ -56,16 +56,23 @@ int main(int argc, char** argv) {
 
     Simulator sim(options, std::move(*line), std::move(*factory));
     if (!options.version.empty()) {
-        velmora::Status s = sim.SelectVersion(options.version);
-        if (!s) {
-            std::fprintf(stderr, "velmora-sim: %s\n", s.error().c_str());
-            return 1;
+        for (int address : options.addresses) {
+            sim.Select(address);
+            velmora::Status s = sim.SelectVersion(options.version);
+            if (!s) {
+                std::fprintf(stderr, "velmora-sim: %s\n", s.error().c_str());
+                return 1;
+            }
         }
+        sim.SelectFirst();
     }
     if (!options.quiet) {
         static const char* const kFormats[] = {"8N1", "8E1", "8O1", "8N2"};
-        std::fprintf(stderr, "velmora-sim: address %d, %d bit/s %s, model %d, version %s\n",
-                     options.address, options.baud, kFormats[options.format], options.model,
+        std::string addresses;
+        for (int address : options.addresses)
+            addresses += (addresses.empty() ? "" : ",") + std::to_string(address);
+        std::fprintf(stderr, "velmora-sim: address %s, %d bit/s %s, model %d, version %s\n",
+                     addresses.c_str(), options.baud, kFormats[options.format], options.model,
                      options.version.empty() ? "(none)" : options.version.c_str());
     }
     return sim.Run();

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
+#include <algorithm>
 #include <string_view>
+
 #include "base/text.h"
 #include "comm/modbus.h"
 
 namespace velmora::sim {
 
 std::string UsageText() {
-    return "usage: velmora-sim [--address A] [--baud 9600|19200|38400] [--format 0..3]\n"
+    return "usage: velmora-sim [--address A[,B|C-D]...] [--baud 9600|19200|38400] [--format 0..3]\n"
            "                   [--model CODE] [--version NAME] [--turnaround MS] [--latency MS]\n"
            "                   [--link PATH] [--tcp PORT] [--drop N] [--corrupt N]\n"
            "                   [--truncate N] [--late N] [--late-ms MS] [--wrong-address N]\n"
@@ -18,6 +20,11 @@ std::string UsageText() {
            "  A KVD7700 converter on a pseudo-terminal (or a TCP port): prints\n"
            "  'ready <path>' and then answers Modbus RTU requests at its own line settings.\n"
            "  Formats: 0 8N1, 1 8E1, 2 8O1, 3 8N2. Fault options act on every N-th answer.\n"
+           "  --address 1,2,5-8 puts a converter at each address on the line, each with its\n"
+           "  own registers, motor and faults (the options apply to each); only the one\n"
+           "  addressed answers. '@ADDR' before a control line picks the converter it acts\n"
+           "  on (without it, the first); the boot loader is the first converter's, and\n"
+           "  'stats' counts the whole line.\n"
            "  --version NAME is the simulated firmware (default: the first of the factory\n"
            "  database); --version alone prints the version of this program.\n"
            "  --max-block N: reads of more than N registers get exception 0x03;\n"
@@ -79,6 +86,34 @@ Status NumberInRange(std::string_view option, std::string_view text, long lo, lo
 
 }  // namespace
 
+Result<std::vector<int>> ParseAddressList(std::string_view text) {
+    std::vector<int> addresses;
+    auto bad = [&](std::string_view why) {
+        return Error{"--address wants addresses 1..247 or ranges A-B separated by commas, not '" +
+                     std::string(text) + "' (" + std::string(why) + ")"};
+    };
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::string_view item = text.substr(from, comma - from);
+        const std::size_t dash = item.find('-');
+        std::optional<long long> first = ParseWholeNumber(item.substr(0, dash), 1, 247);
+        std::optional<long long> last = dash == std::string_view::npos
+                                            ? first
+                                            : ParseWholeNumber(item.substr(dash + 1), 1, 247);
+        if (!first || !last) return bad("'" + std::string(item) + "'");
+        if (*last < *first) return bad("a range runs upwards");
+        for (long long a = *first; a <= *last; ++a) {
+            if (std::find(addresses.begin(), addresses.end(), a) != addresses.end())
+                return bad(Format("address %lld twice", a));
+            addresses.push_back(static_cast<int>(a));
+        }
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
+    }
+    return addresses;
+}
+
 Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
     SimOptions o;
     for (int i = 1; i < argc; ++i) {
@@ -103,7 +138,11 @@ Result<SimOptions> ParseOptions(int argc, const char* const* argv) {
         std::string_view val = argv[++i];
         Status s;
         if (opt == "--address") {
-            s = NumberInRange(opt, val, 1, 247, o.address);
+            Result<std::vector<int>> addresses = ParseAddressList(val);
+            if (addresses)
+                o.addresses = *addresses;
+            else
+                s = Error{addresses.error()};
         } else if (opt == "--baud") {
             s = NumberInRange(opt, val, 0, 1000000, o.baud);
             if (s && o.baud != 9600 && o.baud != 19200 && o.baud != 38400)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -19,7 +20,9 @@ struct FaultCounts {
 };
 
 struct SimOptions {
-    int address = 1;
+    // The converters on the line, one per address, in the order given; the first is the one a
+    // control line without "@ADDR" acts on.
+    std::vector<int> addresses = {1};
     int baud = 9600;
     int format = 0;  // 0 8N1, 1 8E1, 2 8O1, 3 8N2
     int model = 440;
@@ -41,6 +44,9 @@ struct SimOptions {
 
 // The usage text printed on a usage error.
 std::string UsageText();
+
+// "1,2,5-8": addresses 1..247 and ranges of them, each address once.
+Result<std::vector<int>> ParseAddressList(std::string_view text);
 
 // Parses argv[1..]; an Error carries the reason of a usage error.
 Result<SimOptions> ParseOptions(int argc, const char* const* argv);

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,35 +33,54 @@ timespec ToTimespec(Nanos d) {
 
 }  // namespace
 
+Unit::Unit(int address, const SimOptions& options)
+    : converter(address, options.model), drive(converter.registers()), lateMs(options.lateMs) {
+    converter.AttachDrive(&drive);
+    faults.Set(Fault::Drop, options.faults.drop);
+    faults.Set(Fault::Corrupt, options.faults.corrupt);
+    faults.Set(Fault::Truncate, options.faults.truncate);
+    faults.Set(Fault::Late, options.faults.late);
+    faults.Set(Fault::WrongAddress, options.faults.wrongAddress);
+    converter.SetReadLimits(options.maxBlock, options.blockReads);
+    for (int reg : options.stuck)
+        converter.AddStuckRegister(static_cast<std::uint16_t>(reg));
+}
+
 Simulator::Simulator(const SimOptions& options, std::unique_ptr<Line> line, Factory factory)
     : options_(options),
       format_{options.baud, options.format},
       line_(std::move(line)),
       factory_(std::move(factory)),
-      converter_(options.address, options.model),
-      drive_(converter_.registers()),
       receiver_(format_),
       transmitter_(format_),
-      boot_(options),
-      lateMs_(options.lateMs) {
-    converter_.AttachDrive(&drive_);
-    faults_.Set(Fault::Drop, options.faults.drop);
-    faults_.Set(Fault::Corrupt, options.faults.corrupt);
-    faults_.Set(Fault::Truncate, options.faults.truncate);
-    faults_.Set(Fault::Late, options.faults.late);
-    faults_.Set(Fault::WrongAddress, options.faults.wrongAddress);
-    converter_.SetReadLimits(options.maxBlock, options.blockReads);
-    for (int reg : options.stuck)
-        converter_.AddStuckRegister(static_cast<std::uint16_t>(reg));
+      boot_(options) {
+    for (int address : options.addresses)
+        units_.push_back(std::make_unique<Unit>(address, options));
 }
 
 Status Simulator::SelectVersion(const std::string& name) {
     if (name.size() != 5) return Error{"a version name has five characters"};
     if (!factory_.Has(name)) return Error{"unknown version " + name};
-    auto parameters = factory_.Parameters(name, converter_.address());
+    auto parameters = factory_.Parameters(name, converter().address());
     if (!parameters) return Error{parameters.error()};
-    converter_.SetVersion(name, VersionNumberOfName(name), *parameters);
+    converter().SetVersion(name, VersionNumberOfName(name), *parameters);
     return {};
+}
+
+bool Simulator::Select(int address) {
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+        if (units_[i]->converter.address() != address) continue;
+        current_ = i;
+        return true;
+    }
+    return false;
+}
+
+std::vector<int> Simulator::addresses() const {
+    std::vector<int> list;
+    for (const auto& unit : units_)
+        list.push_back(unit->converter.address());
+    return list;
 }
 
 void Simulator::OnFrame(const ReceivedFrame& frame) {
@@ -69,24 +89,37 @@ void Simulator::OnFrame(const ReceivedFrame& frame) {
         return;
     }
     const int to = frame.bytes[0];
-    if (to != 0 && to != converter_.address()) {
+    Unit* addressed = nullptr;
+    for (const auto& unit : units_)
+        if (unit->converter.address() == to) addressed = unit.get();
+    if (to != 0 && !addressed) {
         ++stats_.otherStation;
         return;
     }
     ++stats_.requests;
-    if (silent_) return;
-    // Half duplex: a converter still holding or sending an answer does not take a request.
+    const bool heard = addressed ? !addressed->silent
+                                 : std::any_of(units_.begin(), units_.end(),
+                                               [](const auto& unit) { return !unit->silent; });
+    if (!heard) return;
+    // Half duplex: a converter still holding or sending an answer does not take a request, and
+    // the others hear a line that is not theirs to answer on.
     if (transmitter_.Busy()) {
         ++stats_.ignoredBusy;
         return;
     }
-    std::optional<std::vector<std::uint8_t>> answer = converter_.Handle(frame.bytes);
+    if (to == 0) {
+        // Every converter carries out a broadcast; none answers it.
+        for (const auto& unit : units_)
+            if (!unit->silent) (void)unit->converter.Handle(frame.bytes);
+        return;
+    }
+    std::optional<std::vector<std::uint8_t>> answer = addressed->converter.Handle(frame.bytes);
     if (!answer) return;
-    Spoilt spoilt = faults_.Apply(*answer);
+    Spoilt spoilt = addressed->faults.Apply(*answer);
     if (spoilt.drop) return;
     Clock::time_point start =
         frame.wireEnd + std::chrono::milliseconds(options_.turnaroundMs + options_.latencyMs);
-    if (spoilt.late) start += std::chrono::milliseconds(lateMs_);
+    if (spoilt.late) start += std::chrono::milliseconds(addressed->lateMs);
     transmitter_.Schedule(std::move(*answer), start);
     ++stats_.answers;
 }
@@ -104,7 +137,8 @@ void Simulator::OnLineInput() {
     // the reboot frame), Modbus goes unanswered.
     const bool bootHadLine = boot_.Active();
     if (line_->SettingsMatch(boot_.format()))
-        boot_.Feed(bytes.data(), bytes.size(), arrival, faults_, lateMs_, silent_);
+        boot_.Feed(bytes.data(), bytes.size(), arrival, units_.front()->faults,
+                   units_.front()->lateMs, units_.front()->silent);
     else if (bootHadLine)
         boot_.Stray(bytes.size());  // a master that lost track of the converter
     if (bootHadLine || boot_.Active()) return;

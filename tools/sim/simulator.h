@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The simulator's event loop: one line, one converter, the control lines on stdin.
+// The simulator's event loop: one line, the converters on it (one per address), the control
+// lines on stdin.
 #pragma once
 
 #include <memory>
@@ -19,11 +20,24 @@
 namespace velmora::sim {
 
 struct Stats {
-    long requests = 0;  // frames with a good CRC for this station (or broadcast)
+    long requests = 0;  // frames with a good CRC for one of its converters (or broadcast)
     long answers = 0;   // answers put on the line, spoilt ones included
     long badCrc = 0;    // frames whose CRC did not match
     long otherStation = 0;
     long ignoredBusy = 0;  // requests that came while an answer was still pending
+};
+
+// One converter on the line with what belongs to it alone.
+struct Unit {
+    Unit(int address, const SimOptions& options);
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+
+    Converter converter;
+    Drive drive;  // on converter's registers
+    FaultPlan faults;
+    bool silent = false;
+    int lateMs;
 };
 
 class Simulator {
@@ -33,17 +47,26 @@ class Simulator {
     // Runs until quit or SIGTERM/SIGINT; returns the exit code.
     int Run();
 
-    // For the control lines.
-    Converter& converter() { return converter_; }
-    Drive& drive() { return drive_; }
-    FaultPlan& faults() { return faults_; }
+    // The converter the control lines act on: the first unless Select picked another.
+    Converter& converter() { return units_[current_]->converter; }
+    Drive& drive() { return units_[current_]->drive; }
+    FaultPlan& faults() { return units_[current_]->faults; }
+    void SetSilent(bool silent) { units_[current_]->silent = silent; }
+    void SetLateMs(int ms) { units_[current_]->lateMs = ms; }
+    // Switches the selected converter to another firmware version: its parameter registers at
+    // their defaults.
+    Status SelectVersion(const std::string& name);
+    // Makes the converter at the address the one the control lines act on; false when there is
+    // none.
+    bool Select(int address);
+    // The first converter again.
+    void SelectFirst() { current_ = 0; }
+    std::vector<int> addresses() const;
+
+    // The line's.
     BootLoader& boot() { return boot_; }
     const Stats& stats() const { return stats_; }
-    void SetSilent(bool silent) { silent_ = silent; }
-    void SetLateMs(int ms) { lateMs_ = ms; }
     void Quit() { quit_ = true; }
-    // Switches to another firmware version: its parameter registers at their defaults.
-    Status SelectVersion(const std::string& name);
 
   private:
     void OnLineInput();
@@ -55,15 +78,13 @@ class Simulator {
     LineFormat format_;
     std::unique_ptr<Line> line_;
     Factory factory_;
-    Converter converter_;
-    Drive drive_;
-    FaultPlan faults_;
+    // Held apart so that each drive stays on its converter's registers.
+    std::vector<std::unique_ptr<Unit>> units_;
+    std::size_t current_ = 0;
     RtuReceiver receiver_;
-    Transmitter transmitter_;
+    Transmitter transmitter_;  // one line, one answer on it at a time
     BootLoader boot_;
     Stats stats_;
-    bool silent_ = false;
-    int lateMs_;
     bool quit_ = false;
     std::string controlPending_;
 };

@@ -86,7 +86,8 @@ class MainWindowFixture : public ::testing::Test {
                     const std::string& comment = "",
                     const std::string& power = "three phase_4.0kW") {
         StationRegistry registry(UserDb(), DefaultDb());
-        Status added = registry.AddStation({name, version, power, address, comment, {}});
+        Status added =
+            registry.AddStation({name, version, power, address, comment, {}, std::nullopt});
         ASSERT_TRUE(added.ok()) << added.error();
     }
 

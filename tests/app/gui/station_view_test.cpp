@@ -273,7 +273,8 @@ TEST_F(StationViewTest, TheOnlineCheckHookRunsWhileTheLineIsUpAndHearsWhenItClos
 }
 
 TEST_F(StationViewTest, AddedAndDeletedStationsReachTreeAndList) {
-    Status added = registry_->AddStation({"Mixer", "02V01", "three phase_1.5kW", "9", "", {}});
+    Status added =
+        registry_->AddStation({"Mixer", "02V01", "three phase_1.5kW", "9", "", {}, std::nullopt});
     ASSERT_TRUE(added.ok()) << added.error();
     mainWindow_->ApplyRegistryChanges();
     Eventually([&] { return view()->stationList()->rowCount() == 3; });

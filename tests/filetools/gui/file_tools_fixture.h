@@ -58,7 +58,8 @@ class FileToolsWindowTest : public ::testing::Test {
 
     void AddStation(const std::string& name, const std::string& address = "1",
                     const std::string& version = "01V03") {
-        Status added = registry_->AddStation({name, version, "three phase_4.0kW", address, "", {}});
+        Status added = registry_->AddStation(
+            {name, version, "three phase_4.0kW", address, "", {}, std::nullopt});
         ASSERT_TRUE(added.ok()) << added.error();
     }
     // A parameter file that no station uses, made from the factory table of its version.
