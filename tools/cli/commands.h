@@ -36,6 +36,10 @@ bool IsStationFileCommand(std::string_view op);
 int RunStationFile(const Args& args);  // args start with export, import or compare
 int RunFiles(const Args& args);
 
+// plant backup | diff, station restore (plant_commands.cpp)
+int RunPlant(const Args& args);
+int RunStationRestore(const Args& args);  // args start with restore
+
 // flash, hex-crc (firmware_commands.cpp)
 int RunFlash(const LineOptions& options, const Args& args);
 int RunHexCrc(const Args& args);
