@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QStandardPaths>
 #include <QStatusBar>
 
 #include "widgets/WindowTexts.h"
@@ -25,6 +26,15 @@ QString& LastFolderUsed() {
     return folder;
 }
 
+// Before the operator has chosen a folder, the documents folder (or home), never the working
+// directory: started from a menu that is the program directory, where files get lost.
+QString StartingFolder() {
+    if (!LastFolderUsed().isEmpty()) return LastFolderUsed();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
 // How long a note stays in the status bar unless the operator moves on.
 constexpr int kStatusNoteMs = 15000;
 
@@ -32,15 +42,14 @@ constexpr int kStatusNoteMs = 15000;
 
 QString FileChooser::Ask(QWidget* parent, const FileQuestion& asked) {
     FileQuestion question = asked;
-    if (!question.proposed.isEmpty() && !LastFolderUsed().isEmpty() &&
-        QFileInfo(question.proposed).isRelative())
-        question.proposed = QDir(LastFolderUsed()).filePath(question.proposed);
+    if (!question.proposed.isEmpty() && QFileInfo(question.proposed).isRelative())
+        question.proposed = QDir(StartingFolder()).filePath(question.proposed);
 
     QString path;
     if (InstalledAnswer()) {
         path = InstalledAnswer()(question);
     } else {
-        QFileDialog dialog(parent, question.title, LastFolderUsed(), question.filter);
+        QFileDialog dialog(parent, question.title, StartingFolder(), question.filter);
         const bool save = question.kind == FileQuestion::Kind::Save;
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -75,7 +84,9 @@ QString FileChooser::AskSave(QWidget* parent, const QString& title, const QStrin
 }
 
 QString FileChooser::ProposedName(const QString& stem, const QString& suffix) {
-    return stem + "_" + QDate::currentDate().toString(Qt::ISODate) + "." + suffix;
+    // A station named "Pump_" proposes "Pump_2026-12-13", not "Pump__2026-12-13".
+    const QString separator = stem.endsWith('_') ? QString() : QStringLiteral("_");
+    return stem + separator + QDate::currentDate().toString(Qt::ISODate) + "." + suffix;
 }
 
 QString FileChooser::LastFolder() {

@@ -28,9 +28,9 @@ SearchDialog::SearchDialog(Database& userDb, std::vector<std::string> portNames,
       address_(new QLabel(this)),
       progress_(new QProgressBar(this)),
       found_(new QLabel(this)),
-      cancel_(new QPushButton("Cancel", this)) {
+      cancel_(new QPushButton(WindowText("ID_TransferCancel"), this)) {
     setModal(true);
-    setWindowTitle("Connecting...");
+    setWindowTitle(WindowText("ID_SEARCH_TITLE"));
     SetControlId(port_, kPortId);
     SetControlId(baud_, kBaudId);
     SetControlId(format_, kFormatId);
@@ -38,7 +38,7 @@ SearchDialog::SearchDialog(Database& userDb, std::vector<std::string> portNames,
     SetControlId(progress_, kProgressId);
     SetControlId(found_, kFoundId);
     SetControlId(cancel_, kCancelId);
-    progress_->setFormat("Attempt %v of %m");
+    progress_->setFormat(WindowText("ID_SEARCH_ATTEMPT"));
     progress_->setMinimumWidth(260);
 
     auto* line = new QHBoxLayout;
@@ -101,7 +101,7 @@ void SearchDialog::ShowAttempt(const SearchAttempt& a) {
     baud_->setText(QString("%1,").arg(a.baudRate));
     format_->setText(QString::fromUtf8(FormatLabel(a.format).data(),
                                        static_cast<int>(FormatLabel(a.format).size())));
-    address_->setText(QString("address %1").arg(a.address));
+    address_->setText(WindowText("ID_SEARCH_ADDRESS").replace("%s", QString::number(a.address)));
 }
 
 void SearchDialog::OnAttempt(const SearchAttempt& a) {
@@ -117,11 +117,12 @@ void SearchDialog::OnFinished() {
     const SearchOutcome& o = outcome_;
     if (o.result != SearchResult::NothingFound && o.result != SearchResult::Cancelled) {
         const std::string_view format = FormatLabel(o.format);
-        QString text = QString("Found at COM%1, %2, %3, address %4")
-                           .arg(o.port)
-                           .arg(o.baudRate)
-                           .arg(QString::fromUtf8(format.data(), static_cast<int>(format.size())))
-                           .arg(o.address);
+        QString text =
+            WindowText("ID_SEARCH_FOUND")
+                .replace("%p", QString::number(o.port))
+                .replace("%b", QString::number(o.baudRate))
+                .replace("%f", QString::fromUtf8(format.data(), static_cast<int>(format.size())))
+                .replace("%a", QString::number(o.address));
         if (!o.power.empty()) text += ": " + QString::fromStdString(o.power);
         if (!o.version.empty()) text += ", " + QString::fromStdString(o.version);
         found_->setText(text);

@@ -2,6 +2,7 @@
 // File Comparer: the lists, the count, and the name column giving the scroll bar room from the
 // 19th row on.
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -151,7 +152,8 @@ TEST_F(CompareDialogTest, StartsAtTheSelectedStationNamesTheValueColumnsAndSaves
     ASSERT_TRUE(dialog.saveButton()->isEnabled());
     dialog.saveButton()->click();
     ASSERT_EQ(questions_.size(), 1u);
-    EXPECT_EQ(questions_[0].proposed, FileChooser::ProposedName("Pump", "csv"));
+    EXPECT_EQ(QFileInfo(questions_[0].proposed).fileName(),
+              FileChooser::ProposedName("Pump", "csv"));
     const std::string csv = test::ReadBytes(Path("pump vs factory.csv"));
     const QStringList lines = QString::fromStdString(csv).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << csv;

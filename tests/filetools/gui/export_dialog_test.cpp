@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The export in its windows: the format dialog, the save dialog of each format, the file
 // written, and a typed ".xls" that would replace another file.
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,7 +65,8 @@ TEST_F(ExportDialogTest, TheParameterFileIsProposedAndWrittenUnderTheStationsNam
     EXPECT_EQ(questions_[0].title, "Export Parameter File");
     EXPECT_EQ(questions_[0].filter, "KVD7700 parameter file(*.kvp)");
     EXPECT_EQ(questions_[0].defaultSuffix, "kvp");
-    EXPECT_EQ(questions_[0].proposed, FileChooser::ProposedName("Pump", "kvp"));
+    EXPECT_EQ(QFileInfo(questions_[0].proposed).fileName(),
+              FileChooser::ProposedName("Pump", "kvp"));
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(main.statusBar()->currentMessage(), "Written: " + QString::fromStdString(path));
 

@@ -5,7 +5,9 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QStandardPaths>
 #include <QStatusBar>
 
 #include "widgets/FileChooser.h"
@@ -41,10 +43,15 @@ class FileChooserTest : public ::testing::Test {
 TEST_F(FileChooserTest, ProposesStationAndDateInTheFolderUsedLast) {
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     EXPECT_EQ(FileChooser::ProposedName("Pump", "csv"), "Pump_" + today + ".csv");
+    EXPECT_EQ(FileChooser::ProposedName("Pump_", "csv"), "Pump_" + today + ".csv");
 
     answer_ = "/data/site/Pump_first.kvp";
     EXPECT_EQ(FileChooser::Ask(nullptr, Save("Pump.kvp", "kvp")), answer_);
-    EXPECT_EQ(asked_.back().proposed, "Pump.kvp");  // no folder used yet
+    // No folder used yet: the documents folder (or home), not the working directory, which is
+    // the program directory when started from a menu.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    EXPECT_EQ(asked_.back().proposed, QDir(start).filePath("Pump.kvp"));
     EXPECT_EQ(FileChooser::LastFolder(), "/data/site");
 
     answer_.clear();  // cancelled: nothing chosen, the folder stays
