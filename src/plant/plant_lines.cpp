@@ -28,8 +28,6 @@ std::string SafeFileNamePart(const std::string& text) {
         if (safe == '_' && !out.empty() && out.back() == '_' && !SafeCharacter(c)) continue;
         out += safe;
     }
-    while (!out.empty() && out.back() == '_')
-        out.pop_back();
     if (out.empty() || out == "." || out == "..") out = "line";
     return out;
 }
@@ -44,6 +42,10 @@ std::string LineFolderName(const std::string& port) {
             break;
         }
     }
+    // What was left of "tcp://" or a path's slashes at the ends says nothing.
+    const std::size_t first = name.find_first_not_of("/:");
+    const std::size_t last = name.find_last_not_of("/:");
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
     return SafeFileNamePart(name);
 }
 

@@ -64,8 +64,10 @@ int Backup(Args args) {
                      Visible(e.name).c_str(), e.result.c_str());
     };
     const PlantBackupResult result = RunPlantBackup(UserDb(), DefaultDb(), folder, *lines, control);
+    // Each line of the summary shown apart: a name or reason could hold a line break.
     for (const PlantLine& line : *lines)
-        std::printf("%s\n", Visible(LineSummary(line, result.entries)).c_str());
+        for (const std::string& part : SplitSkipEmpty(LineSummary(line, result.entries), '\n'))
+            std::printf("%s\n", Visible(part).c_str());
     if (!result.manifest) return Failure("plant backup: " + result.manifest.error());
     return result.complete() ? kExitOk : kExitFailed;
 }
