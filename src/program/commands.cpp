@@ -33,13 +33,17 @@ unsigned NeedsOf(int command) {
             return kNeedNoTransfer | kNeedLineClosed;
         case kCmdCompare:
             return kNeedStatusPageClosed;
+        case kCmdPlantBackup:
+            // Each line is opened by the backup itself, the program's line among them.
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStations;
+        case kCmdRestoreBackup:
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStationSelected | kNeedStatusPageClosed;
         case kCmdCompareConverter:
             // Reads the converter: the line must be free of the status page's poll.
             return kNeedNoTransfer | kNeedLineConnected | kNeedStationOnline |
                    kNeedStationSelected | kNeedStatusPageClosed;
         case kCmdExport:
-            return kNeedNoTransfer | kNeedLineClosed | kNeedStationSelected |
-                   kNeedStatusPageClosed;
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStationSelected | kNeedStatusPageClosed;
         case kCmdManagement:
         case kCmdLanguage:  // only written to setting.ini, for the next start
         case kCmdHelpContents:

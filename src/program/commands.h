@@ -27,6 +27,8 @@ enum CommandId : int {
     kCmdStatusBar = 59393,
     kCmdExit = 57665,
     kCmdLineTraffic = 32840,
+    kCmdPlantBackup = 32841,
+    kCmdRestoreBackup = 32842,
 };
 
 inline constexpr int kAllCommands[] = {
@@ -36,7 +38,8 @@ inline constexpr int kAllCommands[] = {
     kCmdCompare,          kCmdImport,         kCmdExport,
     kCmdLanguage,         kCmdHelpContents,   kCmdAbout,
     kCmdToolbar,          kCmdStatusBar,      kCmdExit,
-    kCmdCompareConverter, kCmdLineTraffic};
+    kCmdCompareConverter, kCmdLineTraffic,    kCmdPlantBackup,
+    kCmdRestoreBackup};
 
 // What the enablement depends on, read afresh at every check.
 struct CommandState {

@@ -15,7 +15,7 @@ std::set<int> Enabled(const CommandState& s) {
     return on;
 }
 
-const std::set<int> kAlways = {kCmdManagement, kCmdHelpContents, kCmdAbout,      kCmdToolbar,
+const std::set<int> kAlways = {kCmdManagement, kCmdHelpContents, kCmdAbout,       kCmdToolbar,
                                kCmdStatusBar,  kCmdExit,         kCmdLineTraffic, kCmdLanguage};
 
 std::set<int> With(std::set<int> extra) {
@@ -49,9 +49,11 @@ TEST(CommandEnabled, FollowsTheStateTable) {
         {"root, offline", root,
          With({kCmdAddSlave, kCmdConnectAndUpload, kCmdImport, kCmdFirmwareUpdate, kCmdCompare})},
         {"root with stations", rootWithStations,
-         With({kCmdAddSlave, kCmdConnectAndUpload, kCmdImport, kCmdFirmwareUpdate, kCmdCompare})},
+         With({kCmdAddSlave, kCmdConnectAndUpload, kCmdImport, kCmdFirmwareUpdate, kCmdCompare,
+               kCmdPlantBackup})},
         {"station selected, offline", station,
-         With({kCmdDeleteSlave, kCmdConnection, kCmdFirmwareUpdate, kCmdCompare, kCmdExport})},
+         With({kCmdDeleteSlave, kCmdConnection, kCmdFirmwareUpdate, kCmdCompare, kCmdExport,
+               kCmdPlantBackup, kCmdRestoreBackup})},
         {"connected, station not yet online", connected, With({kCmdDisconnection, kCmdCompare})},
         {"online", online,
          With({kCmdDisconnection, kCmdUpload, kCmdDownload, kCmdCompare, kCmdCompareConverter})},
