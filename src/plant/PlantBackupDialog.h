@@ -36,6 +36,7 @@ class PlantBackupDialog : public QDialog {
     QTreeWidget* resultList() const { return list_; }
     QLabel* statusLine() const { return status_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* closeButton() const { return close_; }
 
   protected:
     void reject() override;
