@@ -43,6 +43,7 @@
 #include "stations/AddStationDialog.h"
 #include "stations/StationTree.h"
 #include "stations/offline_edits.h"
+#include "stations/online_check.h"
 #include "stations/station_registry.h"
 #include "widgets/FileChooser.h"
 #include "widgets/GuiPromptSink.h"
@@ -827,6 +828,11 @@ void MainWindow::OnSelectionChanged(bool root, const QString& station) {
 }
 
 void MainWindow::OnTimer5() {
+    // A line whose adapter or device server went away under the polls is told here, once;
+    // a transfer, search or flash under way tells it in its own report.
+    if (!ForegroundLineUse::Active()) {
+        if (std::string notice = TakeFailedLineNotice(); !notice.empty()) ShowError(notice);
+    }
     if (NetworkConnected) {
         SetPaneText(kPaneLine, WindowText("ID_LINE_CN"));
         wasConnected_ = true;

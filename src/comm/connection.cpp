@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "comm/connection.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -85,6 +86,22 @@ void DropConnection() {
     NetworkConnected = false;
     PortOpen = 0;
     SerialPort().Close();
+}
+
+namespace {
+std::atomic<int> g_foregroundUses{0};
+}  // namespace
+
+ForegroundLineUse::ForegroundLineUse() {
+    ++g_foregroundUses;
+}
+
+ForegroundLineUse::~ForegroundLineUse() {
+    --g_foregroundUses;
+}
+
+bool ForegroundLineUse::Active() {
+    return g_foregroundUses.load() > 0;
 }
 
 bool ReconnectIfOpen() {

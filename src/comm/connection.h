@@ -47,6 +47,20 @@ void SetLineClosingHook(std::function<void()> hook);
 // PortOpen and closes the line, without waiting (the check itself was the line's user).
 void DropConnection();
 
+// Work in the foreground (a transfer, a comparison with the converter, the device search,
+// flashing) that tells the operator of a failed line in its own report. While one lives, the
+// window leaves the line's failure notice to it rather than raising a box of its own. Made and
+// ended on the window thread.
+class ForegroundLineUse {
+  public:
+    ForegroundLineUse();
+    ~ForegroundLineUse();
+    ForegroundLineUse(const ForegroundLineUse&) = delete;
+    ForegroundLineUse& operator=(const ForegroundLineUse&) = delete;
+
+    static bool Active();
+};
+
 // NetworkConnected again after a foreground exchange or a transfer, so that background polling
 // resumes, but only while the line is open. Looking at the line and setting the flag are one
 // step with respect to closing it, so a line that DropConnection or Disconnection closes

@@ -32,6 +32,7 @@ bool LinePort::Open(const std::string& device, int baudRate, int format, const s
         auto lock = Lock();
         state_.backend = std::move(opened.line);  // a line open before is closed here
         state_.port = name.empty() ? device : name;
+        state_.device = device;
         state_.baudRate = baudRate;
         state_.format = format;
         // The first request waits for a frame silence too: another program may just have
@@ -48,6 +49,7 @@ bool LinePort::Open(const std::string& device, int baudRate, int format, const s
     }
     std::lock_guard lock(notesMutex_);
     failure_.clear();
+    failureUntold_ = false;
     lastOpenError_ = {};
     adapterNote_ = std::move(note);
     return true;
@@ -55,11 +57,22 @@ bool LinePort::Open(const std::string& device, int baudRate, int format, const s
 
 void LinePort::Close() {
     auto lock = Lock();
+    const bool working = state_.backend != nullptr;
     state_.backend.reset();
     open_ = false;
     std::lock_guard notes(notesMutex_);
-    failure_.clear();
+    // A line that failed was closed then; why it failed stays to be told.
+    if (working) {
+        failure_.clear();
+        failureUntold_ = false;
+    }
     adapterNote_.clear();
+}
+
+void LinePort::Failed() {
+    auto lock = Lock();
+    state_.backend.reset();
+    open_ = false;
 }
 
 PortOpenError LinePort::LastOpenError() const {
@@ -77,9 +90,17 @@ std::string LinePort::FailureReason() const {
     return failure_;
 }
 
-void LinePort::NoteFailure(std::string reason) {
+void LinePort::NoteFailure(std::string reason, bool tell) {
     std::lock_guard lock(notesMutex_);
+    failureUntold_ = tell && !reason.empty();
     failure_ = std::move(reason);
+}
+
+std::string LinePort::TakeFailureNotice() {
+    std::lock_guard lock(notesMutex_);
+    if (!failureUntold_) return {};
+    failureUntold_ = false;
+    return failure_;
 }
 
 std::string LinePort::AdapterNote() const {

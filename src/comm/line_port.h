@@ -37,8 +37,12 @@ class LinePort {
     // before is closed once the new one is open; a failed open leaves it as it was and keeps
     // the reason (LastOpenError).
     bool Open(const std::string& device, int baudRate, int format, const std::string& name = {});
-    // Closes the line, waiting for an exchange in flight to end.
+    // Closes the line, waiting for an exchange in flight to end. Why a line that failed (and
+    // was closed then) failed is kept until the next open.
     void Close();
+    // Closes the line after its device or connection failed, under its lock; the reason was
+    // noted (NoteFailure) before.
+    void Failed();
     // Readable without the lock: timers ask it often and must not wait for an exchange.
     bool IsOpen() const { return open_.load(); }
     PortOpenError LastOpenError() const;
@@ -58,9 +62,13 @@ class LinePort {
     ExchangeRing& traffic() { return traffic_; }
     LineStatistics& statistics() { return statistics_; }
 
-    // Why the open line failed (device or connection gone); empty while it works.
+    // Why the line failed (device or connection gone); empty while it works, after a working
+    // line was closed and once it is open again.
     std::string FailureReason() const;
-    void NoteFailure(std::string reason);
+    // `tell`: the operator is still to be told, once (TakeFailureNotice).
+    void NoteFailure(std::string reason, bool tell = true);
+    // The reason once after the line failed, then nothing until it fails again.
+    std::string TakeFailureNotice();
     // The note on a slow USB adapter's latency timer, for the line opened last.
     std::string AdapterNote() const;
     void NoteAdapter(std::string note);
@@ -76,6 +84,7 @@ class LinePort {
     mutable std::mutex notesMutex_;
     PortOpenError lastOpenError_;
     std::string failure_;
+    bool failureUntold_ = false;
     std::string adapterNote_;
 };
 

@@ -113,13 +113,6 @@ Verdict FailureVerdict(const std::vector<std::uint8_t>& got, const ModbusRequest
 
 namespace {
 
-std::string FailureReason(const LineState& line, int error) {
-    // Hang-up and end of file come as EPIPE from the line backends.
-    std::string why = error == EPIPE || error == 0 ? "the device or its connection went away"
-                                                   : std::strerror(error);
-    return (line.port.empty() ? std::string("The line") : line.port) + ": " + why + ".";
-}
-
 // What one request brought back.
 struct Collected {
     std::chrono::system_clock::time_point sentAt{};
@@ -130,8 +123,10 @@ struct Collected {
     std::int64_t lastUs = -1;
 };
 
+// The exchange ends on a line that failed; the line is closed with it, so that whatever uses
+// it next fails at once instead of waiting out its time-outs.
 Collected LineFailed(Collected c, LineState& line) {
-    NoteLineFailure(FailureReason(line, errno));
+    CloseFailedLine(line, errno);
     c.answer = ModbusAnswer{};
     c.answer.verdict = Verdict::kLineFailure;
     return c;
@@ -186,8 +181,13 @@ Collected SendAndCollect(LineState& line, const std::uint8_t* request, int lengt
     c.sentAt = std::chrono::system_clock::now();
     c.sent = true;
     if (int written = backend.Write(request, length, kWriteLimitMs); written != length) {
-        if (written >= 0) errno = ETIMEDOUT;  // no room within the limit
-        return LineFailed(std::move(c), line);
+        if (written < 0) return LineFailed(std::move(c), line);
+        // No room within the limit: the device is still there, so the line stays open and
+        // this exchange's failure is told as any other's.
+        NoteLineFailure(line.port + ": " + std::strerror(ETIMEDOUT) + ".", false);
+        c.answer = ModbusAnswer{};
+        c.answer.verdict = Verdict::kLineFailure;
+        return c;
     }
     const auto requestEnd =
         start + (timed ? WireTime(length, line.baudRate, line.format) : microseconds(0));

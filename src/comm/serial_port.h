@@ -44,7 +44,8 @@ class SerialPort {
     bool OpenDevice(const std::string& device, int baudRate, int format,
                     const std::string& name = {});
 
-    // Closes the line, waiting for an exchange in flight to end. Always true.
+    // Closes the line, waiting for an exchange in flight to end. Always true. The reason of a
+    // line that failed (and was closed then) is kept until the next open.
     bool Close();
 
     // Writes bytes, waiting for room at most 5000 ms; returns the bytes written.
@@ -56,7 +57,7 @@ class SerialPort {
 
     // Changes baud rate and format of the open line without closing it (the device search
     // tries thousands of settings on one port). False when no line is open or the driver
-    // refuses them.
+    // refuses them; a device that has gone is closed as a failed line.
     static bool Configure(int baudRate, int format);
     // Drops whatever has been received and not read.
     static void DiscardInput();
@@ -64,9 +65,15 @@ class SerialPort {
     // The reason of the most recent failed Open (for a permission problem, the text names the
     // device and the group the user must join); kNone after a successful one.
     static PortOpenError LastOpenError();
-    // Why the open line failed (its device or connection went away), naming the port; empty
-    // while it works and when no line is open.
+    // Why the line failed (its device or connection went away), naming the port and the
+    // device: "The serial adapter COM1 (/dev/ttyUSB0) was removed."; empty while it works,
+    // after a working line was closed and once a line is open again. A line that failed is
+    // closed at once (line_state.h).
     static std::string LineFailureReason();
+    // The same, once: the first call after the line failed has the reason, later ones nothing
+    // until it fails again. Whoever tells the operator takes it, so that a failure met by
+    // several users of the line (a transfer, the polls, the online check) is told once.
+    static std::string TakeLineFailureNotice();
 
   private:
     int openFlag_ = 0;  // 1 after Open succeeded on this object, 0 after Close

@@ -38,6 +38,7 @@ const char* EndKey(TransferEnd end, bool allRead) {
         case TransferEnd::ConverterLost:
             return "ID_CONVERTER_COMPARE_LOST";
         case TransferEnd::LineClosed:
+        case TransferEnd::LineFailed:
             return "ID_CONVERTER_COMPARE_CLOSED";
         case TransferEnd::Complete:
             break;
@@ -156,7 +157,11 @@ void ConverterCompareDialog::OnReadFinished() {
         ClearDifferences();
         ShowError(rows.shown());
     }
-    status_->setText(Counted(EndKey(results_.end, read == entries_.size()), read, entries_.size()));
+    QString end = Counted(EndKey(results_.end, read == entries_.size()), read, entries_.size());
+    // The read took the line's failure to tell it here.
+    if (!results_.lineFailure.empty())
+        end = QString::fromStdString(results_.lineFailure) + " " + end;
+    status_->setText(end);
     if (closing_) done(Rejected);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/connection.h"
 #include "filetools/CompareDialog.h"
 #include "workflows/transfer.h"
 
@@ -59,6 +60,8 @@ class ConverterCompareDialog : public CompareDialog {
     TransferResults results_;
     std::thread worker_;
     bool running_ = false;
+    // The dialog tells of a line that fails under it.
+    ForegroundLineUse foregroundUse_;
     bool closing_ = false;
     std::atomic<bool> cancel_{false};
     QProgressBar* progress_;

@@ -210,6 +210,8 @@ void FirmwareDialog::ApplyEnablement() {
 void FirmwareDialog::ClosePort() {
     SerialPort().Close();
     PortOpen = 0;
+    // A line that failed under a step closed itself; the status line has told why.
+    SerialPort::TakeLineFailureNotice();
 }
 
 // ---- the file list -----------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "comm/connection.h"
 #include "firmware/firmware_image.h"
 #include "firmware/flash_session.h"
 #include "firmware/hex_file.h"
@@ -196,6 +197,8 @@ class FirmwareDialog : public QDialog {
     FlashSession session_;
     std::thread worker_;
     bool running_ = false;
+    // The dialog tells of a line that fails under it.
+    ForegroundLineUse foregroundUse_;
     std::atomic<bool> cancel_{false};
 
     // What the link state allows, before a running worker takes the line buttons away.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/boot_exchange.h"
 
+#include <cerrno>
+
 #include "comm/line_state.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
@@ -9,7 +11,18 @@ namespace velmora {
 namespace {
 
 const Error kNoLine{"The port is not open."};
-const Error kLineFailed{"The port failed during the exchange."};
+
+// The line failed under the exchange and has been closed: why, as the operator is told it.
+Error LineFailedError() {
+    std::string why = SerialPort::LineFailureReason();
+    return Error{why.empty() ? "The port failed during the exchange." : why};
+}
+
+// The line was found gone by a look at it rather than by a failed read or write.
+Error CloseGoneLine(LineState& line) {
+    CloseFailedLine(line, EPIPE);
+    return LineFailedError();
+}
 
 // Whether the line has gone (device unplugged, simulator or device server ended). An exchange
 // on a failed line ends with nothing collected, like one nobody answered; the line tells the
@@ -32,7 +45,9 @@ Result<std::vector<std::uint8_t>> ExchangeBootFrame(const BootFrame& frame, int 
     if (!line.backend) return kNoLine;
     const ModbusAnswer answer =
         ExchangeRaw(frame.data(), static_cast<int>(frame.size()), expected, wait);
-    if (answer.count < expected && LineGone(*line.backend)) return kLineFailed;
+    // A failed exchange closes the line it failed on.
+    if (!line.backend) return LineFailedError();
+    if (answer.count < expected && LineGone(*line.backend)) return CloseGoneLine(line);
     return std::vector<std::uint8_t>(answer.bytes.begin(), answer.bytes.begin() + answer.count);
 }
 
@@ -44,13 +59,19 @@ Result<int> DrainLine(std::chrono::milliseconds silence, std::chrono::millisecon
     int dropped = 0;
     for (;;) {
         const int ready = line.backend->WaitInput(silence);
-        if (ready < 0) return kLineFailed;
+        if (ready < 0) {
+            CloseFailedLine(line, errno);
+            return LineFailedError();
+        }
         if (ready == 0) return dropped;
         std::uint8_t chunk[256];
         const int n = line.backend->Read(chunk, sizeof chunk);
-        if (n < 0) return kLineFailed;
+        if (n < 0) {
+            CloseFailedLine(line, errno);
+            return LineFailedError();
+        }
         // Readable with nothing to read: a connection closed at the far end.
-        if (n == 0 && LineGone(*line.backend)) return kLineFailed;
+        if (n == 0 && LineGone(*line.backend)) return CloseGoneLine(line);
         dropped += n;
         line.lastActivity = std::chrono::steady_clock::now();
         if (line.lastActivity >= giveUp) return dropped;

@@ -28,6 +28,8 @@ std::string EndText(TransferEnd end) {
             return "the converter stopped answering";
         case TransferEnd::LineClosed:
             return "the line was closed";
+        case TransferEnd::LineFailed:
+            return "the line failed";
         case TransferEnd::Complete:
             break;
     }
@@ -38,8 +40,9 @@ std::string EndText(TransferEnd end) {
 std::string ReadFailure(const TransferResults& read, std::size_t entries) {
     std::string why = EndText(read.end);
     if (!why.empty()) {
-        if (read.end == TransferEnd::ConverterLost) {
-            std::string line = SerialPort::LineFailureReason();
+        if (read.end == TransferEnd::ConverterLost || read.end == TransferEnd::LineFailed) {
+            std::string line =
+                read.lineFailure.empty() ? SerialPort::LineFailureReason() : read.lineFailure;
             if (!line.empty()) why += " (" + line + ")";
         }
         return why + " after " + std::to_string(read.transferred()) + " of " +

@@ -6,6 +6,7 @@
 
 #include "comm/connection.h"
 #include "comm/modbus.h"
+#include "comm/serial_port.h"
 #include "program/app_state.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
@@ -137,6 +138,19 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
     RearmMotorWarning();
     failures = 0;
     return OnlineCheckResult::Identified;
+}
+
+std::string TakeFailedLineNotice() {
+    if (SerialPort::IsOpen() || SerialPort::LineFailureReason().empty()) return {};
+    std::string notice = SerialPort::TakeLineFailureNotice();
+    // Told already (a transmission error's box said why), and the station gone with the line.
+    if (notice.empty() && !StationOnline && !ConverterRunning) return {};
+    // Dropping the line forgets that the motor ran.
+    const bool ran = MotorRunsUnderLineControl();
+    DropConnection();
+    StationConfirmed = false;
+    if (notice.empty()) return ran && ClaimMotorWarning() ? MotorMayStillRunText() : std::string();
+    return WithMotorWarning(notice, ran);
 }
 
 VersionOrder CompareVersions(std::string_view stationVersion, std::string_view converterVersion,

@@ -68,6 +68,13 @@ OnlineCheckResult RunOnlineCheck(int address, std::string_view stationPower,
                                  const std::vector<std::string>& versions,
                                  std::atomic<int>& failures);
 
+// A line that failed under the background polls (the online check, the status page, the
+// parameter page), told once: the station goes offline and the line is dropped, and the text to
+// show is returned, with the warning about a motor left running under line control when one
+// was. Empty when there is nothing (more) to tell; when a transmission error's box told the
+// failure already, the station still goes offline and only the motor warning is left to show.
+std::string TakeFailedLineNotice();
+
 struct VersionOrder {
     bool differ = false;
     bool stationOlder = false;

@@ -58,6 +58,8 @@ constexpr int kLampLabelIds[4] = {1121, 1122, 1123, 1124};
 // How long the page waits for a jog's release to reach the converter before the line closes
 // or the page goes.
 constexpr std::chrono::milliseconds kReleaseWait{2000};
+// Longer than a held key's repeat interval (25 to 40 ms), short enough not to be felt.
+constexpr std::chrono::milliseconds kSpaceReleaseSettle{120};
 
 QString ToQ(const std::string& text) {
     return QString::fromStdString(text);
@@ -105,6 +107,10 @@ StatusPage::StatusPage(QWidget* parent)
     // Jog is held by the mouse button (pressed on it, released anywhere) or by Space while the
     // button has the focus; losing the focus releases it.
     jog_->installEventFilter(this);
+    spaceRelease_ = new QTimer(this);
+    spaceRelease_->setSingleShot(true);
+    spaceRelease_->setInterval(kSpaceReleaseSettle);
+    connect(spaceRelease_, &QTimer::timeout, this, &StatusPage::ReleaseJog);
 
     SetLineClosingHook([this] {
         ReleaseJog();
@@ -340,9 +346,10 @@ void StatusPage::Tick() {
                     ShowError(text);
                 });
     }
-    // Monitoring stopped said it would resume by itself; with the line closed it will not.
+    // Monitoring stopped said it would resume by itself; with the line closed it will not. Nor
+    // will it on a line whose adapter was pulled out.
     if (before != PollState::LineClosed && state_ == PollState::LineClosed &&
-        lastNote_ == WindowText("ID_STATUS_STOPPED"))
+        (lastNote_ == WindowText("ID_STATUS_STOPPED") || !SerialPort::LineFailureReason().empty()))
         Note("ID_STATUS_LINE_CLOSED");
     // The line open again: the note that waited for a new Connection is out of date.
     if (NetworkConnected && SerialPort::IsOpen() &&
@@ -796,6 +803,7 @@ void StatusPage::PressJog() {
 }
 
 void StatusPage::ReleaseJog() {
+    spaceRelease_->stop();
     if (!jogDown_ && !poll_.JogHeld()) return;
     jogDown_ = false;
     const QueueOutcome outcome = poll_.Queue(Action::JogRelease);
@@ -821,11 +829,14 @@ bool StatusPage::eventFilter(QObject* watched, QEvent* event) {
                 auto* key = static_cast<QKeyEvent*>(event);
                 if (key->key() != Qt::Key_Space) break;
                 // Held down, the key repeats: only its first press and its last release count.
+                // A repeat that arrives as a release and a press of its own keeps the jog.
                 if (!key->isAutoRepeat()) {
-                    if (event->type() == QEvent::KeyPress)
-                        PressJog();
+                    if (event->type() == QEvent::KeyRelease)
+                        spaceRelease_->start();
+                    else if (spaceRelease_->isActive())
+                        spaceRelease_->stop();
                     else
-                        ReleaseJog();
+                        PressJog();
                 }
                 return true;  // no click of its own: the button acts while it is held
             }

@@ -161,6 +161,9 @@ class StatusPage : public QWidget {
     bool setEdited_ = false;  // the set-point box was changed since its value was last sent
     QString lastSetPoint_;    // the box's text as last seen
     bool jogDown_ = false;
+    // Space let go on the Jog button: the release is sent only if no press follows at once, since
+    // some X servers break a held key's repeats into separate releases and presses.
+    QTimer* spaceRelease_;
     QString lastNote_;
     // What waits for the next cycle, as the page queued it: a command word, a set-point.
     QString waitingCommand_;

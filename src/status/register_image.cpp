@@ -68,6 +68,12 @@ std::optional<std::string_view> ProcessKey(std::uint16_t status) {
 }
 
 std::string MonitorValueText(const MonitorValue& value, std::uint16_t raw) {
+    // The three firmware versions read as the operator reads a version everywhere else: 01V03.
+    if (value.reg >= kRegFirmwareVersion && value.reg <= kRegFirmwareVersion + 2) {
+        std::string digits = std::to_string(raw);
+        if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');  // 5 reads 00V05
+        return VersionText(digits);
+    }
     return RawToText(raw, value.divisor);
 }
 

@@ -53,9 +53,11 @@ void GuiPromptSink::SetMainWindow(QWidget* mainWindow) {
 // open, and a shared box would be reconfigured under the operator's eyes.
 void GuiPromptSink::Message(int number) {
     // A transmission error on a line whose device went away says why, on a second line; the
-    // program's own box has room for one message only.
+    // program's own box has room for one message only. Said here, it is not said again.
     if (number == kMsgTransmissionError) {
-        if (std::string why = SerialPort::LineFailureReason(); !why.empty()) {
+        std::string why = SerialPort::TakeLineFailureNotice();
+        if (why.empty() && SerialPort::IsOpen()) why = SerialPort::LineFailureReason();
+        if (!why.empty()) {
             const std::string text = OkMessageText(number) + "\n" + why;
             OnThreadOf(this, [this, text] { SystemBox(mainWindow_, QMessageBox::Critical, text); });
             return;

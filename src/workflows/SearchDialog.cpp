@@ -115,7 +115,8 @@ void SearchDialog::OnAttempt(const SearchAttempt& a) {
 void SearchDialog::OnFinished() {
     running_ = false;
     const SearchOutcome& o = outcome_;
-    if (o.result != SearchResult::NothingFound && o.result != SearchResult::Cancelled) {
+    if (o.result != SearchResult::NothingFound && o.result != SearchResult::Cancelled &&
+        o.result != SearchResult::LineFailed) {
         const std::string_view format = FormatLabel(o.format);
         QString text =
             WindowText("ID_SEARCH_FOUND")

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/connection.h"
 #include "data/store.h"
 #include "workflows/device_search.h"
 
@@ -69,6 +70,8 @@ class SearchDialog : public QDialog {
     std::atomic<bool> stop_{false};
     std::thread worker_;
     bool running_ = false;
+    // The dialog tells of a line that fails under it.
+    ForegroundLineUse foregroundUse_;
     bool cancelled_ = false;
     long attempts_ = 0;
     SearchOutcome outcome_;

@@ -125,13 +125,14 @@ int TransferDialog::exec() {
     if (Status forgotten = ForgetTransferredEdits(userDb_, settings_, entries_, results_);
         !forgotten)
         ShowError(forgotten.error());
-    // The port's device went away: the line is closed here, so that the online check does not
-    // find it silent and raise a second box about what this report already says.
-    if (results_.end == TransferEnd::ConverterLost && !results_.lineFailure.empty())
-        DropConnection();
+    // The port's device went away: the station goes offline with the line, and this report is
+    // what tells the operator.
+    if (!results_.lineFailure.empty()) DropConnection();
     report_ = TransferReport(settings_, entries_, results_);
-    const bool lost = results_.end == TransferEnd::ConverterLost ||
-                      (results_.verifyRan && results_.verifyEnd == TransferEnd::ConverterLost);
+    const auto gone = [](TransferEnd end) {
+        return end == TransferEnd::ConverterLost || end == TransferEnd::LineFailed;
+    };
+    const bool lost = gone(results_.end) || (results_.verifyRan && gone(results_.verifyEnd));
     if (lost && motorRan)
         report_ += "\n\n" + MotorMayStillRunText(NamePart(settings_.table), settings_.address);
     if (TransferSucceeded(entries_, results_))

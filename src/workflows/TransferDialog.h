@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/connection.h"
 #include "data/store.h"
 #include "workflows/transfer.h"
 
@@ -89,6 +90,8 @@ class TransferDialog : public QDialog {
     TransferResults results_;
     std::thread worker_;
     bool running_ = false;
+    // The dialog tells of a line that fails under it.
+    ForegroundLineUse foregroundUse_;
     std::atomic<bool> cancelRequested_{false};
     std::string report_;
     QLabel* status_;

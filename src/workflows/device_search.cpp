@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "base/text.h"
 #include "comm/com_settings.h"
 #include "comm/connection.h"
 #include "comm/modbus.h"
@@ -32,7 +33,8 @@ class SearchLine {
         Close();
         port_ = port;
         std::string device = PortDevice(port);
-        openFailed_ = device.empty() || !SerialPort().OpenDevice(device, baudRate, format);
+        openFailed_ = device.empty() ||
+                      !SerialPort().OpenDevice(device, baudRate, format, Format("COM%d", port));
         if (openFailed_) return false;
         PortOpen = 1;
         baudRate_ = baudRate;
@@ -78,7 +80,8 @@ class Search {
     bool Attempt(int port, int address, int baudRate, int format) {
         bool answered = false;
         bool made = false;
-        if (line_.Open(port, baudRate, format)) {
+        const bool opened = line_.Open(port, baudRate, format);
+        if (opened) {
             auto lock = LockLine();
             if (line_.Configure(baudRate, format)) {
                 SerialPort::DiscardInput();
@@ -91,7 +94,9 @@ class Search {
             ++outcome_.attempts;
             if (callbacks_.attempt) callbacks_.attempt({port, baudRate, format, address});
         }
-        stopped_ = stop_.load();
+        // The exchange, or the new settings, closed a line whose device went away.
+        if (opened && !SerialPort::IsOpen()) lineFailure_ = SerialPort::LineFailureReason();
+        stopped_ = stop_.load() || !lineFailure_.empty();
         if (answered) {
             outcome_.port = port;
             outcome_.baudRate = baudRate;
@@ -115,6 +120,7 @@ class Search {
     }
 
     bool stopped() const { return stopped_; }
+    const std::string& lineFailure() const { return lineFailure_; }
     SearchOutcome& outcome() { return outcome_; }
     void CloseLine() { line_.Close(); }
 
@@ -125,6 +131,8 @@ class Search {
         outcome_.result = identity.result;
         outcome_.power = identity.power;
         outcome_.version = identity.version;
+        // A converter half read because its line failed is none found.
+        if (!SerialPort::IsOpen()) lineFailure_ = SerialPort::LineFailureReason();
     }
 
   private:
@@ -133,6 +141,7 @@ class Search {
     SearchLine line_;
     SearchOutcome outcome_;
     bool stopped_ = false;
+    std::string lineFailure_;  // the port searched failed
 };
 
 // Phases 1 and 2; true when something answered, false when nothing did or the search stopped.
@@ -237,6 +246,10 @@ SearchOutcome RunDeviceSearch(const SearchPlan& plan, const std::vector<std::str
     else
         search.outcome().result =
             search.stopped() ? SearchResult::Cancelled : SearchResult::NothingFound;
+    if (!search.lineFailure().empty()) {
+        search.outcome().result = SearchResult::LineFailed;
+        search.outcome().lineFailure = search.lineFailure();
+    }
     search.CloseLine();
     SearchOutcome outcome = search.outcome();
     if (callbacks.finished) callbacks.finished(outcome);
@@ -253,6 +266,7 @@ std::string SearchFailureText(SearchResult result) {
             return "The firmware version is not supported.";
         case SearchResult::Found:
         case SearchResult::Cancelled:
+        case SearchResult::LineFailed:
             break;
     }
     return {};
@@ -260,6 +274,11 @@ std::string SearchFailureText(SearchResult result) {
 
 Status FinishSearch(const SearchOutcome& outcome, Database& userDb) {
     if (outcome.result == SearchResult::Cancelled) return Error{"The search was cancelled."};
+    if (outcome.result == SearchResult::LineFailed) {
+        SerialPort::TakeLineFailureNotice();
+        ShowError(outcome.lineFailure);
+        return Error{outcome.lineFailure};
+    }
     if (outcome.result != SearchResult::Found) {
         std::string text = SearchFailureText(outcome.result);
         ShowError(text);

@@ -54,6 +54,7 @@ enum class SearchResult {
                           // is unknown
     VersionNotSupported,  // a known model with a firmware version not in the version list
     Cancelled,            // the stop flag ended it
+    LineFailed,           // the port's device or connection went away (lineFailure says which)
 };
 
 struct SearchAttempt {
@@ -70,9 +71,10 @@ struct SearchOutcome {
     int baudRate = 0;
     int format = 0;
     int address = 0;
-    std::string power;    // its power capacity text, once the model code was known
-    std::string version;  // its version name (Found)
-    long attempts = 0;    // echo tests made
+    std::string power;        // its power capacity text, once the model code was known
+    std::string version;      // its version name (Found)
+    long attempts = 0;        // echo tests made
+    std::string lineFailure;  // LineFailed: why, naming the port
 };
 
 struct SearchCallbacks {
@@ -123,16 +125,20 @@ std::vector<ScannedConverter> ScanAddresses(int first, int last,
 // line's baud rate and format under the line lock and starts from a clean input queue. A port
 // that cannot be opened is skipped. The stop flag ends the search after the current attempt.
 // An echo ends the search: the model code and the firmware version are read at that address.
+// A port whose device goes away ends it at once (LineFailed): the other ports are not tried, as
+// an adapter pulled out is the operator's business first.
 // The port is closed at the end in every case; PortOpen follows it. Nothing else is changed.
 SearchOutcome RunDeviceSearch(const SearchPlan& plan, const std::vector<std::string>& versions,
                               const std::atomic<bool>& stop, const SearchCallbacks& callbacks);
 
-// The box text of a search that found nothing usable; empty for Found and Cancelled.
+// The box text of a search that found nothing usable; empty for Found and Cancelled, and for
+// LineFailed, whose box tells the outcome's lineFailure.
 std::string SearchFailureText(SearchResult result);
 
 // On the window thread after the dialog closed. Found: PortNumber, BaudRate and CharFormat take
 // the found settings, COMOption stores them, and the connected converter (found address, power,
-// version) is recorded. A failed search shows its box. Cancelled changes nothing. Ok only for
+// version) is recorded. A failed search shows its box (LineFailed: why the line failed, which
+// is then told). Cancelled changes nothing. Ok only for
 // Found with everything stored.
 Status FinishSearch(const SearchOutcome& outcome, Database& userDb);
 

@@ -166,6 +166,13 @@ class FailureTally {
     std::size_t pending_ = 0;
 };
 
+// How a run ends on a line found closed: by the operator's Disconnection, or because its
+// device or connection went away (the line then closed itself).
+TransferEnd ClosedLineEnd() {
+    return SerialPort::LineFailureReason().empty() ? TransferEnd::LineClosed
+                                                   : TransferEnd::LineFailed;
+}
+
 struct ReadOutcome {
     bool ok = false;
     bool heard = false;
@@ -234,7 +241,7 @@ class Reader {
     // Ends the run before the next exchange: the line closed, or Cancel.
     bool Stop() {
         if (!SerialPort::IsOpen()) {
-            results_.end = TransferEnd::LineClosed;
+            results_.end = ClosedLineEnd();
             return true;
         }
         if (control_.cancel && control_.cancel->load()) {
@@ -288,7 +295,7 @@ class Reader {
             return true;
         }
         if (!SerialPort::IsOpen()) {
-            results_.end = TransferEnd::LineClosed;
+            results_.end = ClosedLineEnd();
             return false;
         }
         if (!o.heard) {
@@ -323,7 +330,7 @@ class Reader {
         }
         // An exchange cut short by a Disconnection is not a transmission error.
         if (!SerialPort::IsOpen()) {
-            results_.end = TransferEnd::LineClosed;
+            results_.end = ClosedLineEnd();
             return false;
         }
         if (o.exception != 0) singleException_ = true;
@@ -401,7 +408,7 @@ TransferResults Download(const std::vector<TransferEntry>& entries,
     FailureTally tally(true, results.failed);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!SerialPort::IsOpen()) {
-            results.end = TransferEnd::LineClosed;
+            results.end = ClosedLineEnd();
             break;
         }
         if (control.cancel && control.cancel->load()) {
@@ -422,7 +429,7 @@ TransferResults Download(const std::vector<TransferEntry>& entries,
             continue;
         }
         if (!SerialPort::IsOpen()) {
-            results.end = TransferEnd::LineClosed;
+            results.end = ClosedLineEnd();
             break;
         }
         if (answer.heard)
@@ -460,11 +467,14 @@ void ForgetBlockRefusals() {
 
 namespace {
 
-// A converter lost because the adapter or the device server went away is no silent converter:
-// the report says why.
+// A run ended by the adapter or the device server going away says why in its report, which
+// is then what tells the operator.
 TransferResults WithLineFailure(TransferResults results) {
-    if (results.end == TransferEnd::ConverterLost)
+    const bool failed =
+        results.end == TransferEnd::LineFailed || results.verifyEnd == TransferEnd::LineFailed;
+    if (failed || results.end == TransferEnd::ConverterLost)
         results.lineFailure = SerialPort::LineFailureReason();
+    if (!results.lineFailure.empty()) SerialPort::TakeLineFailureNotice();
     return results;
 }
 
@@ -631,6 +641,9 @@ std::string TransferReport(const TransferSettings& settings,
                 "The line was closed during the transfer: %zu of %zu parameters were transferred.",
                 done, entries.size());
             break;
+        case TransferEnd::LineFailed:
+            text = results.lineFailure.empty() ? "The line failed." : results.lineFailure;
+            break;
     }
     std::vector<std::string> missing;
     std::string unsendable;
@@ -649,8 +662,11 @@ std::string TransferReport(const TransferSettings& settings,
         text += Format("\n%zu of %zu parameters were transferred.", done, entries.size());
     if (!missing.empty()) text += "\nNot transferred: " + CodeRangesText(missing);
     if (results.end == TransferEnd::ConverterLost && !results.lineFailure.empty())
-        text += "\nThe system reports: " + results.lineFailure +
-                "\nThe line is closed; connect again once the port is back.";
+        text += "\nThe system reports: " + results.lineFailure;
+    if (results.verifyEnd == TransferEnd::LineFailed && !results.lineFailure.empty())
+        text += "\n" + results.lineFailure;
+    if (!results.lineFailure.empty())
+        text += "\nThe line is closed; connect again once the port is back.";
     if (!settings.upload && results.end != TransferEnd::Complete && done > 0 && !missing.empty())
         text +=
             "\nThe converter now holds a mix of old and new values: the parameters "
@@ -663,12 +679,14 @@ std::string TransferReport(const TransferSettings& settings,
             text += "\nThe download was not verified.";
         } else if (results.verifyEnd != TransferEnd::Complete) {
             // What was not read back is no difference: the count says how far it came.
-            const char* why = results.verifyEnd == TransferEnd::Cancelled
-                                  ? "The read-back was cancelled"
-                              : results.verifyEnd == TransferEnd::ConverterLost
-                                  ? "The converter stopped answering during the read-back"
-                                  : "The line was closed during the read-back";
-            text += Format("\n%s: %zu of %zu values written were read back.", why,
+            const std::string why = results.verifyEnd == TransferEnd::Cancelled
+                                        ? "The read-back was cancelled"
+                                    : results.verifyEnd == TransferEnd::ConverterLost
+                                        ? "The converter stopped answering during the read-back"
+                                    : results.verifyEnd == TransferEnd::LineFailed
+                                        ? "The line failed during the read-back"
+                                        : "The line was closed during the read-back";
+            text += Format("\n%s: %zu of %zu values written were read back.", why.c_str(),
                            done - results.unverified.size(), done);
             text += DifferenceLines(entries, results);
         } else if (results.differences.empty() && results.unverified.empty()) {

@@ -107,6 +107,7 @@ enum class TransferEnd {
     Cancelled,      // stopped by the operator
     ConverterLost,  // kSilentFailuresForLoss exchanges in a row got no answer at all
     LineClosed,     // the line was closed (Disconnection)
+    LineFailed,     // the port's device or connection went away (lineFailure says which)
 };
 
 struct TransferResults {
@@ -114,8 +115,9 @@ struct TransferResults {
     std::vector<bool> done;             // per entry: read or written completely
     std::size_t failed = 0;             // entries reported with message 23
     TransferEnd end = TransferEnd::Complete;
-    // Why the line failed when the converter was lost because its device or connection went
-    // away (naming the port); empty when it merely stopped answering.
+    // Why the line failed (LineFailed, or a converter lost on a line that could not send),
+    // naming the port; empty when it merely stopped answering. A run that reports it takes
+    // the line's failure notice (SerialPort::TakeLineFailureNotice).
     std::string lineFailure;
     std::size_t blockReads = 0;   // read requests of more than one register
     std::size_t singleReads = 0;  // read requests of one register
@@ -154,7 +156,8 @@ struct ReadOptions {
 // exchange, are read twice and kept only when both agree (a late answer names no register).
 // A parameter that cannot be read gets
 // message 23 once it is clear that the converter still answers; kSilentFailuresForLoss silent
-// failures in a row end the run instead (ConverterLost), as do Cancel and a closed line.
+// failures in a row end the run instead (ConverterLost), as do Cancel and a closed line; a line
+// whose device or connection went away ends it at its first failed exchange (LineFailed).
 TransferResults ReadParameters(const std::vector<TransferEntry>& entries, int address,
                                const ReadOptions& options, const TransferControl& control = {});
 

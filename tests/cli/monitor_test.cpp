@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// velmora-cli monitor against the simulated converter: the CSV lines, Ctrl+C, a silent converter.
+// velmora-cli monitor against the simulated converter: the CSV lines, Ctrl+C, a silent converter,
+// a line pulled out.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -176,6 +177,33 @@ TEST_F(MonitorTest, FourPollsWithoutAnAnswerEndItWithTheReason) {
     EXPECT_EQ(o.err,
               "velmora-cli: monitor: the converter at address 3 did not answer 4 polls in a "
               "row.\n");
+}
+
+// The adapter pulled out (the simulator ends; over TCP, the device server's connection ends):
+// the next poll ends the command with why, rather than four polls later.
+TEST_F(MonitorTest, APulledLineEndsItAtTheNextPoll) {
+    for (bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "tcp" : "tty");
+        std::vector<std::string> simArgs = {"--address", "3"};
+        if (tcp) simArgs.insert(simArgs.end(), {"--tcp", "0"});
+        sim_ = test::StartQuietSim(simArgs);
+        ASSERT_TRUE(sim_->ok());
+        const std::string device = sim_->slavePath();
+        CliChild cli(Args({"--interval", "500"}), home_);
+        std::string line;
+        for (int k = 0; k < 2; ++k)
+            ASSERT_TRUE(cli.ReadLine(line)) << k;
+        sim_->Stop();
+        const auto pulled = std::chrono::steady_clock::now();
+        std::string err;
+        EXPECT_EQ(cli.Wait(err), 1);
+        // Four polls half a second apart would take one and a half seconds at least.
+        EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::seconds(1));
+        EXPECT_EQ(err, "velmora-cli: monitor: " +
+                           (tcp ? "The device server of " + device + " closed the connection."
+                                : "The serial adapter " + device + " was removed.") +
+                           "\n");
+    }
 }
 
 TEST_F(MonitorTest, UsageErrorsExitTwo) {

@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Exchanges against a scripted other end on a pseudo-terminal: boot-loader frames, answers
-// longer than the buffer, and a device that goes away.
+// longer than the buffer, and a device or a connection that goes away.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +17,7 @@
 #include "comm/line_timing.h"
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
+#include "program/shared_flags.h"
 #include "pty_pair.h"
 
 namespace velmora {
@@ -243,28 +251,99 @@ TEST_F(TransactLineTest, WriteAnswerMustEchoTheRequest) {
     EXPECT_EQ(Transact(write), 0);
 }
 
-TEST_F(TransactLineTest, VanishedDeviceFailsTheExchangeAndNothingElse) {
-    ResponseDelayMs = 2000;
+// Whether a descriptor of this process still refers to `path`.
+bool HoldsOpen(const std::string& path) {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec) == path) return true;
+    }
+    return false;
+}
+
+// The adapter is pulled out while an answer is awaited: the exchange ends at once (not after
+// its wait), the line is closed with its descriptor and the flags of an open network, and why
+// is told once; a line opened afterwards works and forgets the failure.
+TEST_F(TransactLineTest, APulledAdapterClosesTheLineAtOnceAndIsToldOnce) {
+    ResponseDelayMs = 5000;
+    PortOpen = 1;
+    NetworkConnected = true;
     responder = std::thread([this] {
         pty.Receive(8, 2000);  // the request went out; then the adapter is pulled
         pty.CloseMaster();
     });
+    const auto start = std::chrono::steady_clock::now();
     ModbusAnswer gone = Exchange(ModbusRequest::Read(1, kRegModelCode, 1));
+    const auto took = std::chrono::steady_clock::now() - start;
+    responder.join();
     EXPECT_EQ(gone.count, 0);
     EXPECT_EQ(gone.verdict, Verdict::kLineFailure);
-    responder.join();
+    EXPECT_LT(took, std::chrono::milliseconds(2500)) << "the answer's wait was sat out";
 
-    // Why, naming the port, for the message that follows.
-    EXPECT_EQ(SerialPort::LineFailureReason().rfind(pty.slavePath() + ": ", 0), 0u)
-        << SerialPort::LineFailureReason();
+    const std::string removed = "The serial adapter " + pty.slavePath() + " was removed.";
+    EXPECT_EQ(SerialPort::LineFailureReason(), removed);
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_FALSE(HoldsOpen(pty.slavePath())) << "the dead device's descriptor was kept";
+    EXPECT_EQ(PortOpen.load(), 0);
+    EXPECT_FALSE(NetworkConnected.load());
+    EXPECT_EQ(SerialPort::TakeLineFailureNotice(), removed);
+    EXPECT_EQ(SerialPort::TakeLineFailureNotice(), "") << "told twice";
 
-    // The line stays unusable but harmless until it is closed.
-    EXPECT_FALSE(EchoTest(1));
-    std::uint8_t buf[8];
-    EXPECT_EQ(SerialPort().Read(buf, 8), 0);
+    // Whatever comes next fails without waiting, and closing again keeps the reason.
+    EXPECT_EQ(Transact(ModbusRequest::Echo(1)), 0);
     EXPECT_TRUE(SerialPort().Close());
+    EXPECT_EQ(SerialPort::LineFailureReason(), removed);
+
+    // Plugged in again (here: another device), Connection works as before.
+    PtyPair replugged;
+    ASSERT_TRUE(replugged.ok());
+    ASSERT_TRUE(SerialPort().OpenDevice(replugged.slavePath(), 38400, 0, "COM1"));
     EXPECT_EQ(SerialPort::LineFailureReason(), "");
-    EXPECT_EQ(Transact(ModbusRequest::Echo(1)), 0);  // closed: fails at once
+    std::thread echo([&replugged] {
+        Bytes request = replugged.Receive(8, 2000);
+        if (request.size() == 8) replugged.Send(request);
+    });
+    ResponseDelayMs = 100;
+    EXPECT_TRUE(EchoTest(1));
+    echo.join();
+}
+
+// A device server that resets the connection under an exchange is the same failure, told
+// with its address.
+TEST(TcpLineFailure, APeerThatResetsClosesTheLine) {
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    ASSERT_TRUE(SerialPort().OpenDevice(url, 38400, 0, "COM4"));
+    const int peer = accept(server, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+
+    ResponseDelayMs = 5000;
+    std::thread reset([peer] {
+        std::uint8_t request[8];
+        (void)recv(peer, request, sizeof request, MSG_WAITALL);
+        const linger abort{1, 0};  // close with a reset, not an orderly end
+        setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(peer);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const ModbusAnswer gone = Exchange(ModbusRequest::Echo(1));
+    const auto took = std::chrono::steady_clock::now() - start;
+    reset.join();
+    close(server);
+    ResponseDelayMs = 0;
+
+    EXPECT_EQ(gone.verdict, Verdict::kLineFailure);
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_EQ(SerialPort::TakeLineFailureNotice(),
+              "The device server of COM4 (" + url + ") closed the connection.");
 }
 
 }  // namespace

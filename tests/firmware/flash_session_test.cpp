@@ -2,11 +2,12 @@
 // Firmware updates against the simulator's boot loader: whole runs compared with the flash it
 // ends up with and confirmed by the converter coming back, answers that do not come (judged in
 // region 1, counted in region 2), cancelling, the connect after an interrupted run, and the
-// line's state around the frames.
+// line's state around the frames, and a line pulled out under a step.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/text.h"
@@ -183,6 +184,50 @@ TEST_F(FlashSessionTest, AnAnswerThatDoesNotComeEndsTheStep) {
         ASSERT_FALSE(s.ok());
         EXPECT_EQ(s.error(), c.error);
         EXPECT_EQ(done, c.dropAnswer - 1);  // nothing went on after the missing answer
+        SerialPort().Close();
+    }
+}
+
+// The adapter pulled out in the middle of a step (the simulator ends): the step ends at the
+// next frame, not after its answer's wait, and fails with why, also in region 2 where missing
+// answers are otherwise borne; the line is closed.
+TEST_F(FlashSessionTest, APulledLineEndsTheStepAtOnceAsAFailure) {
+    struct Case {
+        const char* what;
+        FlashStep step;
+        int pullAfter;  // frames of the step answered before the plug is pulled
+        const char* error;
+    };
+    const Case cases[] = {
+        {"erase", FlashStep::kErase, 5, "Erase Flash Failure! Sector 0xC0D000: "},
+        {"program, region 2", FlashStep::kProgram, 300, "Program Flash Failure! Block 0xC12600: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start({"--boot-no-pacing"}));
+        FlashSession session{kLongWait};
+        ASSERT_TRUE(session.Connect().ok());
+        if (c.step == FlashStep::kProgram) {
+            ASSERT_TRUE(session.Erase().ok());
+        }
+        int done = 0;
+        std::chrono::steady_clock::time_point pulled{};
+        FlashProgress progress;
+        progress.advanced = [&](FlashStep, int d, int) {
+            done = d;
+            if (d != c.pullAfter) return;
+            sim_->Stop();
+            pulled = std::chrono::steady_clock::now();
+        };
+        const std::string path = sim_->slavePath();
+        Status s = c.step == FlashStep::kErase ? session.Erase(progress)
+                                               : session.Program(LoadTestFirmware(), progress);
+        EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::seconds(1));
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), c.error + ("The serial adapter " + path + " was removed."));
+        EXPECT_TRUE(session.lineFailed());
+        EXPECT_EQ(done, c.pullAfter);
+        EXPECT_FALSE(SerialPort::IsOpen());
         SerialPort().Close();
     }
 }

@@ -26,7 +26,7 @@ TEST(MonitorCsv, OneLineASampleWithTheShownValues) {
     const std::regex shape(
         "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.120,FAULT,OH,50\\.00,0,0\\.00,0,0,12\\.3,0\\."
         "0,0,"
-        "0\\.0,0\\.0,0\\.0,0\\.0,0,0\\.0,0\\.0,41,0\\.00,0\\.00,0\\.00,0,1,0,1,0,0");
+        "0\\.0,0\\.0,0\\.0,0\\.0,0,0\\.0,0\\.0,41,00V00,00V00,00V00,0,1,0,1,0,0");
     EXPECT_TRUE(std::regex_match(row, shape)) << row;
 
     // A running converter has no fault column, a stopped one says STOP.

@@ -100,9 +100,11 @@ TEST(StatusDisplay, ValuesWithTheirDecimalsAndTheInputs) {
 
     image.secondBlockRead = true;
     image.monitor[0x0C] = 0x0005;  // X1 and X3
-    image.monitor[0x11] = 103;     // firmware version 1
+    image.monitor[0x11] = 103;     // firmware versions read as everywhere else, not as 1.03
+    image.monitor[0x13] = 1205;
     d = DescribeStatus(PollState::Monitoring, image, true);
-    EXPECT_EQ(d.values[16], "1.03");
+    EXPECT_EQ(d.values[16], "01V03");
+    EXPECT_EQ(d.values[18], "12V05");
     const std::array<std::string, 5> inputs = {"Active", "Inactive", "Active", "Inactive",
                                                "Inactive"};
     EXPECT_EQ(d.inputs, inputs);

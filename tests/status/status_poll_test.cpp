@@ -159,6 +159,26 @@ TEST_F(StatusPollTest, FourMissedAnswersStopMonitoringAndDropWhatWaits) {
     EXPECT_EQ(Commands(), "ok");
 }
 
+// The adapter pulled out while the page monitors: the cycle in flight ends at once instead of
+// counting four missed answers, the line is closed and polling stops, and why waits to be told.
+TEST_F(StatusPollTest, APulledLineEndsMonitoringAtOnce) {
+    ASSERT_TRUE(Cycle().image.statusRead);
+    ResponseDelayMs = 3000;  // a cycle that sat out its waits would show
+    const std::string path = sim_->slavePath();
+    sim_->Stop();
+    const auto pulled = std::chrono::steady_clock::now();
+    EXPECT_EQ(poll_->Tick(true, kAddress).state, PollState::Monitoring);
+    std::optional<PollResult> last = poll_->WaitResult(5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - pulled, 1s);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_FALSE(last->sampled);
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_FALSE(NetworkConnected.load());
+    EXPECT_EQ(poll_->Tick(true, kAddress).state, PollState::LineClosed);
+    EXPECT_FALSE(StatusPageMonitoring.load());
+    EXPECT_EQ(SerialPort::TakeLineFailureNotice(), "The serial adapter " + path + " was removed.");
+}
+
 // After a pause the first cycle reads one monitoring block: with the other read before the
 // pause it would be no true picture of the converter, so the image holds only what was read
 // since monitoring resumed.

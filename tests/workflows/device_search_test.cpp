@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device search against simulators on mapped ports: where it finds a converter, what it
-// reports when it cannot use what it found, Cancel, and what it stores.
+// reports when it cannot use what it found, Cancel, a port pulled out, and what it stores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +217,34 @@ TEST_F(DeviceSearchTest, CancelStopsAfterTheCurrentAttemptAndStoresNothing) {
     EXPECT_EQ(stored.baudIndex, 0);
     EXPECT_EQ(stored.format, 0);
     EXPECT_EQ(PortNumber.load(), 1);
+}
+
+// The adapter of the port searched is pulled out: the search ends at once with why, told once,
+// without going on to the other ports (one holds a converter here) or storing anything.
+TEST_F(DeviceSearchTest, APulledAdapterEndsTheSearchAtOnce) {
+    auto pulled = StartSim({"--address", "200"});
+    auto other = StartSim({"--baud", "19200"});
+    ASSERT_TRUE(pulled && other);
+    const std::string device = pulled->slavePath();
+    MapPorts({{1, device}, {2, other->slavePath()}});
+    Store(1, 0, 0);
+    onAttempt = [&](const SearchAttempt&) {
+        if (attempts.size() == 20) pulled->Stop();
+    };
+
+    SearchOutcome outcome = Search({"COM1", "COM2"});
+    EXPECT_EQ(outcome.result, SearchResult::LineFailed);
+    const std::string removed = "The serial adapter COM1 (" + device + ") was removed.";
+    EXPECT_EQ(outcome.lineFailure, removed);
+    EXPECT_LE(attempts.size(), 21u);
+    for (const SearchAttempt& a : attempts)
+        EXPECT_EQ(a.port, 1);
+
+    EXPECT_FALSE(FinishSearch(outcome, *user_).ok());
+    EXPECT_EQ(prompt_.errors(), std::vector<std::string>{removed});
+    EXPECT_EQ(SerialPort::TakeLineFailureNotice(), "") << "told twice";
+    EXPECT_EQ(Stored().interfaceNumber, 1);
+    EXPECT_EQ(AppState::Get().Connected().foundAddress, 0);
 }
 
 TEST(DeviceSearchPlan, TheStoredPortGoesFirstAndTheListIsCapped) {

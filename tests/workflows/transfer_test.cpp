@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Upload and download of a station table against the simulator: the whole file and a group,
-// read-only rows, the encodings, version gaps, a silent converter, spoilt answers, and a
-// Disconnection in the middle.
+// read-only rows, the encodings, version gaps, a silent converter, spoilt answers, a
+// Disconnection in the middle, and a line that goes away.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -280,23 +281,76 @@ TEST_F(TransferTest, AConverterThatFallsSilentEndsTheRunWithoutABoxPerParameter)
     }
 }
 
-// The device carrying the line goes away (the simulator ends, as an adapter that is pulled):
-// the report names the port and why the converter is lost, instead of only that it stopped
-// answering.
-TEST_F(TransferTest, ALineWhoseDeviceWentAwaySaysSoInTheReport) {
-    sim_->Stop();
-    for (bool upload : {true, false}) {
-        SCOPED_TRACE(upload ? "upload" : "download");
-        TransferRun run = Transfer(Settings(upload, "", false));
-        EXPECT_EQ(run.results.end, TransferEnd::ConverterLost);
-        const std::string report = TransferReport(Settings(upload), run.entries, run.results);
-        // What the system said (end of file, or an input/output error) on a line of its own.
-        EXPECT_NE(report.find("The converter stopped answering.\n"), std::string::npos) << report;
-        EXPECT_NE(report.find("\nThe system reports: " + sim_->slavePath() + ": "),
-                  std::string::npos)
-            << report;
-        // Nothing was written, so a download leaves the converter as it was.
-        EXPECT_EQ(report.find("mix of old and new"), std::string::npos) << report;
+// The device carrying the line goes away in the middle of a run (the simulator ends, as an
+// adapter pulled out or a device server gone): the run ends at once with one report that says
+// so, with no box per parameter; an upload keeps what it read before. Plugged in again, the
+// port connects as before.
+TEST_F(TransferTest, APulledLineEndsTheRunAtOnceAndConnectsAgainAfterwards) {
+    struct Case {
+        bool tcp;
+        bool upload;
+    };
+    for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.tcp ? "tcp " : "tty ") + (c.upload ? "upload" : "download"));
+        std::vector<std::string> args = {"--baud", "38400", "--address", std::to_string(kAddress)};
+        if (c.tcp) args.insert(args.end(), {"--tcp", "0"});
+        sim_ = StartSim(args);
+        ASSERT_TRUE(sim_);
+        const std::string device = sim_->slavePath();
+        MapPorts({{1, device}});
+        ASSERT_TRUE(Connection(1, 38400).ok());
+        ResponseDelayMs = 3000;  // waiting out a single answer would show
+        SpreadSimValues();
+        const std::map<std::string, std::string> before = CurrentValues();
+
+        std::atomic<int> reported{0};
+        TransferRun run;
+        std::chrono::steady_clock::time_point ended;
+        std::thread transfer([&] {
+            run = Transfer(Settings(c.upload, "", false), &reported);
+            ended = std::chrono::steady_clock::now();
+        });
+        while (reported < 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sim_->Stop();
+        const auto pulled = std::chrono::steady_clock::now();
+        transfer.join();
+        EXPECT_LT(ended - pulled, std::chrono::seconds(1));
+
+        EXPECT_EQ(run.results.end, TransferEnd::LineFailed);
+        EXPECT_TRUE(prompt_.messages().empty()) << "a box per parameter";
+        const std::string told =
+            c.tcp ? "The device server of COM1 (" + device + ") closed the connection."
+                  : "The serial adapter COM1 (" + device + ") was removed.";
+        EXPECT_EQ(run.results.lineFailure, told);
+        EXPECT_EQ(SerialPort::TakeLineFailureNotice(), "") << "the report tells it";
+        const std::string report = TransferReport(Settings(c.upload), run.entries, run.results);
+        EXPECT_EQ(report.rfind(told + "\n", 0), 0u) << report;
+        EXPECT_EQ(report.find(told, 1), std::string::npos) << "told twice: " << report;
+        EXPECT_FALSE(SerialPort::IsOpen());
+        EXPECT_EQ(PortOpen.load(), 0);
+        EXPECT_FALSE(NetworkConnected.load());
+        EXPECT_GT(run.results.transferred(), 0u);
+        EXPECT_LT(run.results.transferred(), run.entries.size());
+        if (c.upload) {
+            const std::vector<ParameterRecord> rows = Rows(kTable);
+            for (std::size_t i = 0; i < run.entries.size(); ++i) {
+                const ParameterRecord& r = rows[run.entries[i].row];
+                EXPECT_EQ(r.currentValue, run.results.done[i] ? Spread(r) : before.at(r.code))
+                    << r.code;
+            }
+        } else {
+            EXPECT_NE(report.find("mix of old and new"), std::string::npos) << report;
+        }
+
+        // Plugged in again: the same port number connects and is answered.
+        sim_ = StartSim(args);
+        ASSERT_TRUE(sim_);
+        MapPorts({{1, sim_->slavePath()}});
+        ASSERT_TRUE(Connection(1, 38400).ok());
+        ResponseDelayMs = test::kAnswerWaitMs;
+        EXPECT_TRUE(EchoTest(kAddress));
+        EXPECT_EQ(SerialPort::LineFailureReason(), "");
     }
 }
 

@@ -138,12 +138,18 @@ OpenLine::~OpenLine() {
 bool CheckAnswer(const ModbusAnswer& answer, const ModbusRequest& request) {
     if (answer.ok(request)) return true;
     ShowMessage(kMsgTransmissionError);
-    if (std::string why = SerialPort::LineFailureReason(); !why.empty())
+    if (std::string why = SerialPort::TakeLineFailureNotice(); !why.empty())
         std::fprintf(stderr, "%s\n", why.c_str());
     if (answer.exception())
         std::fprintf(stderr, "The converter answered with exception code %d.\n",
                      answer.exception());
     return false;
+}
+
+std::string LineGoneText() {
+    if (SerialPort::IsOpen()) return {};
+    SerialPort::TakeLineFailureNotice();
+    return SerialPort::LineFailureReason();
 }
 
 }  // namespace velmora::cli

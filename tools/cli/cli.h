@@ -84,4 +84,8 @@ class OpenLine {
 // (and the exception code, when there is one) has been printed.
 bool CheckAnswer(const ModbusAnswer& answer, const ModbusRequest& request);
 
+// Why the line closed under the command (its adapter pulled out, the device server gone);
+// empty while it is open.
+std::string LineGoneText();
+
 }  // namespace velmora::cli

@@ -73,6 +73,9 @@ int Monitor(const MonitorOptions& o, const sigset_t& stopSignals) {
             std::fputs((MonitorCsvRow(*sample) + "\n").c_str(), stdout);
             std::fflush(stdout);
             if (o.count > 0 && ++printed >= o.count) return kExitOk;
+        } else if (std::string gone = LineGoneText(); !gone.empty()) {
+            // No poll can come through a line whose device has gone.
+            return Failure("monitor: " + gone);
         } else if (++missed > kPollFailureLimit) {
             return Failure("monitor: the converter at address " + std::to_string(o.address) +
                            " did not answer " + std::to_string(missed) + " polls in a row.");

@@ -38,8 +38,11 @@ int RunTransferCommand(const LineOptions& options, const Args& args, bool upload
     if (!line.ok()) return kExitFailed;
     const int address = static_cast<int>(LeadingInt(station.address));
     Result<std::string> converterVersion = IdentifyConverter(address, station.power, *versions);
-    if (!converterVersion)
-        return Failure(std::string(command) + " " + name + ": " + converterVersion.error());
+    if (!converterVersion) {
+        const std::string gone = LineGoneText();
+        return Failure(std::string(command) + " " + name + ": " +
+                       (gone.empty() ? converterVersion.error() : gone));
+    }
     if (!upload) {
         std::optional<int> status = ReadConverterRegisterPatiently(address, kRegStatusWord);
         if (!status)

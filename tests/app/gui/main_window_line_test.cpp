@@ -254,6 +254,49 @@ TEST_F(MainWindowLine, ConnectionUploadDownloadAndDisconnection) {
     EXPECT_EQ(texts_.size(), 5u);
 }
 
+// The adapter is pulled out while the online check polls the station: one box says so, the
+// line is closed and shown so, and once it is plugged in again Connection works without a
+// restart.
+TEST_F(MainWindowLine, APulledAdapterIsToldOnceAndConnectionWorksAgain) {
+    AddStation("Pump", "01V03", "5", "", kFourKw);
+    OpenMainWindow();
+    const std::vector<std::string> args = {"--address", "5",
+                                           "--version", "01V03",
+                                           "--model",   std::to_string(ModelCodeOfPower(kFourKw))};
+    auto sim = test::StartQuietSim(args);
+    ASSERT_TRUE(sim->ok());
+    const std::string device = sim->slavePath();
+    MapPorts({{1, device}});
+    Select(StationItem("Pump"));
+    BoxAnswers boxes = Answers({});
+    mainWindow_->RunCommand(kCmdConnection);
+    ASSERT_TRUE(Eventually([&] { return StationConfirmed.load(); }));
+    ASSERT_TRUE(texts_.empty());
+
+    sim->Stop();
+    ASSERT_TRUE(Eventually([&] { return !texts_.empty(); }));
+    EXPECT_TRUE(Eventually([&] {
+        return mainWindow_->PaneText(MainWindow::kPaneLine) == "Disconnected" &&
+               StationTree::ItemImage(StationItem("Pump")) == kImageStation;
+    }));
+    EXPECT_EQ(texts_, std::vector<std::string>{"Velmora KVD7700|The serial adapter COM1 (" +
+                                               device + ") was removed."});
+    EXPECT_FALSE(SerialPort::IsOpen());
+    EXPECT_EQ(PortOpen.load(), 0);
+    EXPECT_FALSE(StationOnline);
+    EXPECT_TRUE(mainWindow_->action(kCmdConnection)->isEnabled());
+
+    // Plugged in again, at another device name that the port map follows.
+    sim = test::StartQuietSim(args);
+    ASSERT_TRUE(sim->ok());
+    MapPorts({{1, sim->slavePath()}});
+    mainWindow_->RunCommand(kCmdConnection);
+    EXPECT_TRUE(Eventually([&] {
+        return StationConfirmed && mainWindow_->PaneText(MainWindow::kPaneLine) == "Connected";
+    }));
+    EXPECT_EQ(texts_.size(), 1u);
+}
+
 TEST_F(MainWindowLine, APortThatCannotBeOpenedIsReportedAndTheLineStaysClosed) {
     AddStation("Pump", "01V03", "5");
     OpenMainWindow();

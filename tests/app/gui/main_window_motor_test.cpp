@@ -24,6 +24,7 @@
 #include "status/converter_words.h"
 #include "support/gui/box_answers.h"
 #include "support/sim_process.h"
+#include "widgets/WindowTexts.h"
 
 namespace velmora::testing {
 namespace {
@@ -343,6 +344,27 @@ TEST_F(MainWindowMotor, TheOnlineCheckGivingUpSaysTheMotorMayStillRun) {
               std::string::npos)
         << texts_[0];
     EXPECT_FALSE(NetworkConnected);
+}
+
+// The adapter is pulled out while the motor runs under line control: one box says so and that
+// the motor may still be running; the page notes that monitoring waits for a new Connection.
+TEST_F(MainWindowMotor, APulledAdapterIsToldOnceWithTheMotorWarning) {
+    ASSERT_NO_FATAL_FAILURE(RunMotor());
+    const std::string device = sim_->slavePath();
+    BoxAnswers boxes = Answer("OK");
+    sim_->Stop();
+    ASSERT_TRUE(Eventually([&] { return !texts_.empty() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(Eventually(
+        [&] { return page_->lastNote() == velmora::WindowText("ID_STATUS_LINE_CLOSED"); }));
+    ASSERT_EQ(texts_.size(), 1u);
+    EXPECT_EQ(texts_[0].rfind("Velmora KVD7700|The serial adapter COM1 (" + device +
+                                  ") was removed.\n\nThe motor of station Pump (address 5) was "
+                                  "running under line control.",
+                              0),
+              0u)
+        << texts_[0];
+    EXPECT_FALSE(NetworkConnected);
+    EXPECT_FALSE(SerialPort::IsOpen());
 }
 
 }  // namespace

@@ -729,9 +729,11 @@ TEST_F(FirmwareDialogTest, WhatFailsIsShownAndLeavesTheButtonsOfItsRow) {
     EXPECT_TRUE(dialog_->converterHeld());
 
     // The line dies (a device unplugged): the port is closed and only Connect is left.
+    const std::string device = sim_->slavePath();
     sim_.reset();
     Click(dialog_->rebootButton());
-    EXPECT_EQ(Status(), "Reboot Failure! The port failed during the exchange.");
+    EXPECT_EQ(Status(), "Reboot Failure! The serial adapter COM1 (" + device + ") was removed.");
+    EXPECT_EQ(SerialPort::TakeLineFailureNotice(), "") << "the status line told it";
     EXPECT_EQ(State(), kDisconnected);
     EXPECT_EQ(LampColour(), Lamp::kRed);
     EXPECT_FALSE(SerialPort::IsOpen());

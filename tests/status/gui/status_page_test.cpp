@@ -168,6 +168,31 @@ TEST_F(StatusPageTest, JogStopsHoweverItsHoldEnds) {
     }
 }
 
+// Some X servers break a held key's repeats into plain releases and presses: the jog goes on,
+// one jog command and no release on the line until the key is really let go.
+TEST_F(StatusPageTest, SpaceRepeatsArrivingAsReleasesAndPressesKeepOneJog) {
+    ASSERT_TRUE(Until([&] { return Control(StatusPage::kJogId)->isEnabled(); }));
+    QWidget* jog = Control(StatusPage::kJogId);
+    Sim("commands");
+    QTest::keyPress(jog, Qt::Key_Space);
+    ASSERT_TRUE(Until([&] { return SimStatus(kStatusJogging); }));
+    for (int k = 0; k < 12; ++k) {
+        QTest::keyRelease(jog, Qt::Key_Space);
+        QTest::qWait(30);
+        QTest::keyPress(jog, Qt::Key_Space);
+        QTest::qWait(10);
+    }
+    QTest::qWait(300);  // a cycle or two of the poll, which would carry a release
+    EXPECT_TRUE(SimStatus(kStatusJogging));
+    const std::string held = Sim("commands");
+    EXPECT_EQ(held.find("0x4000=0x0082"), held.rfind("0x4000=0x0082")) << held;  // one jog
+    EXPECT_EQ(held.find("0x4000=0x0080"), std::string::npos) << held;            // no release
+    QTest::keyRelease(jog, Qt::Key_Space);
+    ASSERT_TRUE(Until([&] { return !SimStatus(kStatusRunning); }));
+    const std::string sent = Sim("commands");
+    EXPECT_EQ(sent.substr(sent.rfind(' ') + 1), "0x4000=0x0080") << sent;
+}
+
 TEST_F(StatusPageTest, ShowsAndCommandsARunningMotor) {
     // 5 and 2 in the converter: the box is checked by itself.
     auto* communication = qobject_cast<QCheckBox*>(Control(StatusPage::kCommunicationId));

@@ -123,9 +123,10 @@ TEST_F(TransferDialogTest, AnUploadShowsEachParameterAndStoresItsValue) {
     EXPECT_FALSE(underTransfer_[0]) << "the completion text follows the closed dialog";
 }
 
-// The port's device goes away (the simulator ends, as a pulled adapter): one box, the system's
-// words on a line of their own, and the line closed so that no second box follows.
+// The port's device goes away (the simulator ends, as a pulled adapter): one box that says so,
+// and the line closed with nothing left for a second box to tell.
 TEST_F(TransferDialogTest, APulledLineEndsInOneReportAndClosesTheLine) {
+    const std::string removed = "The serial adapter " + sim_->slavePath() + " was removed.";
     sim_->Stop();
     TransferDialog* running = nullptr;
     BoxAnswers boxes = Answers(running);
@@ -133,9 +134,10 @@ TEST_F(TransferDialogTest, APulledLineEndsInOneReportAndClosesTheLine) {
                           nullptr);
     running = &dialog;
     EXPECT_EQ(Run(dialog), QDialog::Rejected);
-    EXPECT_EQ(dialog.results().end, TransferEnd::ConverterLost);
+    EXPECT_EQ(dialog.results().end, TransferEnd::LineFailed);
     ASSERT_EQ(texts_.size(), 1u);
-    EXPECT_NE(texts_[0].find("\nThe system reports: "), std::string::npos) << texts_[0];
+    EXPECT_EQ(texts_[0].rfind("Velmora KVD7700|" + removed + "\n", 0), 0u) << texts_[0];
+    EXPECT_EQ(SerialPort::TakeLineFailureNotice(), "");
     EXPECT_FALSE(SerialPort::IsOpen());
     EXPECT_FALSE(NetworkConnected.load());
     EXPECT_FALSE(ReconnectIfOpen()) << "polling finds no line to resume";
