@@ -25,6 +25,7 @@
 #include "base/text.h"
 #include "comm/com_settings.h"
 #include "comm/connection.h"
+#include "comm/serial_port.h"
 #include "filetools/CompareDialog.h"
 #include "filetools/ConverterCompareDialog.h"
 #include "filetools/ExportDialog.h"
@@ -610,6 +611,20 @@ bool MainWindow::RunSettingsDialog(std::vector<std::string>& portNames, int& por
 }
 
 void MainWindow::OnConnection() {
+    // A station with a line of its own is reached on that line; otherwise the operator chooses
+    // the settings, as for every station before stations had lines.
+    const SelectedStation& selected = AppState::Get().Selected();
+    if (!selected.node.empty()) {
+        Result<std::optional<StationLine>> line = StoredStationLine(UserDb(), selected.table);
+        if (!line) {
+            ShowError(line.error());
+            return;
+        }
+        if (*line) {
+            (void)OpenStationLine(**line);  // a port that cannot be opened has been reported
+            return;
+        }
+    }
     std::vector<std::string> portNames;
     int portNumber = 0;
     int baudRate = 0;
@@ -637,7 +652,9 @@ void MainWindow::OnConnectAndUpload() {
         if (search.exec() != QDialog::Accepted) return;  // failures were shown
     }
     const ConnectedConverter converter = AppState::Get().Connected();
-    Result<std::string> table = CreateConnectedStation(*registry_, *name, converter);
+    // The station keeps the line on which its converter answered.
+    const StationLine found{Format("COM%d", PortNumber.load()), BaudRate.load(), CharFormat.load()};
+    Result<std::string> table = CreateConnectedStation(*registry_, *name, converter, found);
     if (!table) {
         ShowError(table.error());
         return;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include "app/MainWindow.h"
 #include "base/text.h"
@@ -20,6 +21,7 @@
 #include "program/prompt.h"
 #include "program/shared_flags.h"
 #include "stations/online_check.h"
+#include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "status/StatusPage.h"
 #include "widgets/ReportList.h"
@@ -32,7 +34,7 @@ namespace {
 // The form holds no captioned controls of its own; its list and sheet are labelled by key.
 constexpr DialogCaptions kCaptions{101, false, {}};
 
-constexpr int kColumnCount = 8;
+constexpr int kColumnCount = 9;
 constexpr int kOnlineColumn = 6;
 
 QTableWidgetItem* CentredItem(const QString& text) {
@@ -49,7 +51,7 @@ StationView::StationView(QWidget* parent) : QWidget(parent) {
     static const char* const kColumnKeys[kColumnCount] = {
         "ID_View_ListColumn_0", "ID_View_ListColumn_1", "ID_View_ListColumn_2",
         "ID_View_ListColumn_3", "ID_View_ListColumn_4", "ID_View_ListColumn_5",
-        "ID_View_ListColumn_6", "ID_View_ListColumn_7"};
+        "ID_View_ListColumn_6", "ID_View_ListColumn_8", "ID_View_ListColumn_7"};
     QStringList headings;
     for (const char* key : kColumnKeys)
         headings << WindowText(key);
@@ -147,8 +149,9 @@ bool StationView::eventFilter(QObject* watched, QEvent* event) {
 void StationView::SetColumnWidths() {
     const int w = list_->viewport()->width();
     const int widths[kColumnCount] = {
-        w / 20, w / 10, w / 10, w / 10,
-        w / 5,  w / 10, w / 10, std::max(0, w - w / 20 - 7 * (w / 10) - 2)};
+        w / 20, w / 10, w / 10,
+        w / 10, w / 5,  w / 10,
+        w / 10, w / 8,  std::max(0, w - w / 20 - 7 * (w / 10) - w / 8 - 2)};
     for (int column = 0; column < kColumnCount; ++column)
         list_->horizontalHeader()->resizeSection(column, widths[column]);
 }
@@ -174,6 +177,11 @@ void StationView::RebuildStationList() {
         ShowError(rows.error());
         return;
     }
+    Result<std::map<std::string, StationLine>> lines = StationLines(registry_->userDb());
+    if (!lines) {
+        ShowError(lines.error());
+        return;
+    }
     list_->setRowCount(static_cast<int>(rows->size()));
     for (int r = 0; r < static_cast<int>(rows->size()); ++r) {
         const StationRow& row = (*rows)[r];
@@ -186,6 +194,7 @@ void StationView::RebuildStationList() {
             QString::fromStdString(row.power),
             QString::fromStdString(NamePart(row.parameter)),
             OnlineText(name, lastStation_),
+            QString::fromStdString(StationLineShown((*lines)[row.nodeName])),
             row.comment.empty() ? QStringLiteral("---") : QString::fromStdString(row.comment)};
         for (int column = 0; column < kColumnCount; ++column)
             list_->setItem(r, column, CentredItem(cells[column]));

@@ -204,9 +204,12 @@ void CompareDialog::ClearDifferences() {
 }
 
 void CompareDialog::SaveAs() {
-    const QString path =
-        FileChooser::AskSave(this, WindowText("ID_COMPARE_SAVE"), WindowText("ID_TREND_FILES"),
-                             "csv", first_->currentText());
+    // Named after the station compared, whichever side the factory defaults are on.
+    const QString factory = WindowText("ID_DEVICE_DEFAULT");
+    const QString stem =
+        first_->currentText() == factory ? second_->currentText() : first_->currentText();
+    const QString path = FileChooser::AskSave(this, WindowText("ID_COMPARE_SAVE"),
+                                              WindowText("ID_TREND_FILES"), "csv", stem);
     if (path.isEmpty()) return;
     auto heading = [this](int column) {
         return list_->horizontalHeaderItem(column)->text().toStdString();

@@ -22,23 +22,6 @@ constexpr DialogCaptions kCaptions{ExportDialog::kDialogNumber,
                                    {ExportDialog::kParameterFileId, ExportDialog::kSpreadsheetId,
                                     ExportDialog::kExportId, ExportDialog::kCancelId}};
 
-// The file to write is new, or the operator agreed to replace it. The question is the program's,
-// in its language (the save dialog does not ask); a typed ".xls" is written as ".xlsx", so the
-// file asked about is the one that will be written.
-bool MayWrite(const QString& target, QWidget* parent) {
-    if (!QFileInfo::exists(target)) return true;
-    QMessageBox box(QMessageBox::Warning, kAppTitle,
-                    WindowText("ID_EXPORT_REPLACE").replace("%s", target), QMessageBox::NoButton,
-                    parent);
-    // The program's own Yes and No.
-    QPushButton* yes = box.addButton(WindowText("IDD153_1"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(WindowText("IDD153_2"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
 }  // namespace
 
 bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, const std::string& node,
@@ -62,7 +45,8 @@ bool ExportDialog::ExportStation(StationRegistry& registry, Database& user, cons
                              spreadsheet ? "xlsx" : "kvp", QString::fromStdString(station->node));
     if (chosen.isEmpty()) return false;
     const QString target = QString::fromStdString(ExportPathFor(chosen.toStdString(), format));
-    if (!MayWrite(target, parent)) return false;
+    // A typed ".xls" is written as ".xlsx": the file asked about is the one that will be written.
+    if (target != chosen && !FileChooser::MayReplace(parent, target)) return false;
 
     if (Checked<Done> written =
             velmora::ExportStation(user, *station, target.toStdString(), format);

@@ -18,8 +18,11 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "comm/com_settings.h"
+#include "comm/port_map.h"
 #include "program/app_state.h"
 #include "program/language.h"
+#include "program/message_catalogue.h"
 #include "program/prompt.h"
 #include "stations/StationNameEdit.h"
 #include "widgets/WindowTexts.h"
@@ -33,8 +36,8 @@ constexpr DialogCaptions kCaptions{
     true,
     {AddStationDialog::kNameLabelId, AddStationDialog::kVersionLabelId,
      AddStationDialog::kPowerLabelId, AddStationDialog::kParameterFileLabelId,
-     AddStationDialog::kAddressLabelId, AddStationDialog::kCommentLabelId, AddStationDialog::kOkId,
-     AddStationDialog::kCancelId}};
+     AddStationDialog::kAddressLabelId, AddStationDialog::kCommentLabelId,
+     AddStationDialog::kLineLabelId, AddStationDialog::kOkId, AddStationDialog::kCancelId}};
 
 constexpr int kNameLength = 20;
 constexpr int kCommentLength = 120;
@@ -59,6 +62,9 @@ AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
       up_(new QToolButton(this)),
       down_(new QToolButton(this)),
       comment_(new QLineEdit(this)),
+      linePort_(new QComboBox(this)),
+      lineBaud_(new QComboBox(this)),
+      lineFormat_(new QComboBox(this)),
       ok_(new QPushButton("OK", this)),
       cancel_(new QPushButton("Cancel", this)) {
     setWindowTitle("Add Slave");
@@ -112,6 +118,16 @@ AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
     SetControlId(cancel_, kCancelId);
     ok_->setDefault(true);
 
+    SetControlId(linePort_, kLinePortId);
+    SetControlId(lineBaud_, kLineBaudId);
+    SetControlId(lineFormat_, kLineFormatId);
+    linePort_->setEditable(true);
+    linePort_->setInsertPolicy(QComboBox::NoInsert);
+    auto* lineRow = new QHBoxLayout;
+    lineRow->addWidget(linePort_, 1);
+    lineRow->addWidget(lineBaud_);
+    lineRow->addWidget(lineFormat_);
+
     auto* fields = new QGridLayout;
     fields->addWidget(ControlLabel("Name", kNameLabelId, this), 0, 0);
     fields->addWidget(name_, 0, 1);
@@ -125,6 +141,8 @@ AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
     fields->addLayout(addressRow, 4, 1);
     fields->addWidget(ControlLabel("Comment", kCommentLabelId, this), 5, 0);
     fields->addWidget(comment_, 5, 1);
+    fields->addWidget(ControlLabel("Line", kLineLabelId, this), 6, 0);
+    fields->addLayout(lineRow, 6, 1);
     fields->setColumnMinimumWidth(1, 180);
 
     auto* top = new QHBoxLayout;
@@ -154,6 +172,7 @@ AddStationDialog::AddStationDialog(StationRegistry& doc, QWidget* parent)
     power_->setCurrentIndex(0);
     FillParameterFiles();
     address_->setText(QString::number(kLowestAddress));
+    FillLine();
     ok_->setEnabled(false);
     Relabel(this, kCaptions.dialog);
 
@@ -182,6 +201,31 @@ void AddStationDialog::FillParameterFiles() {
         }
     }
     file_->setCurrentIndex(0);
+}
+
+void AddStationDialog::FillLine() {
+    for (const PortEntry& port : ListPorts())
+        linePort_->addItem(Q(port.name));
+    for (int baud : kBaudRates)
+        lineBaud_->addItem(QString::number(baud));
+    for (int f = 0; !FormatLabel(f).empty(); ++f)
+        lineFormat_->addItem(Q(std::string(FormatLabel(f))));
+    Result<StationLine> inForce = LineInForce(registry_.userDb());
+    if (!inForce) {
+        ShowError(inForce.error());
+        return;
+    }
+    linePort_->setCurrentText(Q(inForce->port));
+    lineBaud_->setCurrentIndex(BaudIndexOf(inForce->baudRate));
+    lineFormat_->setCurrentIndex(std::clamp(inForce->format, 0, lineFormat_->count() - 1));
+}
+
+StationLine AddStationDialog::EnteredLine() const {
+    StationLine line;
+    line.port = linePort_->currentText().trimmed().toStdString();
+    line.baudRate = BaudRateOfIndex(lineBaud_->currentIndex());
+    line.format = lineFormat_->currentIndex();
+    return line;
 }
 
 void AddStationDialog::CorrectAddress() {
@@ -230,6 +274,7 @@ void AddStationDialog::accept() {
     s.address = address_->text().toStdString();
     s.comment = comment_->text().toStdString();
     if (file_->currentIndex() > 0) s.source.parameterFile = file_->currentText().toStdString();
+    s.line = EnteredLine();
 
     Result<bool> inUse = registry_.StationNameInUse(s.name);
     if (!inUse) {
@@ -245,6 +290,17 @@ void AddStationDialog::accept() {
     // is told now, while the operator's entries are still there to change.
     if (Status valid = registry_.ValidateNewStation(s); !valid) {
         ShowError(valid.error());
+        return;
+    }
+    // The line chosen may already carry its 31 stations, whatever the line in force holds.
+    Result<bool> full = StationLimitReached(registry_.userDb(), s.line);
+    if (!full) {
+        ShowError(full.error());
+        return;
+    }
+    if (*full) {
+        linePort_->setFocus();
+        ShowMessage(kMsgStationLimit);
         return;
     }
     station_ = std::move(s);

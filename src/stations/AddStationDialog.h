@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Add Slave (dialog 103): name, firmware version, power capacity, parameter file, Modbus
-// address and comment of a new station. The dialog only collects and checks; the Add Slave
+// address, comment and line of a new station. The dialog only collects and checks; the Add Slave
 // command hands station() to StationRegistry::AddStation.
 #pragma once
 
@@ -36,6 +36,10 @@ class AddStationDialog : public QDialog {
     static constexpr int kParameterFileLabelId = 1160;
     static constexpr int kAddressLabelId = 1161;
     static constexpr int kCommentLabelId = 1162;
+    static constexpr int kLineLabelId = 1163;
+    static constexpr int kLinePortId = 1164;
+    static constexpr int kLineBaudId = 1165;
+    static constexpr int kLineFormatId = 1166;
 
     // The registry answers whether a name is in use and which parameter files a version has.
     explicit AddStationDialog(StationRegistry& doc, QWidget* parent = nullptr);
@@ -52,9 +56,15 @@ class AddStationDialog : public QDialog {
     QToolButton* spinUp() const { return up_; }
     QToolButton* spinDown() const { return down_; }
     QLineEdit* commentEdit() const { return comment_; }
+    // The line: a port (a COM name, a device path or tcp://host:port may be typed), a baud rate
+    // and a format; at first the line settings in force.
+    QComboBox* linePort() const { return linePort_; }
+    QComboBox* lineBaud() const { return lineBaud_; }
+    QComboBox* lineFormat() const { return lineFormat_; }
     QPushButton* okButton() const { return ok_; }
 
-    // OK: refuses a name in use (error box, focus back to the name) and keeps the dialog open.
+    // OK: refuses a name in use (error box, focus back to the name), a line that cannot be used
+    // and a line that holds its 31 stations (message 39), and keeps the dialog open.
     void accept() override;
 
   protected:
@@ -64,6 +74,9 @@ class AddStationDialog : public QDialog {
     // The name as typed without the blanks at its ends.
     std::string EnteredName() const;
     void FillParameterFiles();
+    // The port list and the line settings in force.
+    void FillLine();
+    StationLine EnteredLine() const;
     void CorrectAddress();
     void StepAddress(int delta);
 
@@ -76,6 +89,9 @@ class AddStationDialog : public QDialog {
     QToolButton* up_;
     QToolButton* down_;
     QLineEdit* comment_;
+    QComboBox* linePort_;
+    QComboBox* lineBaud_;
+    QComboBox* lineFormat_;
     QPushButton* ok_;
     QPushButton* cancel_;
     NewStation station_;

@@ -5,9 +5,12 @@
 
 #include "base/text.h"
 #include "comm/com_settings.h"
+#include "comm/connection.h"
 #include "comm/line.h"
 #include "comm/port_map.h"
+#include "comm/serial_port.h"
 #include "data/value_text.h"
+#include "program/prompt.h"
 
 namespace velmora {
 
@@ -68,7 +71,13 @@ std::vector<Field> LineFields(const std::string& nodeName, const StationLine& li
 
 Result<StationLine> LineInForce(Database& user) {
     Result<ComOption> option = ReadComOption(user);
-    if (!option) return Error{option.error()};
+    if (!option) {
+        // A COMOption table without its row leaves the program at its start-up settings;
+        // stations are still counted and listed on them.
+        Result<TableData> rows = user.ReadTable(kComOptionTable);
+        if (!rows || !rows->rows.empty()) return Error{option.error()};
+        option = ComOption{};
+    }
     StationLine line;
     line.port = Format("COM%d", option->interfaceNumber);
     line.baudRate = BaudRateOfIndex(option->baudIndex);
@@ -81,6 +90,14 @@ Result<StationLine> ReadStationLine(Database& user, const std::string& nodeName)
     if (!stored) return Error{stored.error()};
     if (auto found = stored->find(nodeName); found != stored->end()) return found->second.line;
     return LineInForce(user);
+}
+
+Result<std::optional<StationLine>> StoredStationLine(Database& user, const std::string& nodeName) {
+    Result<std::map<std::string, StoredLine>> stored = StoredLines(user);
+    if (!stored) return Error{stored.error()};
+    if (auto found = stored->find(nodeName); found != stored->end())
+        return std::optional<StationLine>(found->second.line);
+    return std::optional<StationLine>();
 }
 
 Result<std::map<std::string, StationLine>> StationLines(Database& user) {
@@ -244,6 +261,34 @@ Result<StationLine> ParseStationLine(std::string_view text, int baudRate, int fo
     }
     if (Status ok = ValidateStationLine(line); !ok) return Error{ok.error()};
     return line;
+}
+
+std::string StationLineShown(const StationLine& line) {
+    std::string_view format = FormatLabel(line.format);
+    return line.port + "  " + std::to_string(line.baudRate) + "  " +
+           (format.empty() ? std::to_string(line.format) : std::string(format));
+}
+
+Status OpenStationLine(const StationLine& line) {
+    if (int number = PortNumberOfName(line.port); number > 0) {
+        CharFormat = line.format;
+        return Connection(number, line.baudRate);
+    }
+    BaudRate = line.baudRate;
+    CharFormat = line.format;
+    UseConnectedTimings();
+    Result<std::string> device = ResolvePort(line.port);
+    if (device && SerialPort().OpenDevice(*device, line.baudRate, line.format, line.port)) {
+        PortOpen = 1;
+        ReconnectIfOpen();
+        return Status::Ok();
+    }
+    PortOpen = 0;
+    std::string text =
+        OpenFailureText(device ? SerialPort::LastOpenError()
+                               : PortOpenError{PortOpenFailure::kNotFound, device.error()});
+    ShowError(text);
+    return Error{text};
 }
 
 std::string StationLineText(const StationLine& line) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,11 +33,14 @@ struct StationLine {
 
 inline constexpr char kStationLineTable[] = "StationLine";
 
-// The line settings in force: COMn of the COMOption row, its baud rate and format.
+// The line settings in force: COMn of the COMOption row, its baud rate and format (COM1, 9600
+// bit/s, 8N1 while the table has no row).
 Result<StationLine> LineInForce(Database& user);
 
 // The station's line: its row, or the line settings in force when it has none.
 Result<StationLine> ReadStationLine(Database& user, const std::string& nodeName);
+// The station's own row; none when it is on the line settings in force.
+Result<std::optional<StationLine>> StoredStationLine(Database& user, const std::string& nodeName);
 // The line of every station of NodeTable by NodeName, read at once (the station list and the
 // tree show two hundred of them).
 Result<std::map<std::string, StationLine>> StationLines(Database& user);
@@ -63,6 +67,15 @@ Status ValidateStationLine(const StationLine& line);
 // decimal or 0x number the serial port takes, and 0..3.
 bool ParseLineBaud(std::string_view text, int& baudRate);
 bool ParseLineFormat(std::string_view text, int& format);
+
+// How the windows show a line: "COM3  19200  Even,8,1".
+std::string StationLineShown(const StationLine& line);
+
+// The Connection command for a station with a line of its own: opens its port (a COM name
+// through the port map, a device path or tcp://host:port as --port takes them) at its baud rate
+// and format, with the timings of a connected line; PortOpen and NetworkConnected are set on
+// success. A port that cannot be opened is shown with the open-failure box and returned.
+Status OpenStationLine(const StationLine& line);
 
 // "PORT[,BAUD[,FORMAT]]"; a baud rate or format not given takes the one passed.
 Result<StationLine> ParseStationLine(std::string_view text, int baudRate = 9600, int format = 0);

@@ -7,9 +7,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 
+#include "program/app_state.h"
 #include "widgets/WindowTexts.h"
 
 namespace velmora {
@@ -74,7 +77,22 @@ QString FileChooser::Ask(QWidget* parent, const FileQuestion& asked) {
     }
     LastFolderUsed() = question.kind == FileQuestion::Kind::Folder ? chosen.absoluteFilePath()
                                                                    : chosen.absolutePath();
+    if (question.kind == FileQuestion::Kind::Save && !MayReplace(parent, path)) return {};
     return path;
+}
+
+bool FileChooser::MayReplace(QWidget* parent, const QString& target) {
+    if (!QFileInfo::exists(target)) return true;
+    QMessageBox box(QMessageBox::Warning, kAppTitle,
+                    WindowText("ID_EXPORT_REPLACE").replace("%s", QDir::toNativeSeparators(target)),
+                    QMessageBox::NoButton, parent);
+    // The program's own Yes and No.
+    QPushButton* yes = box.addButton(WindowText("IDD153_1"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(WindowText("IDD153_2"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 QString FileChooser::AskSave(QWidget* parent, const QString& title, const QString& filter,

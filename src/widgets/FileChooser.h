@@ -36,8 +36,13 @@ class FileChooser {
     using Answer = std::function<QString(const FileQuestion&)>;
 
     // Asks; a saved path without an extension gets defaultSuffix. The chosen file's folder
-    // becomes the folder used last.
+    // becomes the folder used last. A file to save that exists already is replaced only when
+    // the operator agrees (MayReplace); No counts as cancelled.
     static QString Ask(QWidget* parent, const FileQuestion& question);
+
+    // True when `target` does not exist, or the operator agreed to replace it: the program's
+    // own question, in its language, with No the default.
+    static bool MayReplace(QWidget* parent, const QString& target);
 
     // Asks where to save a file of `suffix` ("csv"), proposing ProposedName(stem, suffix).
     static QString AskSave(QWidget* parent, const QString& title, const QString& filter,

@@ -32,6 +32,13 @@ const char* const kFormatTexts[4] = {"None(N,8,1)", "Even(E,8,1)", "Odd(O,8,1)",
 
 }  // namespace
 
+QString LineSettingsDialog::FormatCaption(int format) {
+    if (format < 0 || format > 3) return {};
+    const QString key = QString("IDD%1_%2").arg(kDialogNumber).arg(kFormatIds[format]);
+    const QString text = WindowText(key.toUtf8().constData());
+    return text.isEmpty() ? QString(kFormatTexts[format]) : text;
+}
+
 LineSettingsDialog::LineSettingsDialog(Database& userDb, std::vector<PortEntry> ports,
                                        const ComOption& stored, QWidget* parent)
     : QDialog(parent),

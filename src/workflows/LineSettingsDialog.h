@@ -33,6 +33,9 @@ class LineSettingsDialog : public QDialog {
     static constexpr int kParityLabelId = 1114;
     // Format radios, CharFormat 0 to 3.
     static constexpr int kFormatIds[4] = {1163, 1166, 1164, 1165};
+    // The caption of a character format in the language in use ("Odd(O,8,1)"), as this dialog
+    // offers it, for the windows that show the format tried or found.
+    static QString FormatCaption(int format);
     static constexpr int kBlockReadsId = 1200;   // BlockReads of setting.ini
     static constexpr int kAdapterNoteId = 1201;  // the selected adapter's latency timer
     // RS-485 direction control by the driver, where the selected port's driver has it.

@@ -6,17 +6,24 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 #include "comm/com_settings.h"
 #include "program/app_state.h"
 #include "program/prompt.h"
 #include "widgets/GuiPromptSink.h"
 #include "widgets/WindowTexts.h"
+#include "workflows/LineSettingsDialog.h"
 
 namespace velmora {
+
+namespace {
+constexpr std::chrono::milliseconds kFoundShown{1200};
+}  // namespace
 
 SearchDialog::SearchDialog(Database& userDb, std::vector<std::string> portNames, QWidget* parent)
     : QDialog(parent),
@@ -77,6 +84,8 @@ int SearchDialog::exec() {
 
     stop_ = false;
     cancelled_ = false;
+    foundShown_ = false;
+    cancel_->setEnabled(true);
     running_ = true;
     // The worker reports through queued calls only; a box it raises (a port that refuses its
     // settings) is shown by this thread while the worker waits.
@@ -99,8 +108,7 @@ int SearchDialog::exec() {
 void SearchDialog::ShowAttempt(const SearchAttempt& a) {
     port_->setText(QString("COM%1:").arg(a.port));
     baud_->setText(QString("%1,").arg(a.baudRate));
-    format_->setText(QString::fromUtf8(FormatLabel(a.format).data(),
-                                       static_cast<int>(FormatLabel(a.format).size())));
+    format_->setText(LineSettingsDialog::FormatCaption(a.format));
     address_->setText(WindowText("ID_SEARCH_ADDRESS").replace("%s", QString::number(a.address)));
 }
 
@@ -117,21 +125,31 @@ void SearchDialog::OnFinished() {
     const SearchOutcome& o = outcome_;
     if (o.result != SearchResult::NothingFound && o.result != SearchResult::Cancelled &&
         o.result != SearchResult::LineFailed) {
-        const std::string_view format = FormatLabel(o.format);
-        QString text =
-            WindowText("ID_SEARCH_FOUND")
-                .replace("%p", QString::number(o.port))
-                .replace("%b", QString::number(o.baudRate))
-                .replace("%f", QString::fromUtf8(format.data(), static_cast<int>(format.size())))
-                .replace("%a", QString::number(o.address));
+        QString text = WindowText("ID_SEARCH_FOUND")
+                           .replace("%p", QString::number(o.port))
+                           .replace("%b", QString::number(o.baudRate))
+                           .replace("%f", LineSettingsDialog::FormatCaption(o.format))
+                           .replace("%a", QString::number(o.address));
         if (!o.power.empty()) text += ": " + QString::fromStdString(o.power);
         if (!o.version.empty()) text += ", " + QString::fromStdString(o.version);
         found_->setText(text);
+        found_->show();
+        cancel_->setEnabled(false);
+        foundShown_ = true;
+        // Long enough to read what was found before the upload's question takes its place.
+        QTimer::singleShot(kFoundShown, this, [this] {
+            if (isVisible()) done(Accepted);
+        });
+        return;
     }
     if (isVisible()) done(Accepted);
 }
 
 void SearchDialog::reject() {
+    if (foundShown_) {  // Escape while the find is shown: go on at once
+        done(Accepted);
+        return;
+    }
     cancelled_ = true;
     stop_ = true;
     QDialog::reject();

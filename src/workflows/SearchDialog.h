@@ -73,6 +73,7 @@ class SearchDialog : public QDialog {
     // The dialog tells of a line that fails under it.
     ForegroundLineUse foregroundUse_;
     bool cancelled_ = false;
+    bool foundShown_ = false;  // the converter found is on show until the dialog closes
     long attempts_ = 0;
     SearchOutcome outcome_;
     QLabel* port_;

@@ -17,6 +17,7 @@
 #include "data/parameter_table.h"
 #include "data/value_text.h"
 #include "data/version_gap.h"
+#include "program/language.h"
 #include "program/message_catalogue.h"
 #include "program/prompt.h"
 #include "program/shared_flags.h"
@@ -41,15 +42,16 @@ bool GapHandlingInForce() {
 
 std::string TransferTitle(bool upload, bool groupScope) {
     if (groupScope)
-        return upload ? "Upload customer parameter group" : "Download customer parameter group";
-    return upload ? "Upload" : "Download";
+        return LoadText(upload ? "ID_TRANSFER_TITLE_GROUP_UPLOAD"
+                               : "ID_TRANSFER_TITLE_GROUP_DOWNLOAD");
+    return LoadText(upload ? "ID_TRANSFER_TITLE_UPLOAD" : "ID_TRANSFER_TITLE_DOWNLOAD");
 }
 
 std::string TransferCompletionText(bool upload, bool groupScope) {
     if (groupScope)
-        return upload ? "Cunstomer parameter group upload complete."
-                      : "Cunstomer parameter group download complete.";
-    return upload ? "Parameter file upload complete." : "Parameter file download complete.";
+        return LoadText(upload ? "ID_TRANSFER_DONE_GROUP_UPLOAD"
+                               : "ID_TRANSFER_DONE_GROUP_DOWNLOAD");
+    return LoadText(upload ? "ID_TRANSFER_DONE_UPLOAD" : "ID_TRANSFER_DONE_DOWNLOAD");
 }
 
 void StopBackgroundPolling(std::chrono::milliseconds settle) {

@@ -81,6 +81,14 @@ TEST_F(StationLineTest, StoreWithoutTheTableGivesEveryStationTheLineInForce) {
     VELMORA_ASSERT_OK(RenameStationLine(*user_, "Old_01V03", "New_01V03"));
     // Reading and forgetting never create the table; an older program sees the store as it was.
     EXPECT_FALSE(*user_->HasTable(kStationLineTable));
+
+    // Without a COMOption row the program runs at its start-up settings, and so do stations.
+    Result<TableData> option = user_->ReadTable(kComOptionTable);
+    VELMORA_ASSERT_OK(option);
+    for (const velmora::Row& row : option->rows)
+        VELMORA_ASSERT_OK(user_->DeleteRow(kComOptionTable, row.rowid));
+    EXPECT_EQ(Read("Old_01V03"), Line("COM1"));
+    EXPECT_TRUE(registry_->CheckStationLimit());
 }
 
 TEST_F(StationLineTest, DeletedStationTakesItsLineAlong) {

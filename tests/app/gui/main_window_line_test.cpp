@@ -102,6 +102,10 @@ TEST_F(MainWindowLine, ConnectAndUploadMakesTheFoundConverterAStationHoldingItsP
     EXPECT_EQ(row.power, kFourKw);
     EXPECT_EQ(row.parameter, row.nodeName);
     EXPECT_EQ(row.comment, "");
+    // The station keeps the line on which its converter answered.
+    Result<std::optional<StationLine>> line = StoredStationLine(UserDb(), row.nodeName);
+    ASSERT_TRUE(line.ok()) << line.error();
+    EXPECT_EQ(*line, (StationLine{"COM1", 9600, 0}));
 
     // Every value of the new table is the simulator's register, H0.03 its address.
     const std::vector<ParameterRecord> rows = Rows(row.nodeName);
@@ -295,6 +299,37 @@ TEST_F(MainWindowLine, APulledAdapterIsToldOnceAndConnectionWorksAgain) {
         return StationConfirmed && mainWindow_->PaneText(MainWindow::kPaneLine) == "Connected";
     }));
     EXPECT_EQ(texts_.size(), 1u);
+}
+
+TEST_F(MainWindowLine, ConnectionOpensTheSelectedStationsOwnLineWithoutAsking) {
+    auto sim =
+        test::StartQuietSim({"--address", "5", "--baud", "38400", "--format", "1", "--version",
+                             "01V03", "--model", std::to_string(ModelCodeOfPower(kFourKw))});
+    ASSERT_TRUE(sim->ok());
+    {
+        // On a device path no COM name leads to, as a station behind an adapter of its own.
+        StationRegistry registry(UserDb(), DefaultDb());
+        NewStation pump{
+            "Pump", "01V03", kFourKw, "5", "", {}, StationLine{sim->slavePath(), 38400, 1}};
+        ASSERT_TRUE(registry.AddStation(pump).ok());
+    }
+    OpenMainWindow();
+    Select(StationItem("Pump"));
+    int settingsShown = 0;
+    {
+        BoxAnswers boxes = Answers([&](LineSettingsDialog&) { ++settingsShown; });
+        mainWindow_->RunCommand(kCmdConnection);
+    }
+    EXPECT_EQ(settingsShown, 0);
+    EXPECT_TRUE(texts_.empty());
+    ASSERT_TRUE(SerialPort::IsOpen());
+    EXPECT_TRUE(NetworkConnected);
+    EXPECT_EQ(BaudRate.load(), 38400);
+    EXPECT_EQ(CharFormat.load(), 1);
+    // The converter answers there: the online check confirms the station.
+    EXPECT_TRUE(Eventually([] { return StationConfirmed.load(); }));
+    // The settings stored for the other stations are left as they were.
+    EXPECT_EQ(Stored().baudIndex, 0);
 }
 
 TEST_F(MainWindowLine, APortThatCannotBeOpenedIsReportedAndTheLineStaysClosed) {

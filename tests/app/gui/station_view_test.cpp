@@ -10,7 +10,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <cstdio>
+#include <fstream>
+
 #include "app/gui/main_window_fixture.h"
+#include "base/text.h"
 #include "program/commands.h"
 #include "status/StatusPage.h"
 #include "status/TrendChart.h"
@@ -69,14 +73,14 @@ TEST_F(StationViewTest, TreeAndListShowTheStationsInTableOrder) {
     QStringList headings;
     for (int c = 0; c < list->columnCount(); ++c)
         headings << list->horizontalHeaderItem(c)->text();
-    EXPECT_EQ(headings,
-              (QStringList{"No.", "Slave Name", "Slave Address", "Firmware Version",
-                           "Power Capacity", "Parameter File", "Online/Offline", "Comment"}));
+    EXPECT_EQ(headings, (QStringList{"No.", "Slave Name", "Slave Address", "Firmware Version",
+                                     "Power Capacity", "Parameter File", "Online/Offline", "Line",
+                                     "Comment"}));
     ASSERT_EQ(list->rowCount(), 2);
-    EXPECT_EQ(Row(0),
-              (QStringList{"1", "Pump", "5", "01V03", "three phase_4.0kW", "Pump", "", "---"}));
+    EXPECT_EQ(Row(0), (QStringList{"1", "Pump", "5", "01V03", "three phase_4.0kW", "Pump", "",
+                                   "COM1  9600  N,8,1", "---"}));
     EXPECT_EQ(Row(1), (QStringList{"2", "Fan", "7", "01V05", "single phase_0.4kW", "Fan", "",
-                                   "Cooling fan"}));
+                                   "COM1  9600  N,8,1", "Cooling fan"}));
     EXPECT_EQ(list->item(0, 1)->textAlignment(), Qt::AlignCenter);
     EXPECT_TRUE(list->horizontalHeader()->sectionsMovable());
 }
@@ -96,7 +100,7 @@ TEST_F(StationViewTest, ListColumnsShareA1000PixelListByTheirFixedParts) {
     std::vector<int> widths;
     for (int c = 0; c < sized->columnCount(); ++c)
         widths.push_back(sized->horizontalHeader()->sectionSize(c));
-    EXPECT_EQ(widths, (std::vector<int>{50, 100, 100, 100, 200, 100, 100, 248}));
+    EXPECT_EQ(widths, (std::vector<int>{50, 100, 100, 100, 200, 100, 100, 125, 123}));
 
     // Smaller than the form: laid out at the form's size, never squeezed.
     alone.resize(300, 200);
@@ -324,6 +328,59 @@ TEST_F(StationViewTest, OnlyARightClickOnAnItemSelectsItAndOpensTheMenu) {
     EXPECT_TRUE(RightClick(LabelPoint(fan)));
     EXPECT_EQ(tree()->currentItem(), fan);
     EXPECT_TRUE(Eventually([&] { return mainWindow_->windowTitle() == "Velmora KVD7700 - Fan"; }));
+}
+
+// The resident memory of the process in KiB, from /proc.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A plant: two hundred stations on seven lines, as many on each line as it carries.
+TEST_F(MainWindowFixture, TwoHundredStationsOnSevenLinesFillTheTreeAndTheList) {
+    constexpr int kStations = 200;
+    {
+        StationRegistry registry(UserDb(), DefaultDb());
+        for (int i = 0; i < kStations; ++i) {
+            NewStation s{Format("P%03d", i),
+                         "01V03",
+                         "three phase_4.0kW",
+                         std::to_string(i % kMaxStations + 1),
+                         "",
+                         {},
+                         std::nullopt};
+            s.line = StationLine{Format("COM%d", 2 + i / kMaxStations), 19200, 1};
+            Status added = registry.AddStation(s);
+            ASSERT_TRUE(added.ok()) << s.name << ": " << added.error();
+        }
+        // The thirty-second on a line is refused, on every way in.
+        NewStation extra{"Extra", "01V03", "three phase_4.0kW", "1", "", {}, StationLine{"COM2"}};
+        EXPECT_FALSE(registry.AddStation(extra).ok());
+    }
+    const long before = ResidentKiB();
+    OpenMainWindow();
+    const long after = ResidentKiB();
+    // What the window costs a station, for the record of the run.
+    RecordProperty("window_kib_per_station", static_cast<int>((after - before) / kStations));
+    std::printf("window with %d stations: %ld KiB more resident, %ld KiB a station\n", kStations,
+                after - before, (after - before) / kStations);
+
+    ASSERT_EQ(tree()->stationItems().size(), kStations);
+    QTableWidget* list = view()->stationList();
+    ASSERT_EQ(list->rowCount(), kStations);
+    EXPECT_EQ(list->item(0, 1)->text(), "P000");
+    EXPECT_EQ(list->item(0, 7)->text(), "COM2  19200  Even,8,1");
+    EXPECT_EQ(list->item(kStations - 1, 1)->text(), "P199");
+    EXPECT_EQ(list->item(kStations - 1, 7)->text(), "COM8  19200  Even,8,1");
+    // The last one is reached and selected like the first.
+    QTreeWidgetItem* last = StationItem("P199");
+    ASSERT_NE(last, nullptr);
+    tree()->setCurrentItem(last);
+    EXPECT_TRUE(Eventually([&] { return AppState::Get().Selected().node == "P199"; }));
+    EXPECT_EQ(AppState::Get().Selected().address, "14");
 }
 
 }  // namespace

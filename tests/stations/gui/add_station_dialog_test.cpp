@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "comm/com_settings.h"
+#include "program/message_catalogue.h"
 #include "stations/AddStationDialog.h"
 #include "stations/StationNameEdit.h"
 #include "stations/station_db_fixture.h"
@@ -279,6 +281,52 @@ TEST_F(AddStationDialogTest, ResultCarriesTheEntriesAndDropsAFileChoiceOnVersion
     Status added = registry_->AddStation(s);
     EXPECT_TRUE(added.ok()) << added.error();
     EXPECT_EQ(*GetCurrentValue(*user_, "Mill_" + versions_[0], "H0.03"), "31");
+}
+
+TEST_F(AddStationDialogTest, LineStartsAtTheSettingsInForceAndAFullLineKeepsTheDialogOpen) {
+    // The line settings in force: COM3 at 19200 bit/s, 8O1.
+    VELMORA_ASSERT_OK(WriteComOption(*user_, ComOption{3, 1, 2}));
+    // COM5 carries its 31 stations already.
+    for (int i = 0; i < kMaxStations; ++i) {
+        const std::string table = Format("S%d_01V03", i);
+        VELMORA_ASSERT_OK(user_->InsertRow(kNodeTable, {{"Node", Cell::Text(Format("S%d", i))},
+                                                        {"NodeName", Cell::Text(table)},
+                                                        {"NodeAddress", Cell::Int(i + 1)}}));
+        VELMORA_ASSERT_OK(SetStationLine(*user_, table, StationLine{"COM5", 9600, 0}));
+    }
+
+    auto dlg = Open();
+    EXPECT_EQ(static_cast<QLabel*>(FindControl(dlg.get(), AddStationDialog::kLineLabelId))->text(),
+              "Line");
+    EXPECT_EQ(dlg->linePort()->currentText(), "COM3");
+    EXPECT_EQ(Items(dlg->lineBaud()), (std::vector<std::string>{"9600", "19200", "38400"}));
+    EXPECT_EQ(dlg->lineBaud()->currentText(), "19200");
+    EXPECT_EQ(dlg->lineFormat()->currentText(), "Odd,8,1");
+    Retype(dlg->nameEdit(), "Extra");
+
+    struct Step {
+        const char* port;
+        bool accepted;
+        std::vector<int> messages;  // message boxes by number, besides error boxes
+    };
+    const Step steps[] = {
+        {"COM5", false, {kMsgStationLimit}},
+        {"com5", false, {kMsgStationLimit}},  // the same port
+        {"ttyUSB0", false, {}},               // no port a line is opened on
+        {" tcp://gateway.local:4001 ", true, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.port);
+        prompt_.messages.clear();
+        prompt_.errors.clear();
+        Retype(dlg->linePort()->lineEdit(), step.port);
+        QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+        EXPECT_EQ(dlg->result() == QDialog::Accepted, step.accepted);
+        EXPECT_EQ(prompt_.messages, step.messages);
+        EXPECT_EQ(prompt_.errors.size(), step.accepted || !step.messages.empty() ? 0u : 1u);
+    }
+    ASSERT_TRUE(dlg->station().line.has_value());
+    EXPECT_EQ(*dlg->station().line, (StationLine{"tcp://gateway.local:4001", 19200, 2}));
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTemporaryDir>
 
+#include "support/gui/box_answers.h"
 #include "widgets/FileChooser.h"
 
 namespace velmora {
@@ -61,22 +65,48 @@ TEST_F(FileChooserTest, ProposesStationAndDateInTheFolderUsedLast) {
 }
 
 TEST_F(FileChooserTest, ASavedNameWithoutSuffixGetsIt) {
+    QTemporaryDir dir;  // where no such files are yet
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path() + "/";
     struct Case {
         FileQuestion::Kind kind;
         QString typed, suffix, path;
     };
     const Case cases[] = {
-        {FileQuestion::Kind::Save, "/tmp/traffic1", "txt", "/tmp/traffic1.txt"},
-        {FileQuestion::Kind::Save, "/tmp/traffic1.", "txt", "/tmp/traffic1.txt"},
-        {FileQuestion::Kind::Save, "/tmp/trend.csv", "csv", "/tmp/trend.csv"},
-        {FileQuestion::Kind::Save, "/tmp/trend.log", "csv", "/tmp/trend.log"},  // its own choice
-        {FileQuestion::Kind::Open, "/tmp/pump", "kvp", "/tmp/pump"},  // an existing file as it is
+        {FileQuestion::Kind::Save, "traffic1", "txt", "traffic1.txt"},
+        {FileQuestion::Kind::Save, "traffic1.", "txt", "traffic1.txt"},
+        {FileQuestion::Kind::Save, "trend.csv", "csv", "trend.csv"},
+        {FileQuestion::Kind::Save, "trend.log", "csv", "trend.log"},  // its own choice
+        {FileQuestion::Kind::Open, "pump", "kvp", "pump"},            // an existing file as it is
     };
     for (const Case& c : cases) {
-        answer_ = c.typed;
+        answer_ = d + c.typed;
         FileQuestion q = Save("", c.suffix);
         q.kind = c.kind;
-        EXPECT_EQ(FileChooser::Ask(nullptr, q), c.path) << c.typed.toStdString();
+        EXPECT_EQ(FileChooser::Ask(nullptr, q), d + c.path) << c.typed.toStdString();
+    }
+}
+
+// Every save asks before it replaces a file, also when the name was typed without its suffix
+// and the file with the suffix exists; No is the same as Cancel and leaves the file alone.
+TEST_F(FileChooserTest, AnExistingFileIsReplacedOnlyWhenTheOperatorAgrees) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath("traffic1.txt");
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const char* answer : {"No", "Yes"}) {
+        SCOPED_TRACE(answer);
+        std::string asked;
+        testing::WhenModal<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text().toStdString();
+            EXPECT_TRUE(testing::PressButton(box, answer));
+        });
+        answer_ = dir.filePath("traffic1");
+        const QString chosen = FileChooser::Ask(nullptr, Save("", "txt"));
+        EXPECT_EQ(chosen, std::string(answer) == "Yes" ? existing : QString());
+        EXPECT_NE(asked.find("traffic1.txt already exists."), std::string::npos) << asked;
     }
 }
 

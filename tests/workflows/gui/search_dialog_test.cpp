@@ -57,7 +57,14 @@ TEST_F(SearchDialogTest, AConverterFoundIsShownStoredAndRecorded) {
 
     SearchDialog dialog(*user_, {"COM1", "COM2"});
     EXPECT_EQ(dialog.windowTitle(), "Connecting...");
-    ASSERT_EQ(Run(dialog), QDialog::Accepted);
+    QString foundWhileOpen;  // the find stays on show for a moment, not only after the close
+    ASSERT_EQ(Run(dialog,
+                  [&](SearchDialog& d) {
+                      if (!d.foundLabel()->text().isEmpty())
+                          foundWhileOpen = d.foundLabel()->text();
+                  }),
+              QDialog::Accepted);
+    EXPECT_EQ(foundWhileOpen, dialog.foundLabel()->text());
 
     // The stored settings first, then 9600 with the four formats, then 19200 with 8N1, 8E1 and
     // 8O1: the eighth attempt of the 13 + 12 at each address of the two ports.
@@ -66,13 +73,13 @@ TEST_F(SearchDialogTest, AConverterFoundIsShownStoredAndRecorded) {
     EXPECT_EQ(dialog.progressBar()->text(), "Attempt 8 of 6175");
     EXPECT_EQ(dialog.addressLabel()->text(), "address 1");
     EXPECT_EQ(dialog.foundLabel()->text().toStdString(),
-              "Found at COM1, 19200, Odd,8,1, address 1: " + *PowerOfModelCode(440) + ", " +
+              "Found at COM1, 19200, Odd(O,8,1), address 1: " + *PowerOfModelCode(440) + ", " +
                   versions_.front());
     EXPECT_EQ(dialog.portLabel()->text(), "COM1:");
     EXPECT_EQ(dialog.baudLabel()->text(), "19200,");
-    EXPECT_EQ(dialog.formatLabel()->text(), "Odd,8,1");
+    EXPECT_EQ(dialog.formatLabel()->text(), "Odd(O,8,1)");
     ASSERT_FALSE(labels_.empty());
-    EXPECT_EQ(labels_.front(), "COM1:9600,N,8,1");
+    EXPECT_EQ(labels_.front(), "COM1:9600,None(N,8,1)");
 
     ComOption stored = Stored();
     EXPECT_EQ(stored.interfaceNumber, 1);
