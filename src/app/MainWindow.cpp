@@ -33,6 +33,8 @@
 #include "filetools/ImportDialog.h"
 #include "firmware/FirmwareDialog.h"
 #include "pages/parameter_list.h"
+#include "plant/PlantBackupDialog.h"
+#include "plant/plant_restore.h"
 #include "program/app_state.h"
 #include "program/commands.h"
 #include "program/databases.h"
@@ -45,6 +47,8 @@
 #include "stations/offline_edits.h"
 #include "stations/online_check.h"
 #include "stations/station_registry.h"
+#include "widgets/FileChooser.h"
+#include "widgets/GuiPromptSink.h"
 #include "widgets/Icons.h"
 #include "widgets/LanguageDialog.h"
 #include "widgets/WindowTexts.h"
@@ -97,6 +101,8 @@ const CommandEntry kCommands[] = {
     {kCmdAbout, "ID_APP_ABOUT", nullptr, "ID_APP_ABOUT_PROMPT", nullptr, "ID_TOOLTIP_9", "", true, false},
     {kCmdReport, "ID_PARAMETER_REPORT", nullptr, "ID_PARAMETER_REPORT_PROMPT", nullptr, nullptr, "", true, false},
     {kCmdLineTraffic, "ID_LINE_TRAFFIC", nullptr, "ID_LINE_TRAFFIC_PROMPT", nullptr, "ID_TOOLTIP_TRAFFIC", "Ctrl+T", true, true},
+    {kCmdPlantBackup, "ID_PLANT_BACKUP", nullptr, "ID_PLANT_BACKUP_PROMPT", nullptr, nullptr, "", true, false},
+    {kCmdRestoreBackup, "ID_RESTORE_BACKUP", nullptr, "ID_RESTORE_BACKUP_PROMPT", nullptr, nullptr, "", true, false},
 };
 // clang-format on
 
@@ -119,9 +125,10 @@ const MenuSpec kMenus[] = {
     {"IDS_MENU_SLAVE", {kCmdAddSlave, kCmdDeleteSlave}},
     {"IDS_MENU_CONFIGURE",
      {kCmdConnectAndUpload, kCmdConnection, kCmdUpload, kCmdDownload, kCmdDisconnection,
-      kCmdFirmwareUpdate, 0, kCmdLineTraffic}},
+      kCmdFirmwareUpdate, 0, kCmdLineTraffic, 0, kCmdPlantBackup}},
     {"IDS_MENU_PARAMETER",
-     {kCmdManagement, kCmdCompare, kCmdCompareConverter, 0, kCmdImport, kCmdExport, 0, kCmdReport}},
+     {kCmdManagement, kCmdCompare, kCmdCompareConverter, 0, kCmdImport, kCmdExport, 0, kCmdReport,
+      kCmdRestoreBackup}},
     {"IDS_MENU_HELP", {kCmdHelpContents, kCmdAbout}},
 };
 
@@ -375,7 +382,7 @@ bool MainWindow::IsCommandEnabled(int command) const {
         (command == kCmdAddSlave || command == kCmdDeleteSlave || command == kCmdConnectAndUpload ||
          command == kCmdConnection || command == kCmdUpload || command == kCmdDownload ||
          command == kCmdImport || command == kCmdExport || command == kCmdCompareConverter ||
-         command == kCmdReport))
+         command == kCmdReport || command == kCmdPlantBackup || command == kCmdRestoreBackup))
         return false;
     const bool stationSelected = !stationTree_->rootSelected();
     const bool listEmpty = stationTree_->stationItems().isEmpty();
@@ -494,6 +501,12 @@ void MainWindow::RunCommand(int command) {
             break;
         case kCmdLineTraffic:
             OnLineTraffic();
+            break;
+        case kCmdPlantBackup:
+            OnPlantBackup();
+            break;
+        case kCmdRestoreBackup:
+            OnRestoreBackup();
             break;
         default:
             break;
@@ -758,6 +771,60 @@ void MainWindow::OnImport() {
 
 void MainWindow::OnExport() {
     ExportDialog::ExportStation(*registry_, UserDb(), AppState::Get().Selected().node, this);
+}
+
+// ---- the whole plant -------------------------------------------------------------------------
+
+void MainWindow::OnPlantBackup() {
+    FileQuestion question;
+    question.kind = FileQuestion::Kind::Folder;
+    question.title = WindowText("ID_PLANT_FOLDER_TITLE");
+    const QString folder = FileChooser::Ask(this, question);
+    if (folder.isEmpty()) return;
+    Result<std::vector<PlantLine>> lines = PlantLines(UserDb(), DefaultDb(), {});
+    if (!lines) {
+        ShowError(lines.error());
+        return;
+    }
+    PlantBackupDialog dialog(UserDb(), DefaultDb(), std::move(*lines), folder, this);
+    dialog.exec();
+    // The stations' tables hold the values read.
+    ApplyRegistryChanges();
+}
+
+void MainWindow::OnRestoreBackup() {
+    const std::string station = AppState::Get().Selected().node;
+    FileQuestion question;
+    question.kind = FileQuestion::Kind::Open;
+    question.title =
+        WindowText("ID_RESTORE_FILE_TITLE").replace("%s", QString::fromStdString(station));
+    question.filter = "Parameter file(*.kvp)";
+    const QString file = FileChooser::Ask(this, question);
+    if (file.isEmpty()) return;
+    SetPaneText(0, WindowText("ID_RESTORE_RUNNING").replace("%s", QString::fromStdString(station)));
+    TransferRunning = true;
+    RefreshCommandStates();
+    // The exchanges run on a worker; its boxes reach the operator through the prompt sink.
+    Checked<RestoreReport> restored = Error{""};
+    bool running = true;
+    std::thread worker([&] {
+        restored = RestoreStation(UserDb(), DefaultDb(), station, file.toStdString());
+        QMetaObject::invokeMethod(
+            this, [&running] { running = false; }, Qt::QueuedConnection);
+    });
+    JoinWorker(worker, running);
+    TransferRunning = false;
+    if (!restored) {
+        ShowError(restored.shown());
+    } else {
+        std::string text = restored->report;
+        if (!restored->notes.empty()) text += "\n\n" + InLanguage(restored->notes);
+        if (restored->succeeded)
+            ShowInfo(text);
+        else
+            ShowError(text);
+    }
+    ApplyRegistryChanges();
 }
 
 // ---- status bar, timer 5 ---------------------------------------------------------------------

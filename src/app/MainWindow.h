@@ -96,6 +96,8 @@ class MainWindow : public QMainWindow {
     void OnHelpContents();
     void OnAbout();
     void OnLineTraffic();
+    void OnPlantBackup();
+    void OnRestoreBackup();
     // The line and transfer commands.
     void OnConnectAndUpload();
     void OnConnection();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The process-wide open line, shared by SerialPort and the Modbus exchange. Touch it only
-// while holding LockLine() (serial_port.h).
+// The transport of a line and what the exchange keeps about it, shared by SerialPort and the
+// Modbus exchange. Touch it only while holding the line's lock (LockLine(), serial_port.h).
 #pragma once
 
 #include <chrono>
@@ -25,17 +25,18 @@ struct LineState {
     LineSync sync;
 };
 
+// The state of the thread's line (comm/line_port.h).
 LineState& CurrentLine();
 
-// Notes why the open line failed, with `tell` for the operator to be told once; cleared when a
-// line is opened or a working one closed. Read with LineFailureReason() and
+// Notes why the thread's open line failed, with `tell` for the operator to be told once; cleared
+// when a line is opened or a working one closed. Read with LineFailureReason() and
 // TakeLineFailureNotice() (serial_port.h).
 void NoteLineFailure(std::string reason, bool tell = true);
 
-// The line's device or connection failed (`error` the errno: a vanished adapter's EIO, a
-// hang-up, a reset connection): it is closed at once, freeing its descriptor, PortOpen and
-// NetworkConnected are cleared, and why is noted. Nothing waits on a line that cannot come
-// back; the next Connection opens the device afresh. Under the line lock.
+// The thread's line's device or connection failed (`error` the errno: a vanished adapter's EIO,
+// a hang-up, a reset connection): it is closed at once, freeing its descriptor, and why is
+// noted; for the program's line PortOpen and NetworkConnected are cleared too. Nothing waits on a
+// line that cannot come back; the next Connection opens the device afresh. Under the line lock.
 void CloseFailedLine(LineState& line, int error);
 
 }  // namespace velmora

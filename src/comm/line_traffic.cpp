@@ -4,6 +4,8 @@
 #include <atomic>
 #include <utility>
 
+#include "comm/line_port.h"
+
 namespace velmora {
 
 namespace {
@@ -12,13 +14,11 @@ std::atomic<bool> g_recording{true};
 }  // namespace
 
 ExchangeRing& TrafficRing() {
-    static ExchangeRing ring;
-    return ring;
+    return ThreadLine().traffic();
 }
 
 LineStatistics& TrafficStatistics() {
-    static LineStatistics statistics;
-    return statistics;
+    return ThreadLine().statistics();
 }
 
 void SetTrace(TraceFn trace) {

@@ -10,6 +10,8 @@
 
 namespace velmora {
 
+// The record of the thread's line (comm/line_port.h): the program's line unless the thread
+// bound another.
 ExchangeRing& TrafficRing();
 LineStatistics& TrafficStatistics();
 
@@ -19,7 +21,7 @@ using TraceFn = void (*)(const ExchangeRecord& record);
 void SetTrace(TraceFn trace);
 bool Tracing();
 
-// Traces, counts and keeps one exchange.
+// Traces, counts and keeps one exchange in the thread's line's record.
 void RecordExchange(ExchangeRecord record);
 
 // Recording is on from the start; a benchmark turns it off to measure what it costs.

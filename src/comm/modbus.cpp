@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "comm/crc16.h"
+#include "comm/line_port.h"
 #include "comm/line_state.h"
 #include "comm/line_timing.h"
 #include "comm/line_traffic.h"
@@ -328,8 +329,9 @@ void RecordNotSent(const LineState& line, const ModbusRequest& request, Verdict 
 // a late one is not taken. Only the answer comes back: the bytes heard went to the record.
 ModbusAnswer ExchangeOnLine(LineState& line, const ModbusRequest& request, bool check) {
     const bool pending = line.sync.Pending(request.address(), request.function());
-    Collected c = SendAndCollect(line, request.bytes.data(), static_cast<int>(request.bytes.size()),
-                                 &request, 0, std::chrono::milliseconds(ResponseDelayMs.load()));
+    Collected c =
+        SendAndCollect(line, request.bytes.data(), static_cast<int>(request.bytes.size()), &request,
+                       0, std::chrono::milliseconds(ThreadLine().AnswerWaitMs()));
     if (pending && c.answer.verdict == Verdict::kException) {
         c.answer = ModbusAnswer{};
         c.answer.verdict = Verdict::kNoAnswer;
@@ -435,7 +437,7 @@ ModbusAnswer Exchange(const ModbusRequest& request) {
 
 ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength) {
     return RunRaw(bytes, length, expectedAnswerLength,
-                  std::chrono::milliseconds(ResponseDelayMs.load()));
+                  std::chrono::milliseconds(ThreadLine().AnswerWaitMs()));
 }
 
 ModbusAnswer ExchangeRaw(const std::uint8_t* bytes, int length, int expectedAnswerLength,

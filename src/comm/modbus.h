@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Modbus RTU master on the one line: the request frame, the exchange, parameter code to
-// register, and what the converter's identity registers mean.
+// Modbus RTU master: the request frame, the exchange on the thread's line (comm/line_port.h),
+// parameter code to register, and what the converter's identity registers mean.
 #pragma once
 
 #include <array>
@@ -64,8 +64,9 @@ int ExpectedAnswerLength(const ModbusRequest& request);
 // The answer of the most recent Transact or TransactRaw, byte 0 first.
 inline std::array<std::uint8_t, 256> ResponseBuffer{};
 
-// How long, after the request has left the wire, an answer is waited for. 0 until the line
-// is opened by the Connection command or the device search, which set it to 100 ms.
+// How long, after the request has left the wire, an answer is waited for on the program's
+// line (another line has its own, LinePort::SetAnswerWaitMs). 0 until the line is opened by
+// the Connection command or the device search, which set it to 100 ms.
 inline std::atomic<int> ResponseDelayMs{0};
 
 // One answer, copied out while the line was still held, so another thread's exchange cannot
@@ -90,9 +91,9 @@ struct ModbusAnswer {
 
 // Sends the request and collects its answer. A request waits for the frame silence after the
 // last traffic (and after the port was opened), leftovers on the input queue are dropped
-// first, and collection ends as soon as the expected frame is complete, or when ResponseDelayMs
-// has passed after the request left the wire and the line has then been silent for a frame
-// silence; while a frame of known length is still incomplete, its remaining bytes are awaited
+// first, and collection ends as soon as the expected frame is complete, or when the line's
+// answer wait has passed after the request left the wire and the line has then been silent for a
+// frame silence; while a frame of known length is still incomplete, its remaining bytes are awaited
 // up to kByteTimeout. The answer is checked: CRC, slave address, function code (an exception
 // answer of 5 bytes counts), the byte count of a read, and for a write or an echo that it
 // repeats the request. Anything else is a failed exchange (count 0). A failed line (device

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "comm/line_port.h"
 #include "comm/line_state.h"
 #include "comm/line_timing.h"
-#include "comm/line_traffic.h"
 #include "comm/port_map.h"
 #include "comm/usb_adapter.h"
 #include "program/language.h"
@@ -18,31 +18,6 @@
 namespace velmora {
 
 namespace {
-
-std::recursive_mutex& LineMutex() {
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-std::mutex g_errorMutex;
-PortOpenError g_lastError;
-std::string g_lineFailure;
-bool g_failureUntold = false;  // g_lineFailure waits to be told to the operator
-std::string g_adapterNote;
-
-void NoteAdapter(std::string note) {
-    std::lock_guard lock(g_errorMutex);
-    g_adapterNote = std::move(note);
-}
-
-// Whether a line is open, readable without the line lock: the window's timers ask it often and
-// must not wait for an exchange in flight.
-std::atomic<bool> g_lineOpen{false};
-
-void RecordOpenError(PortOpenError error) {
-    std::lock_guard lock(g_errorMutex);
-    g_lastError = std::move(error);
-}
 
 // Why the line failed, in the operator's language: a tty whose device went away is an adapter
 // pulled out, a TCP line that failed is a device server that dropped the connection.
@@ -67,34 +42,34 @@ std::string FailureText(const LineState& line, int error) {
 }  // namespace
 
 void NoteLineFailure(std::string reason, bool tell) {
-    std::lock_guard lock(g_errorMutex);
-    g_failureUntold = tell && !reason.empty();
-    g_lineFailure = std::move(reason);
+    ThreadLine().NoteFailure(std::move(reason), tell);
 }
 
-void CloseFailedLine(LineState& line, int error) {
-    NoteLineFailure(FailureText(line, error));
-    line.backend.reset();
-    g_lineOpen = false;
+void CloseFailedLine(LineState& state, int error) {
+    LinePort& line = ThreadLine();
+    line.NoteFailure(FailureText(state, error));
+    line.Failed();
     // Background polling stops here rather than after its own failures; what else the lost
     // line means (the station, a motor left running) is for the caller who tells the operator.
-    PortOpen = 0;
-    NetworkConnected = false;
+    // Only the program's line has them: a plant line that fails leaves the window's line alone.
+    if (&line == &ProgramLine()) {
+        PortOpen = 0;
+        NetworkConnected = false;
+    }
 }
 
 LineState& CurrentLine() {
-    static LineState line;
-    return line;
+    return ThreadLine().state();
 }
 
 std::unique_lock<std::recursive_mutex> LockLine() {
-    return std::unique_lock<std::recursive_mutex>(LineMutex());
+    return ThreadLine().Lock();
 }
 
 bool SerialPort::Open(int port, int baudRate) {
     Result<std::string> device = FindPortDevice(port);
     if (!device) {
-        RecordOpenError({PortOpenFailure::kNotFound, device.error()});
+        ThreadLine().NoteOpenError({PortOpenFailure::kNotFound, device.error()});
         return false;
     }
     return OpenDevice(*device, baudRate, CharFormat.load(), Format("COM%d", port));
@@ -102,52 +77,19 @@ bool SerialPort::Open(int port, int baudRate) {
 
 bool SerialPort::OpenDevice(const std::string& device, int baudRate, int format,
                             const std::string& name) {
-    LineOpenResult opened = OpenLine(device, baudRate, format);
-    if (!opened.line) {
-        PortOpenFailure failure = opened.error.failure;
-        RecordOpenError(std::move(opened.error));
+    LinePort& line = ThreadLine();
+    if (!line.Open(device, baudRate, format, name)) {
         // Not under the line lock: the operator's box may stay up for a while.
-        if (failure == PortOpenFailure::kConfigure && PortOpen.load() == 0)
+        if (line.LastOpenError().failure == PortOpenFailure::kConfigure && PortOpen.load() == 0)
             ShowMessage(kMsgCannotOpenPort);
         return false;
     }
-    {
-        auto lock = LockLine();
-        LineState& line = CurrentLine();
-        line.backend = std::move(opened.line);  // a line open before is closed here
-        line.port = name.empty() ? device : name;
-        line.device = device;
-        line.baudRate = baudRate;
-        line.format = format;
-        // The first request waits for a frame silence too: another program may just have
-        // been talking on the line.
-        line.lastActivity = std::chrono::steady_clock::now();
-        line.sync.Reset();
-        TrafficStatistics().Reset();
-        g_lineOpen = true;
-    }
-    NoteLineFailure({});
-    RecordOpenError({});
-    std::string note;
-    if (device.rfind("tcp://", 0) != 0) {
-        if (std::optional<int> timer = AdapterLatencyTimerMs(device))
-            note = LatencyTimerNote(name.empty() ? device : name, device, *timer);
-    }
-    NoteAdapter(std::move(note));
     openFlag_ = 1;
     return true;
 }
 
 bool SerialPort::Close() {
-    auto lock = LockLine();
-    LineState& line = CurrentLine();
-    // A line that failed was closed then; why it failed stays to be told.
-    if (line.backend) {
-        line.backend.reset();
-        NoteLineFailure({});
-    }
-    g_lineOpen = false;
-    NoteAdapter({});
+    ThreadLine().Close();
     openFlag_ = 0;
     return true;
 }
@@ -213,29 +155,23 @@ void SerialPort::DiscardInput() {
 }
 
 bool SerialPort::IsOpen() {
-    return g_lineOpen.load();
+    return ThreadLine().IsOpen();
 }
 
 PortOpenError SerialPort::LastOpenError() {
-    std::lock_guard lock(g_errorMutex);
-    return g_lastError;
+    return ThreadLine().LastOpenError();
 }
 
 std::string SerialPort::LineFailureReason() {
-    std::lock_guard lock(g_errorMutex);
-    return g_lineFailure;
+    return ThreadLine().FailureReason();
 }
 
 std::string SerialPort::TakeLineFailureNotice() {
-    std::lock_guard lock(g_errorMutex);
-    if (!g_failureUntold) return {};
-    g_failureUntold = false;
-    return g_lineFailure;
+    return ThreadLine().TakeFailureNotice();
 }
 
 std::string OpenLineLatencyNote() {
-    std::lock_guard lock(g_errorMutex);
-    return g_adapterNote;
+    return ThreadLine().AdapterNote();
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one serial line of the process. SerialPort objects are cheap views on it: a transaction
-// makes one on the stack and lets it go; destroying one never closes the line, only Close does.
+// The thread's line (comm/line_port.h: the program's line unless the calling thread bound
+// another). SerialPort objects are cheap views on it: a transaction makes one on the stack and
+// lets it go; destroying one never closes the line, only Close does.
 #pragma once
 
 #include <atomic>
@@ -12,7 +13,7 @@
 
 namespace velmora {
 
-// Line settings chosen by the operator or the device search.
+// The program's line settings, chosen by the operator or the device search.
 inline std::atomic<int> PortNumber{1};   // n of COMn
 inline std::atomic<int> BaudRate{9600};  // bit/s: 9600, 19200, 38400
 inline std::atomic<int> CharFormat{0};   // 0 8N1, 1 8E1, 2 8O1, 3 8N2; others keep the driver's
@@ -23,7 +24,7 @@ inline std::atomic<int> PortOpen{0};
 inline constexpr const char* kCantOpenPortText =
     "Can't open the port. The port number was wrong or occupied by other application.";
 
-// The line lock. Every exchange holds it from the write of its request to the end of the
+// The thread's line's lock. Every exchange holds it from the write of its request to the end of the
 // answer's collection; a caller that needs several steps in a row (change the settings, then
 // exchange) may hold it around them. It is recursive, so the calls below still work inside.
 std::unique_lock<std::recursive_mutex> LockLine();

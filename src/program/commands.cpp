@@ -33,6 +33,11 @@ unsigned NeedsOf(int command) {
             return kNeedNoTransfer | kNeedLineClosed;
         case kCmdCompare:
             return kNeedStatusPageClosed;
+        case kCmdPlantBackup:
+            // Each line is opened by the backup itself, the program's line among them.
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStations;
+        case kCmdRestoreBackup:
+            return kNeedNoTransfer | kNeedLineClosed | kNeedStationSelected | kNeedStatusPageClosed;
         case kCmdCompareConverter:
             // Reads the converter: the line must be free of the status page's poll.
             return kNeedNoTransfer | kNeedLineConnected | kNeedStationOnline |

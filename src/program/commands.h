@@ -28,6 +28,8 @@ enum CommandId : int {
     kCmdExit = 57665,
     kCmdLineTraffic = 32840,
     kCmdReport = 32841,
+    kCmdPlantBackup = 32842,
+    kCmdRestoreBackup = 32843,
 };
 
 inline constexpr int kAllCommands[] = {
@@ -37,7 +39,8 @@ inline constexpr int kAllCommands[] = {
     kCmdCompare,          kCmdImport,         kCmdExport,
     kCmdLanguage,         kCmdHelpContents,   kCmdAbout,
     kCmdToolbar,          kCmdStatusBar,      kCmdExit,
-    kCmdCompareConverter, kCmdLineTraffic,    kCmdReport};
+    kCmdCompareConverter, kCmdLineTraffic,    kCmdReport,
+    kCmdPlantBackup,      kCmdRestoreBackup};
 
 // What the enablement depends on, read afresh at every check.
 struct CommandState {

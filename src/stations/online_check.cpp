@@ -57,6 +57,33 @@ std::optional<int> ReadConverterRegister(int address, int reg) {
     return answer.Register(0);
 }
 
+std::optional<int> ReadConverterRegisterPatiently(int address, int reg) {
+    for (int attempt = 0; attempt < kOnlineCheckFailureLimit; ++attempt)
+        if (std::optional<int> value = ReadConverterRegister(address, reg)) return value;
+    return std::nullopt;
+}
+
+Result<std::string> IdentifyConverter(int address, const std::string& power,
+                                      const std::vector<std::string>& versions) {
+    bool answered = false;
+    for (int attempt = 0; attempt < kOnlineCheckFailureLimit && !answered; ++attempt)
+        answered = EchoTest(address);
+    if (!answered) return Error{kTargetNotFoundText};
+    std::optional<int> model = ReadConverterRegisterPatiently(address, kRegModelCode);
+    if (!model) return Error{std::string(kTargetNotFoundText) + " (the model code was not read)"};
+    std::optional<std::string> found = PowerOfModelCode(*model);
+    if (!found || *found != power)
+        return Error{std::string(kWrongTargetText) + " (model code " + std::to_string(*model) +
+                     ", the station is " + power + ")"};
+    std::optional<int> number = ReadConverterRegisterPatiently(address, kRegFirmwareVersion);
+    if (!number)
+        return Error{std::string(kTargetNotFoundText) + " (the firmware version was not read)"};
+    std::optional<std::string> version = SupportedVersion(*number, versions);
+    if (!version)
+        return Error{std::string(kVersionNotSupportedText) + " (" + std::to_string(*number) + ")"};
+    return *version;
+}
+
 bool ClaimOnlineCheck() {
     bool idle = true;
     return ListPollIdle.compare_exchange_strong(idle, false);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace velmora {
 
 // After this many failed exchanges an established station is identified again, and an
@@ -39,6 +41,16 @@ enum class OnlineCheckResult {
 // One register of the converter at `address`, read alone; nothing when it was not answered in
 // full.
 std::optional<int> ReadConverterRegister(int address, int reg);
+// The same, tried as often as the online check tries before it gives up: a lost answer on a
+// poor line is no verdict.
+std::optional<int> ReadConverterRegisterPatiently(int address, int reg);
+
+// Identifies the converter at `address` on the thread's line as a station of `power`, each step
+// tried as ReadConverterRegisterPatiently tries: echo, model code against the power, supported
+// version. The version found, or the reason the converter is not the station's (the check's
+// box texts, with what was found).
+Result<std::string> IdentifyConverter(int address, const std::string& power,
+                                      const std::vector<std::string>& versions);
 
 // Timer 3 claims the check before it starts a pass on a worker: ListPollIdle goes from set to
 // clear in one step, so a tick that comes before the worker has run cannot start a second

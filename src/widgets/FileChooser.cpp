@@ -54,8 +54,12 @@ QString FileChooser::Ask(QWidget* parent, const FileQuestion& asked) {
     } else {
         QFileDialog dialog(parent, question.title, StartingFolder(), question.filter);
         const bool save = question.kind == FileQuestion::Kind::Save;
+        const bool folder = question.kind == FileQuestion::Kind::Folder;
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setFileMode(save     ? QFileDialog::AnyFile
+                           : folder ? QFileDialog::Directory
+                                    : QFileDialog::ExistingFile);
+        if (folder) dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setDefaultSuffix(question.defaultSuffix);
         // The program asks before it replaces a file, in its own language.
         if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -71,7 +75,8 @@ QString FileChooser::Ask(QWidget* parent, const FileQuestion& asked) {
         if (!path.endsWith('.')) path += '.';
         path += question.defaultSuffix;
     }
-    LastFolderUsed() = chosen.absolutePath();
+    LastFolderUsed() = question.kind == FileQuestion::Kind::Folder ? chosen.absoluteFilePath()
+                                                                   : chosen.absolutePath();
     if (question.kind == FileQuestion::Kind::Save && !MayReplace(parent, path)) return {};
     return path;
 }

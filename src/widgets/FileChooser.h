@@ -18,8 +18,9 @@ namespace velmora {
 
 struct FileQuestion {
     enum class Kind {
-        Open,  // an existing file
-        Save,  // a new file or one to replace; the caller asks before replacing it
+        Open,    // an existing file
+        Save,    // a new file or one to replace; the caller asks before replacing it
+        Folder,  // an existing folder (or one made in the dialog); filter and suffix unused
     };
     Kind kind = Kind::Open;
     QString title;

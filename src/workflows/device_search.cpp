@@ -135,6 +135,7 @@ class Search {
         if (!SerialPort::IsOpen()) lineFailure_ = SerialPort::LineFailureReason();
     }
 
+  private:
     const std::atomic<bool>& stop_;
     const SearchCallbacks& callbacks_;
     SearchLine line_;

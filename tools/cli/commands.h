@@ -28,11 +28,6 @@ int RunDownload(const LineOptions& options, const Args& args);
 
 // scan (scan_command.cpp)
 int RunScan(const LineOptions& options, const Args& args);
-// Echo, model code against the station's power, supported version: the converter's version,
-// or the reason the converter at the address is not the station's (transfer_commands.cpp).
-Result<std::string> IdentifyConverter(int address, const std::string& power,
-                                      const std::vector<std::string>& versions);
-
 // report (report_command.cpp)
 int RunReport(const Args& args);
 
@@ -46,6 +41,10 @@ int RunStation(const Args& args);
 bool IsStationFileCommand(std::string_view op);
 int RunStationFile(const Args& args);  // args start with export, import or compare
 int RunFiles(const Args& args);
+
+// plant backup | diff, station restore (plant_commands.cpp)
+int RunPlant(const Args& args);
+int RunStationRestore(const Args& args);  // args start with restore
 
 // flash, hex-crc (firmware_commands.cpp)
 int RunFlash(const LineOptions& options, const Args& args);

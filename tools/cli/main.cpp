@@ -90,8 +90,28 @@ const CommandEntry kCommands[] = {
      "  compare A B                 the differences of A and B: station names, parameter\n"
      "                              files as 'files' names them (NAME_VERSION), or\n"
      "                              'defaults' (the other side's factory defaults); code,\n"
-     "                              name, value A, value B, then the count\n",
+     "                              name, value A, value B, then the count\n"
+     "  restore NAME FILE.kvp [--delay-ms D]\n"
+     "                              a backup's file into the converter at the station's\n"
+     "                              line and address (a replacement): identified against\n"
+     "                              the file, the file's values into the station's table\n"
+     "                              as the import checks them, downloaded and read back;\n"
+     "                              exit 0 only when nothing differs\n",
      "       velmora-cli station STATION-COMMAND\n"},
+    {"plant", nullptr, RunPlant,
+     "plant commands (every station on its own line, the lines at once):\n"
+     "  backup DIR [--line PORT]... [--delay-ms D]\n"
+     "                              every station (or those of the lines named) identified,\n"
+     "                              uploaded into its table and written to\n"
+     "                              DIR/LINE/STATION_VERSION.kvp, then DIR/manifest.json;\n"
+     "                              a summary line per line; exit 0 only when every station\n"
+     "                              was backed up\n"
+     "  diff DIR [--delay-ms D]     each station of DIR's manifest read from its converter\n"
+     "                              and compared with its file: station, code, name, value\n"
+     "                              in the backup, value now; exit 0 nothing changed, 1\n"
+     "                              something did, 2 a station could not be read\n"
+     "  --delay-ms: each line's wait for an answer (default 100)\n",
+     "       velmora-cli plant backup DIR [--line PORT]... | plant diff DIR\n"},
     {"files", nullptr, RunFiles,
      "files (the parameter files stored in the User Database):\n"
      "  files                       one a line: name, version, the station using it or -\n"
@@ -206,7 +226,8 @@ void PrintUsage(std::FILE* to) {
         if (c.local) std::fputs(c.usage, to);
     std::fputs(
         "Exit status: 0 success, 1 the port, the exchange or the operation failed,\n"
-        "2 usage error, 3 flash programmed and rebooted the converter, not confirmed.\n",
+        "2 usage error (plant diff: also a station that could not be read), 3 flash\n"
+        "programmed and rebooted the converter, not confirmed.\n",
         to);
 }
 

@@ -13,6 +13,7 @@
 #include "program/language.h"
 #include "report/report.h"
 #include "report/report_html.h"
+#include "stations/online_check.h"
 #include "stations/station_registry.h"
 #include "workflows/transfer.h"
 #ifdef VELMORA_PDF_REPORTS

@@ -34,6 +34,7 @@ bool TakeLineOption(Args& args, std::string& line) {
 int RunStation(const Args& given) {
     const std::string_view op = given.empty() ? std::string_view() : given[0];
     if (IsStationFileCommand(op)) return RunStationFile(given);
+    if (op == "restore") return RunStationRestore(given);
     Args args = given;
     std::string lineText;
     if (op == "add" && !TakeLineOption(args, lineText))

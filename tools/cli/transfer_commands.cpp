@@ -16,41 +16,6 @@
 namespace velmora::cli {
 namespace {
 
-// A lost answer on a poor line is no verdict: each step of the identification is tried as often
-// as the online check tries before it gives up.
-bool EchoAnswered(int address) {
-    for (int attempt = 0; attempt < kOnlineCheckFailureLimit; ++attempt)
-        if (EchoTest(address)) return true;
-    return false;
-}
-std::optional<int> ReadOne(int address, int reg) {
-    for (int attempt = 0; attempt < kOnlineCheckFailureLimit; ++attempt)
-        if (std::optional<int> value = ReadConverterRegister(address, reg)) return value;
-    return std::nullopt;
-}
-
-}  // namespace
-
-Result<std::string> IdentifyConverter(int address, const std::string& power,
-                                      const std::vector<std::string>& versions) {
-    if (!EchoAnswered(address)) return Error{kTargetNotFoundText};
-    std::optional<int> model = ReadOne(address, kRegModelCode);
-    if (!model) return Error{std::string(kTargetNotFoundText) + " (the model code was not read)"};
-    std::optional<std::string> found = PowerOfModelCode(*model);
-    if (!found || *found != power)
-        return Error{std::string(kWrongTargetText) + " (model code " + std::to_string(*model) +
-                     ", the station is " + power + ")"};
-    std::optional<int> number = ReadOne(address, kRegFirmwareVersion);
-    if (!number)
-        return Error{std::string(kTargetNotFoundText) + " (the firmware version was not read)"};
-    std::optional<std::string> version = SupportedVersion(*number, versions);
-    if (!version)
-        return Error{std::string(kVersionNotSupportedText) + " (" + std::to_string(*number) + ")"};
-    return *version;
-}
-
-namespace {
-
 int RunTransferCommand(const LineOptions& options, const Args& args, bool upload) {
     const char* command = upload ? "upload" : "download";
     std::string group;
@@ -79,7 +44,7 @@ int RunTransferCommand(const LineOptions& options, const Args& args, bool upload
                        (gone.empty() ? converterVersion.error() : gone));
     }
     if (!upload) {
-        std::optional<int> status = ReadOne(address, kRegStatusWord);
+        std::optional<int> status = ReadConverterRegisterPatiently(address, kRegStatusWord);
         if (!status)
             return Failure("download " + name +
                            ": the status word was not read, so it is not "

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter file tools from the main window: when Management, Compare, Import, Export and
 // Compare with converter may run, an import inserting its station in the tree selected, and
-// Compare with converter after an upload listing what was changed at the converter since.
+// Compare with converter after an upload listing what was changed at the converter since, and
+// Restore from Backup putting a file into the selected station's converter.
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -15,7 +16,9 @@
 #include "filetools/ImportDialog.h"
 #include "filetools/parameter_file.h"
 #include "program/commands.h"
+#include "support/files.h"
 #include "support/sim_process.h"
+#include "support/station_table.h"
 #include "widgets/FileChooser.h"
 #include "workflows/LineSettingsDialog.h"
 #include "workflows/TransferDialog.h"
@@ -45,14 +48,16 @@ TEST_F(MainWindowFileTools, TheFileToolsAreOfferedAsTheStateAllows) {
     AddStation("Pump", "01V03", "5");
     OpenMainWindow();
     // The Parameter menu holds the tools, Compare with converter after Compare, and last, after
-    // a separator, the Commissioning Report.
+    // a separator, the Commissioning Report and Restore from Backup.
     QList<QAction*> items = mainWindow_->menu(3)->actions();
-    ASSERT_EQ(items.size(), 8);
+    ASSERT_EQ(items.size(), 9);
     EXPECT_EQ(items[2], mainWindow_->action(kCmdCompareConverter));
     EXPECT_EQ(items[2]->text(), "Compare with converter...");
     EXPECT_TRUE(items[6]->isSeparator());
     EXPECT_EQ(items[7], mainWindow_->action(kCmdReport));
     EXPECT_EQ(items[7]->text(), "Commissioning Report...");
+    EXPECT_EQ(items[8], mainWindow_->action(kCmdRestoreBackup));
+    EXPECT_EQ(items[8]->text(), "Restore from Backup...");
 
     struct Case {
         const char* what;
@@ -192,6 +197,38 @@ TEST_F(MainWindowFileTools, CompareWithConverterListsWhatChangedAtTheConverterSi
     EXPECT_EQ(listed, (QStringList{"b1.02", "b1.08", "H0.02"}));
     EXPECT_EQ(texts.size(), 2u);
     EXPECT_TRUE(NetworkConnected);
+    EXPECT_FALSE(TransferRunning);
+}
+
+TEST_F(MainWindowFileTools, RestoreFromBackupPutsTheFileIntoTheSelectedStationsConverter) {
+    AddStation("Pump", "01V03", "5", "", kFourKw);
+    OpenMainWindow();
+    auto sim = test::StartQuietSim({"--address", "5", "--version", "01V03", "--model",
+                                    std::to_string(ModelCodeOfPower(kFourKw))});
+    ASSERT_TRUE(sim->ok());
+    MapPorts({{1, sim->slavePath()}});
+    // A backup of the station with one value set on site.
+    ParameterFile file =
+        ParameterFileOf("Pump", "01V03", "5", kFourKw, "", test::TableRows(DefaultDb(), "01V03"));
+    for (auto& [code, value] : file.values)
+        if (code == "b1.08") value = "20.5";
+    const std::string path = home_.string() + "/Pump_01V03.kvp";
+    ASSERT_TRUE(WriteParameterFile(path, file).ok());
+    FileChooser::SetAnswer([&](const FileQuestion& q) {
+        EXPECT_EQ(q.kind, FileQuestion::Kind::Open);
+        return QString::fromStdString(path);
+    });
+    Select(StationItem("Pump"));
+    ASSERT_TRUE(mainWindow_->action(kCmdRestoreBackup)->isEnabled());
+    std::vector<std::string> texts;
+    BoxAnswers boxes([&](QWidget* box) {
+        texts.push_back(WindowText(box));
+        PressButton(box, "OK");
+    });
+    mainWindow_->RunCommand(kCmdRestoreBackup);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Parameter file download complete."), std::string::npos) << texts[0];
+    EXPECT_EQ(SimRegister(*sim, "b1.08"), 205);
     EXPECT_FALSE(TransferRunning);
 }
 

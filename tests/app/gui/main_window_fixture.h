@@ -68,6 +68,8 @@ class MainWindowFixture : public ::testing::Test {
         AppState::Get().SetPaths(paths_);
         AppState::Get().SetLanguageFile("");  // the built-in English texts
         ResetSharedFlags();
+        // The line an earlier test lost (its simulator gone first) is no news to this window.
+        (void)SerialPort::TakeLineFailureNotice();
         Status opened = OpenDatabases(paths_);
         ASSERT_TRUE(opened.ok()) << opened.error();
     }
