@@ -40,14 +40,8 @@ double Seconds(Clock::time_point since) {
 
 // The wire limit of the exchanges the calling worker's line has recorded.
 double WireLimitOfThisLine() {
-    double limit = 0;
-    for (const ExchangeRecord& r : TrafficRing().Since(0)) {
-        if (r.notSent) continue;
-        limit += bench::ExchangeLimitSeconds(static_cast<int>(r.request.size()),
-                                             static_cast<int>(r.answer.size()), kBaud, kFormat,
-                                             r.answer.empty() ? 0.0 : kTurnaroundMs / 1000.0);
-    }
-    return limit;
+    const bench::LineSettings line{kBaud, kFormat, std::chrono::milliseconds(kTurnaroundMs)};
+    return bench::LimitSeconds(bench::WireExchanges(TrafficRing().Since(0)), line);
 }
 
 struct Run {
@@ -147,10 +141,9 @@ int main() {
                     kConverters, kBaud, kTurnaroundMs);
         for (std::size_t l = 0; l < together.limits.size(); ++l)
             std::printf("line %zu: wire limit %.3f s\n", l + 1, together.limits[l]);
-        std::printf("backup ratio %.3f (measured %.3f s, limit %.3f s)\n", together.seconds / limit,
-                    together.seconds, limit);
-        std::printf("backup speed-up %.2f (one line after the other %.3f s)\n",
-                    alone / together.seconds, alone);
+        std::printf("one line after the other %.3f s\n", alone);
+        bench::PrintRatio("backup", together.seconds, limit);
+        bench::PrintSpeedUp("backup", alone / together.seconds);
         ok = together.complete && aloneComplete;
         if (!ok) std::fprintf(stderr, "not every station was backed up\n");
     }
