@@ -15,6 +15,7 @@
 #include "pages/parameter_list.h"
 #include "program/build_info.h"
 #include "program/language.h"
+#include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "status/register_image.h"
 
@@ -83,12 +84,12 @@ const std::string* LastValue(const std::vector<const Snapshot*>& snapshots,
     return nullptr;
 }
 
-std::string LineText(Database& user) {
-    Result<ComOption> option = ReadComOption(user);
-    if (!option) return "-";
-    return Format("COM%d, %d bit/s, %s", option->interfaceNumber,
-                  BaudRateOfIndex(option->baudIndex),
-                  std::string(FormatLabel(option->format)).c_str());
+// The station's own line (the line settings in force for a station without one).
+std::string LineText(Database& user, const std::string& nodeName) {
+    Result<StationLine> line = ReadStationLine(user, nodeName);
+    if (!line) return "-";
+    return Format("%s, %d bit/s, %s", line->port.c_str(), line->baudRate,
+                  std::string(FormatLabel(line->format)).c_str());
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ Result<CommissioningReport> BuildReport(Database& user, Database& defaults,
     report.station = station->node;
     report.comment = station->comment;
     report.table = station->nodeName;
-    report.line = LineText(user);
+    report.line = LineText(user, station->nodeName);
     report.address = station->address;
     report.power = station->power;
     const int model = ModelCodeOfPower(station->power);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "program/language.h"
 #include "report/report.h"
 #include "report/report_html.h"
+#include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "support/cli_process.h"
 #include "support/line_fixture.h"
@@ -209,14 +211,17 @@ TEST_F(ReportTest, VelmoraCliWritesTheReportAsHtmlAndPdfInEnglishAndChinese) {
         EXPECT_NE(chinese.find(shown), std::string::npos) << shown << "\n" << chinese;
 }
 
-// --read takes "as left" from the converter on the line of the line settings: a value changed
-// at the keypad after the download is a change of the visit too, and the read is kept.
+// --read takes "as left" from the converter on the station's own line, not on the line settings
+// in force: a value changed at the keypad after the download is a change of the visit too, and
+// the read is kept.
 TEST_F(ReportTest, ReadingTheConverterTakesAsLeftFromIt) {
     ASSERT_NO_FATAL_FAILURE(Visit());
     test::Control(*sim_, "set b1.09 300");  // at the keypad: 30.0 s
     SerialPort().Close();
-    MapPorts({{1, sim_->slavePath()}});
+    // The line settings stay on COM1, which leads nowhere; the station is on COM2.
+    MapPorts({{2, sim_->slavePath()}});
     VELMORA_ASSERT_OK(WriteComOption(*user_, {1, 0, 0}));
+    VELMORA_ASSERT_OK(SetStationLine(*user_, kTable, {"COM2", 9600, 0}));
     const std::string html = (dir_ / "read.html").string();
     test::Outcome made =
         test::RunCli({"report", kStation, "--read", "--html", html}, dir_.string());
@@ -227,6 +232,7 @@ TEST_F(ReportTest, ReadingTheConverterTakesAsLeftFromIt) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find("read from the converter at"), std::string::npos);
+    EXPECT_NE(report.find("COM2, 9600 bit/s"), std::string::npos) << report;
     Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
     ASSERT_TRUE(kept.ok()) << kept.error();
     EXPECT_EQ(kept->back().kind, SnapshotKind::Read);
@@ -236,6 +242,16 @@ TEST_F(ReportTest, ReadingTheConverterTakesAsLeftFromIt) {
     made = test::RunCli({"report", kStation, "--read", "--html", html}, dir_.string());
     EXPECT_EQ(made.exit, 1);
     EXPECT_NE(made.err.find("model code 222"), std::string::npos) << made.err;
+
+    // A station's line that cannot be opened is named, and no report is made.
+    std::filesystem::remove(html);
+    VELMORA_ASSERT_OK(SetStationLine(*user_, kTable, {"/dev/velmora-no-such-port", 9600, 0}));
+    made = test::RunCli({"report", kStation, "--read", "--html", html}, dir_.string());
+    EXPECT_EQ(made.exit, 1);
+    EXPECT_NE(made.err.find("/dev/velmora-no-such-port,9600,0 could not be opened"),
+              std::string::npos)
+        << made.err;
+    EXPECT_FALSE(std::filesystem::exists(html));
 }
 
 TEST_F(ReportTest, DownloadsShowTheirReadBackAsThePageShowsValues) {

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // report: a station's commissioning report as HTML and/or PDF, from its snapshots and, with
-// --read, from its converter read now on the line of the stored line settings.
+// --read, from its converter read now on the station's own line.
 #include <cstdio>
 #include <optional>
 
 #include "base/text.h"
-#include "comm/com_settings.h"
 #include "commands.h"
 #include "data/parameter_table.h"
 #include "filetools/converter_compare.h"
@@ -13,6 +12,7 @@
 #include "program/language.h"
 #include "report/report.h"
 #include "report/report_html.h"
+#include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "workflows/transfer.h"
 #ifdef VELMORA_PDF_REPORTS
@@ -27,14 +27,18 @@ Result<Snapshot> ReadAsLeft(const std::string& name) {
     StationRegistry registry(UserDb(), DefaultDb());
     if (!registry.SelectStation(name)) return Error{"there is no slave named \"" + name + "\"."};
     const SelectedStation station = AppState::Get().Selected();
-    Result<ComOption> stored = ReadComOption(UserDb());
-    if (!stored) return Error{stored.error()};
+    // The station's port (a COM name of ports.ini, a device path or tcp://host:port), its baud
+    // rate and format; the line settings in force for a station without a line of its own.
+    Result<StationLine> stationLine = ReadStationLine(UserDb(), station.table);
+    if (!stationLine) return Error{stationLine.error()};
     LineOptions options;
-    options.port = "COM" + std::to_string(stored->interfaceNumber);
-    options.baud = BaudRateOfIndex(stored->baudIndex);
-    options.format = stored->format;
+    options.port = stationLine->port;
+    options.baud = stationLine->baudRate;
+    options.format = stationLine->format;
     OpenLine line(options);
-    if (!line.ok()) return Error{"the line " + options.port + " could not be opened."};
+    if (!line.ok())
+        return Error{"the station's line " + StationLineText(*stationLine) +
+                     " could not be opened."};
     Result<std::vector<std::string>> versions = LoadVersionList(DefaultDb());
     if (!versions) return Error{versions.error()};
     const int address = static_cast<int>(LeadingInt(station.address));
