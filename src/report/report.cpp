@@ -147,6 +147,10 @@ Result<CommissioningReport> BuildReport(Database& user, Database& defaults,
     Result<std::vector<Snapshot>> snapshots = Snapshots(user, station->nodeName);
     if (!snapshots) return Error{snapshots.error()};
 
+    Result<std::string> dropped = SnapshotsDroppedUntil(user, station->nodeName);
+    if (!dropped) return Error{dropped.error()};
+    if (!dropped->empty() && *dropped >= report.since) report.startDropped = *dropped;
+
     std::vector<const Snapshot*> inPeriod, all;
     for (const Snapshot& s : *snapshots) {
         all.push_back(&s);
@@ -255,6 +259,8 @@ ReportDocument ComposeReport(const CommissioningReport& report) {
              : LoadText(report.leftReadNow ? "ID_REPORT_LEFT_READ" : "ID_REPORT_LEFT_SNAPSHOT",
                         {report.leftTaken})},
     };
+    if (!report.startDropped.empty())
+        summary.notes.push_back(LoadText("ID_REPORT_START_DROPPED", {report.startDropped}));
     doc.sections.push_back(std::move(summary));
 
     const std::string group = LoadText("ID_Group");

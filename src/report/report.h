@@ -63,6 +63,9 @@ struct CommissioningReport {
     // from the converter now; foundTaken is empty when no snapshot lies in the period
     std::string foundTaken, leftTaken;
     bool leftReadNow = false;
+    // The time of the newest snapshot dropped to keep the last 50, when it lies in the period:
+    // the converter's values at the period's start are no longer held; empty otherwise.
+    std::string startDropped;
     // summary
     std::size_t parameters = 0;
     std::vector<ReportChange> changes;  // in table order

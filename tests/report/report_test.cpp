@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "base/text.h"
 #include "comm/com_settings.h"
 #include "data/store_fixture.h"
 #include "pages/parameter_list.h"
@@ -252,6 +253,68 @@ TEST_F(ReportTest, ReadingTheConverterTakesAsLeftFromIt) {
               std::string::npos)
         << made.err;
     EXPECT_FALSE(std::filesystem::exists(html));
+}
+
+// Values the converter took on line are changes of the visit without a download or a read; an
+// edit made off line and never downloaded is not what the converter holds. The on-line edits
+// share one snapshot.
+TEST_F(ReportTest, OnLineEditsAreChangesWithoutADownload) {
+    sim_ = StartSim({"--address", "1", "--version", "01V03"});
+    ASSERT_TRUE(sim_);
+    OpenLine(*sim_, 9600, 0);
+    StationOnline = true;
+    Transfer(true);
+    Edit("b1.08", "25.5");
+    Edit("b1.00", "Multi-speed", 4);
+    NetworkConnected = false;
+    Edit("E3.00", "12.50");
+    NetworkConnected = true;
+
+    ReportRequest request;
+    request.station = kStation;
+    Result<CommissioningReport> report = BuildReport(*user_, *default_, request);
+    ASSERT_TRUE(report.ok()) << report.error();
+    const std::vector<ReportChange> expected = {
+        {"b1", "b1.00", "Main frequency source", "Keypad digital setting", "Multi-speed", ""},
+        {"b1", "b1.08", "Acceleration time 1", "10.0", "25.5", "s"},
+    };
+    EXPECT_EQ(report->changes, expected);
+    Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ(kept->back().kind, SnapshotKind::OnlineEdit);
+}
+
+// Once older snapshots were dropped to keep the last 50, a report whose period reaches back
+// past the oldest one kept says that its as found is not the period's start.
+TEST_F(ReportTest, APeriodWhoseStartWasDroppedSaysSo) {
+    for (std::size_t n = 0; n <= kSnapshotsKept; ++n) {
+        Snapshot s;
+        s.station = kTable;
+        s.taken = Format("2026-12-10 10:%02zu:00", n);
+        s.values = {{"b1.08", std::to_string(10 + n) + ".0"}};
+        VELMORA_ASSERT_OK(KeepSnapshot(*user_, s));
+    }
+    const struct {
+        const char* since;
+        bool dropped;
+    } periods[] = {{"2026-12-10", true}, {"2026-12-01", true}, {"2026-12-11", false}};
+    for (const auto& period : periods) {
+        SCOPED_TRACE(period.since);
+        ReportRequest request;
+        request.station = kStation;
+        request.since = period.since;
+        request.madeAt = "2026-12-11 12:00:00";
+        Result<CommissioningReport> report = BuildReport(*user_, *default_, request);
+        ASSERT_TRUE(report.ok()) << report.error();
+        EXPECT_EQ(report->startDropped, period.dropped ? "2026-12-10 10:00:00" : "");
+        const ReportDocument doc = ComposeReport(*report);
+        const std::vector<std::string>& notes = doc.sections.at(1).notes;
+        const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+            return n.find("no longer kept") != std::string::npos;
+        });
+        EXPECT_EQ(said, period.dropped);
+    }
 }
 
 TEST_F(ReportTest, DownloadsShowTheirReadBackAsThePageShowsValues) {

@@ -61,16 +61,11 @@ Result<Snapshot> ReadAsLeft(const std::string& name) {
     if (ReadCount(read) < entries->size())
         std::fprintf(stderr, "%zu of %zu parameters read; the others are as last recorded.\n",
                      ReadCount(read), entries->size());
-    // What was read is kept like any other look at the converter.
-    if (Status kept =
-            KeepConverterSnapshot(UserDb(), station.table, *entries, read, SnapshotKind::Read);
-        !kept)
-        return Error{kept.error()};
-    Result<std::vector<Snapshot>> snapshots = Snapshots(UserDb(), station.table);
-    if (!snapshots) return Error{snapshots.error()};
-    if (snapshots->empty() || snapshots->back().kind != SnapshotKind::Read)
-        return Error{"the values read were not kept."};
-    return snapshots->back();
+    // What was read is kept like any other look at the converter (not again when it finds the
+    // values of the latest snapshot); it is as left either way.
+    Snapshot now = ConverterSnapshot(station.table, *entries, read, SnapshotKind::Read);
+    if (Status kept = KeepSnapshot(UserDb(), now); !kept) return Error{kept.error()};
+    return now;
 }
 
 }  // namespace
