@@ -352,7 +352,7 @@ TEST_F(ReportTest, DownloadsShowTheirReadBackAsThePageShowsValues) {
     ASSERT_TRUE(downloads.table);
     ASSERT_EQ(downloads.table->rows.size(), 1u);
     EXPECT_EQ(downloads.table->rows[0].cells.at(2),
-              "1 values differ\nb1.08: sent 25.5 s, read 10.0 s");
+              "values differing: 1\nb1.08: sent 25.5 s, read 10.0 s");
 }
 
 TEST(ReportDate, OnlyRealDatesOfTheFormStartAPeriod) {
