@@ -272,7 +272,7 @@ Status SaveReportPdf(const std::string& path, const ReportDocument& document, Pa
             QPageSize(paper == PaperSize::Letter ? QPageSize::Letter : QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 18, 15, 12), QPageLayout::Millimeter);
         writer.setResolution(300);
-        writer.setTitle(Q(document.title));
+        writer.setTitle(Q(ReportFileTitle(document)));
         writer.setCreator("Velmora");
         if (PaintReport(document, writer) < 1) return Error{"The report has no page."};
         // The writer reports no failure of its own; a file it could not write is empty.

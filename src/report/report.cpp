@@ -224,6 +224,7 @@ ReportDocument ComposeReport(const CommissioningReport& report) {
     const int language = LanguageIndexOf(LanguageInUse());
     doc.language = language == 0 ? "zh" : language == 2 ? "de" : "en";
     doc.title = LoadText("ID_REPORT_TITLE");
+    doc.subject = report.station;
     auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
 
     ReportSection header;
@@ -357,6 +358,10 @@ ReportDocument ComposeReport(const CommissioningReport& report) {
     doc.signatureCaption = LoadText("ID_REPORT_SIGNATURE");
     doc.pageText = LoadText("ID_REPORT_PAGE");
     return doc;
+}
+
+std::string ReportFileTitle(const ReportDocument& document) {
+    return document.subject.empty() ? document.title : document.title + " – " + document.subject;
 }
 
 ReportAuthor ReadReportAuthor(const std::string& settingsFile) {

@@ -190,6 +190,7 @@ TEST_F(ReportTest, VelmoraCliWritesTheReportAsHtmlAndPdfInEnglishAndChinese) {
     const std::string check =
         "/usr/bin/python3 " VELMORA_SOURCE_DIR "/tests/report/check_html.py '" + html + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_NE(ReadAll(html).find("<title>Commissioning Report – Pump</title>"), std::string::npos);
     EXPECT_NE(ReadAll(html).find(
                   "<td>b1.08</td><td>Acceleration time 1</td><td>10.0</td><td>25.5</td><td>s</td>"),
               std::string::npos);
@@ -202,6 +203,12 @@ TEST_F(ReportTest, VelmoraCliWritesTheReportAsHtmlAndPdfInEnglishAndChinese) {
                             "E3.00 +Multi-speed frequency 1 +5.00 +12.50 +Hz"})
         EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
     EXPECT_TRUE(std::regex_search(text, std::regex("Page 1 of [1-9]"))) << text;
+
+    // A date that is none is refused with its reason alone, not the whole usage.
+    made =
+        test::RunCli({"report", kStation, "--since", "2026-02-30", "--html", html}, dir_.string());
+    EXPECT_EQ(made.exit, 2);
+    EXPECT_EQ(made.err, "velmora-cli: report: \"2026-02-30\" is no date of the form YYYY-MM-DD.\n");
 
     // In Chinese: the group names and the parameter names of the Chinese file and table.
     VELMORA_ASSERT_OK(StoreLanguageForNextStart("中文", paths_));

@@ -91,7 +91,11 @@ int RunReport(const Args& args) {
             return UsageError("report: missing value after " + std::string(option));
         const std::string value(args[++i]);
         if (option == "--since") {
-            if (Status s = CheckReportDate(value); !s) return UsageError("report: " + s.error());
+            // The date is wrong, not the call: the reason alone, without the whole usage.
+            if (Status s = CheckReportDate(value); !s) {
+                Failure("report: " + s.error());
+                return kExitUsage;
+            }
             request.since = value;
         } else {
             (option == "--html" ? html : pdf) = value;
