@@ -3,6 +3,7 @@
 // company kept for the next report, the period, and the PDF and HTML it saves.
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -77,7 +78,9 @@ TEST_F(ReportDialogTest, PreviewsTheReportAndSavesItAsPdfAndHtml) {
     dialog->saveHtmlButton()->click();
     ASSERT_EQ(questions_.size(), 2u);
     EXPECT_EQ(questions_[0].defaultSuffix, "pdf");
-    EXPECT_EQ(questions_[0].proposed, FileChooser::ProposedName("Pump", "pdf"));
+    // The station's name and the date, in the folder the chooser starts in.
+    EXPECT_EQ(QFileInfo(questions_[0].proposed).fileName(),
+              FileChooser::ProposedName("Pump", "pdf"));
     EXPECT_EQ(questions_[1].defaultSuffix, "html");
     const std::string command = "pdftotext -layout '" + pdf + "' '" + pdf + ".txt'";
     ASSERT_EQ(std::system(command.c_str()), 0);
