@@ -59,11 +59,11 @@ std::size_t ReadCount(const TransferResults& read) {
     return n;
 }
 
-Status KeepConverterSnapshot(Database& user, const std::string& table,
-                             const std::vector<TransferEntry>& entries, const TransferResults& read,
-                             SnapshotKind kind) {
+Snapshot ConverterSnapshot(const std::string& table, const std::vector<TransferEntry>& entries,
+                           const TransferResults& read, SnapshotKind kind) {
     Snapshot snapshot;
     snapshot.station = table;
+    snapshot.taken = SnapshotTimeNow();
     snapshot.kind = kind;
     for (std::size_t i = 0; i < entries.size() && i < read.done.size(); ++i) {
         if (!read.done[i]) continue;
@@ -71,6 +71,13 @@ Status KeepConverterSnapshot(Database& user, const std::string& table,
         snapshot.values.push_back(
             {e.code, RegisterToText(e.code, e.coefficient, e.attribute, read.values[i])});
     }
+    return snapshot;
+}
+
+Status KeepConverterSnapshot(Database& user, const std::string& table,
+                             const std::vector<TransferEntry>& entries, const TransferResults& read,
+                             SnapshotKind kind) {
+    Snapshot snapshot = ConverterSnapshot(table, entries, read, kind);
     if (snapshot.values.empty()) return Status::Ok();
     return KeepSnapshot(user, std::move(snapshot));
 }

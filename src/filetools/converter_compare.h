@@ -52,6 +52,9 @@ Checked<std::vector<Difference>> ConverterDifferences(Database& user, const std:
 // How many entries were read.
 std::size_t ReadCount(const TransferResults& read);
 
+// What was read from the converter as a snapshot of the station's values, taken now.
+Snapshot ConverterSnapshot(const std::string& table, const std::vector<TransferEntry>& entries,
+                           const TransferResults& read, SnapshotKind kind);
 // Keeps what was read from the converter as a snapshot of the station's values (compare, or a
 // report's read); nothing when nothing was read.
 Status KeepConverterSnapshot(Database& user, const std::string& table,

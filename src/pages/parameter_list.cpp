@@ -54,6 +54,16 @@ Status Stored(Result<bool> r) {
     return Status::Ok();
 }
 
+// A value the converter acknowledged on line is part of the visit's record, as an upload's are.
+Status KeepOnlineValue(Database& user, const std::string& table, std::string_view code,
+                       const std::string& value) {
+    Snapshot edit;
+    edit.station = table;
+    edit.kind = SnapshotKind::OnlineEdit;
+    edit.values = {{std::string(code), value}};
+    return KeepSnapshot(user, std::move(edit));
+}
+
 }  // namespace
 
 OffWords LanguageOffWords() {
@@ -303,7 +313,7 @@ Status ParameterList::FinishOptionEdit(const ParameterEdit& edit, int chosenInde
         return s;
     ShowCurrent(edit.code, std::string(chosenText));
     if (!edit.online) return NoteOfflineEdit(edit.code);
-    return Status::Ok();
+    return KeepOnlineValue(*station_.user, station_.table, edit.code, text);
 }
 
 Status ParameterList::FinishNumericEdit(const ParameterEdit& edit, std::string_view resultText) {
@@ -322,8 +332,10 @@ Status ParameterList::FinishNumericEdit(const ParameterEdit& edit, std::string_v
         return s;
     ShowCurrent(edit.code,
                 CurrentText(edit.code, edit.unit, edit.coefficient, edit.attribute, result));
-    if (!edit.online)
-        if (Status s = NoteOfflineEdit(edit.code); !s) return s;
+    if (Status s = edit.online ? KeepOnlineValue(*station_.user, station_.table, edit.code, result)
+                               : NoteOfflineEdit(edit.code);
+        !s)
+        return s;
     return RunCascade(edit.code, result, edit.online);
 }
 
@@ -371,8 +383,10 @@ Status ParameterList::RunCascade(std::string_view changedCode, const std::string
             }
         }
         if (Status s = Stored(SetCurrentValue(db, station_.table, step.code, stored)); !s) return s;
-        if (!write)
-            if (Status s = NoteOfflineEdit(std::string(step.code)); !s) return s;
+        if (Status s = write ? KeepOnlineValue(db, station_.table, step.code, stored)
+                             : NoteOfflineEdit(std::string(step.code));
+            !s)
+            return s;
         const std::string unit = record->unit == "NULL" ? std::string() : record->unit;
         ShowCurrent(record->code,
                     CurrentText(record->code, unit, coefficient, record->attribute, stored));

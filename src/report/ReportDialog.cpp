@@ -161,14 +161,12 @@ void ReportDialog::OnReadFinished() {
     TransferDialog::ResumePolling();
     TransferRunning = false;
     status_->clear();
-    if (Status kept =
-            KeepConverterSnapshot(user_, upload_.table, entries_, results_, SnapshotKind::Read);
-        !kept)
+    // A read that finds the values of the latest snapshot is not kept again, but is as left.
+    Snapshot read = ConverterSnapshot(upload_.table, entries_, results_, SnapshotKind::Read);
+    if (Status kept = read.values.empty() ? Status::Ok() : KeepSnapshot(user_, read); !kept)
         ShowError(kept.error());
-    else if (ReadCount(results_) > 0)
-        if (Result<std::vector<Snapshot>> all = Snapshots(user_, upload_.table);
-            all && !all->empty())
-            readNow_ = all->back();
+    else if (!read.values.empty())
+        readNow_ = std::move(read);
     SetBusy(false);
     Make();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/ReportPrinter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -25,6 +27,14 @@ namespace {
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// Blocks that must share a page: a heading and the start of what follows it, the signature
+// block whole. By the positions of their first and last blocks.
+struct KeepTogether {
+    int first = 0;
+    int last = 0;
+};
+using Keeps = std::vector<KeepTogether>;
 
 // Latin text in DejaVu, Chinese in WenQuanYi Micro Hei, the fonts the package depends on.
 QFont ReportFont(double points, bool bold = false) {
@@ -82,7 +92,16 @@ void InsertFields(QTextCursor& cursor, const ReportSection& section) {
     LeaveTable(cursor, table);
 }
 
-void InsertTable(QTextCursor& cursor, const ReportTable& t) {
+// The first block of a table's body (its first data row, with a group heading the row below
+// it): what a heading above the table is kept with.
+int FirstBodyBlock(QTextTable* table, const ReportTable& t) {
+    int row = 1;
+    while (row < table->rows() - 1 && t.rows[static_cast<std::size_t>(row - 1)].groupHeading)
+        ++row;
+    return table->cellAt(std::min(row, table->rows() - 1), 0).lastCursorPosition().position();
+}
+
+int InsertTable(QTextCursor& cursor, const ReportTable& t) {
     const int columns = static_cast<int>(t.headings.size());
     QTextTableFormat format;
     format.setBorder(0.5);
@@ -116,15 +135,18 @@ void InsertTable(QTextCursor& cursor, const ReportTable& t) {
             table->cellAt(r + 1, c).firstCursorPosition().insertText(
                 Q(row.cells[static_cast<std::size_t>(c)]), CharFormat(8.5));
     }
+    const int body = FirstBodyBlock(table, t);
     LeaveTable(cursor, table);
+    return body;
 }
 
-void InsertSignatures(QTextCursor& cursor, const ReportDocument& document) {
+void InsertSignatures(QTextCursor& cursor, const ReportDocument& document, Keeps& keeps) {
     const int columns = static_cast<int>(document.signers.size());
     if (columns == 0) return;
     QTextBlockFormat space;
     space.setTopMargin(24);
     cursor.insertBlock(space);
+    const int first = cursor.position();
     QTextTableFormat format;
     format.setBorder(0);
     format.setCellPadding(6);
@@ -138,12 +160,45 @@ void InsertSignatures(QTextCursor& cursor, const ReportDocument& document) {
                                  document.signatureCaption),
                         CharFormat(7.5));
     }
+    keeps.push_back({first, table->lastCursorPosition().position()});
     LeaveTable(cursor, table);
 }
 
-}  // namespace
+// A row or a line is moved whole onto the next page; what must stay together is moved by a
+// page break before its first block, one group after the other in the order of the document
+// (each break moves all that follows).
+void ApplyKeeps(QTextDocument& doc, const Keeps& keeps, double pageHeight) {
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const auto pageOf = [&](double y) { return static_cast<int>(y / pageHeight); };
+    for (const KeepTogether& keep : keeps) {
+        const QTextBlock first = doc.findBlock(keep.first);
+        const QTextBlock last = doc.findBlock(keep.last);
+        const QRectF top = layout->blockBoundingRect(first);
+        const QRectF bottom = layout->blockBoundingRect(last);
+        const int page = pageOf(top.top() + first.blockFormat().topMargin());
+        // A group taller than a page cannot be kept together, and one that starts a page is.
+        if (page == pageOf(bottom.bottom() - 1) || bottom.bottom() - top.top() >= pageHeight ||
+            top.top() <= page * pageHeight + 1)
+            continue;
+        QTextBlockFormat format = first.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(first).setBlockFormat(format);
+    }
+}
 
-std::unique_ptr<QTextDocument> ReportTextDocument(const ReportDocument& document) {
+// The pages holding something: the page of the last block with text (an empty block after the
+// last table may fall onto a page of its own).
+int PagesWithContent(QTextDocument& doc, double pageHeight) {
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock block = doc.lastBlock(); block.isValid(); block = block.previous()) {
+        if (block.text().trimmed().isEmpty()) continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        return std::max(1, static_cast<int>((rect.bottom() - 1) / pageHeight) + 1);
+    }
+    return 1;
+}
+
+std::unique_ptr<QTextDocument> LayOut(const ReportDocument& document, Keeps& keeps) {
     auto doc = std::make_unique<QTextDocument>();
     doc->setDefaultFont(ReportFont(9));
     doc->setDocumentMargin(0);
@@ -152,17 +207,37 @@ std::unique_ptr<QTextDocument> ReportTextDocument(const ReportDocument& document
     cursor.insertText(Q(document.title));
     for (const ReportSection& section : document.sections) {
         InsertHeading(cursor, section.title, 12, 12);
-        if (!section.fields.empty()) InsertFields(cursor, section);
-        for (const std::string& note : section.notes)
+        const int heading = cursor.block().position();
+        // The heading stays with the first field, note or table row below it.
+        int start = -1;
+        if (!section.fields.empty()) {
+            InsertFields(cursor, section);
+            if (start < 0) start = doc->findBlock(heading).next().position();
+        }
+        for (const std::string& note : section.notes) {
             InsertParagraph(cursor, note);
-        if (section.table) InsertTable(cursor, *section.table);
+            if (start < 0) start = cursor.block().position();
+        }
+        if (section.table) {
+            const int body = InsertTable(cursor, *section.table);
+            if (start < 0) start = body;
+        }
+        if (start >= 0) keeps.push_back({heading, start});
     }
-    InsertSignatures(cursor, document);
+    InsertSignatures(cursor, document, keeps);
     return doc;
 }
 
+}  // namespace
+
+std::unique_ptr<QTextDocument> ReportTextDocument(const ReportDocument& document) {
+    Keeps keeps;
+    return LayOut(document, keeps);
+}
+
 int PaintReport(const ReportDocument& document, QPagedPaintDevice& device) {
-    std::unique_ptr<QTextDocument> doc = ReportTextDocument(document);
+    Keeps keeps;
+    std::unique_ptr<QTextDocument> doc = LayOut(document, keeps);
     doc->documentLayout()->setPaintDevice(&device);
     QPainter painter(&device);
     const QFont footerFont = [&] {
@@ -172,7 +247,8 @@ int PaintReport(const ReportDocument& document, QPagedPaintDevice& device) {
     const double footer = QFontMetricsF(footerFont, &device).height() * 2;
     const QSizeF body(device.width(), device.height() - footer);
     doc->setPageSize(body);
-    const int pages = doc->pageCount();
+    ApplyKeeps(*doc, keeps, body.height());
+    const int pages = PagesWithContent(*doc, body.height());
     for (int p = 0; p < pages; ++p) {
         if (p > 0) device.newPage();
         painter.save();
@@ -196,7 +272,7 @@ Status SaveReportPdf(const std::string& path, const ReportDocument& document, Pa
             QPageSize(paper == PaperSize::Letter ? QPageSize::Letter : QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 18, 15, 12), QPageLayout::Millimeter);
         writer.setResolution(300);
-        writer.setTitle(Q(document.title));
+        writer.setTitle(Q(ReportFileTitle(document)));
         writer.setCreator("Velmora");
         if (PaintReport(document, writer) < 1) return Error{"The report has no page."};
         // The writer reports no failure of its own; a file it could not write is empty.

@@ -15,6 +15,7 @@
 #include "pages/parameter_list.h"
 #include "program/build_info.h"
 #include "program/language.h"
+#include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "status/register_image.h"
 
@@ -83,12 +84,12 @@ const std::string* LastValue(const std::vector<const Snapshot*>& snapshots,
     return nullptr;
 }
 
-std::string LineText(Database& user) {
-    Result<ComOption> option = ReadComOption(user);
-    if (!option) return "-";
-    return Format("COM%d, %d bit/s, %s", option->interfaceNumber,
-                  BaudRateOfIndex(option->baudIndex),
-                  std::string(FormatLabel(option->format)).c_str());
+// The station's own line (the line settings in force for a station without one).
+std::string LineText(Database& user, const std::string& nodeName) {
+    Result<StationLine> line = ReadStationLine(user, nodeName);
+    if (!line) return "-";
+    return Format("%s, %d bit/s, %s", line->port.c_str(), line->baudRate,
+                  std::string(FormatLabel(line->format)).c_str());
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ Result<CommissioningReport> BuildReport(Database& user, Database& defaults,
     report.station = station->node;
     report.comment = station->comment;
     report.table = station->nodeName;
-    report.line = LineText(user);
+    report.line = LineText(user, station->nodeName);
     report.address = station->address;
     report.power = station->power;
     const int model = ModelCodeOfPower(station->power);
@@ -145,6 +146,10 @@ Result<CommissioningReport> BuildReport(Database& user, Database& defaults,
     if (!records) return Error{records.error()};
     Result<std::vector<Snapshot>> snapshots = Snapshots(user, station->nodeName);
     if (!snapshots) return Error{snapshots.error()};
+
+    Result<std::string> dropped = SnapshotsDroppedUntil(user, station->nodeName);
+    if (!dropped) return Error{dropped.error()};
+    if (!dropped->empty() && *dropped >= report.since) report.startDropped = *dropped;
 
     std::vector<const Snapshot*> inPeriod, all;
     for (const Snapshot& s : *snapshots) {
@@ -219,6 +224,7 @@ ReportDocument ComposeReport(const CommissioningReport& report) {
     const int language = LanguageIndexOf(LanguageInUse());
     doc.language = language == 0 ? "zh" : language == 2 ? "de" : "en";
     doc.title = LoadText("ID_REPORT_TITLE");
+    doc.subject = report.station;
     auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
 
     ReportSection header;
@@ -254,6 +260,8 @@ ReportDocument ComposeReport(const CommissioningReport& report) {
              : LoadText(report.leftReadNow ? "ID_REPORT_LEFT_READ" : "ID_REPORT_LEFT_SNAPSHOT",
                         {report.leftTaken})},
     };
+    if (!report.startDropped.empty())
+        summary.notes.push_back(LoadText("ID_REPORT_START_DROPPED", {report.startDropped}));
     doc.sections.push_back(std::move(summary));
 
     const std::string group = LoadText("ID_Group");
@@ -350,6 +358,10 @@ ReportDocument ComposeReport(const CommissioningReport& report) {
     doc.signatureCaption = LoadText("ID_REPORT_SIGNATURE");
     doc.pageText = LoadText("ID_REPORT_PAGE");
     return doc;
+}
+
+std::string ReportFileTitle(const ReportDocument& document) {
+    return document.subject.empty() ? document.title : document.title + " – " + document.subject;
 }
 
 ReportAuthor ReadReportAuthor(const std::string& settingsFile) {

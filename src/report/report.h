@@ -63,6 +63,9 @@ struct CommissioningReport {
     // from the converter now; foundTaken is empty when no snapshot lies in the period
     std::string foundTaken, leftTaken;
     bool leftReadNow = false;
+    // The time of the newest snapshot dropped to keep the last 50, when it lies in the period:
+    // the converter's values at the period's start are no longer held; empty otherwise.
+    std::string startDropped;
     // summary
     std::size_t parameters = 0;
     std::vector<ReportChange> changes;  // in table order
@@ -109,6 +112,7 @@ struct ReportSection {
 struct ReportDocument {
     std::string language;  // "en", "de" or "zh"
     std::string title;
+    std::string subject;  // the station the report is about, named in the file's title
     std::vector<ReportSection> sections;
     // Signature lines: who signs ("Technician"), and the caption under the line.
     std::vector<std::string> signers;
@@ -118,6 +122,8 @@ struct ReportDocument {
 
 // The report as a document in the language in use.
 ReportDocument ComposeReport(const CommissioningReport& report);
+// The title a saved report carries (the HTML page's, the PDF's): "Commissioning Report – Pump".
+std::string ReportFileTitle(const ReportDocument& document);
 
 // Whether the desktop's locale prints on Letter paper (the Americas that use it: United States,
 // Canada, Mexico, ...) rather than A4: LC_ALL, else LC_PAPER, else LANG; none set means A4.

@@ -74,8 +74,9 @@ PaperSize LocalePaper() {
 
 std::string ReportHtml(const ReportDocument& document, PaperSize paper) {
     std::string h = "<!DOCTYPE html>\n<html lang=\"" + Html(document.language) +
-                    "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Html(document.title) +
-                    "</title>\n<style>" + Styles(paper) + "</style>\n</head>\n<body>\n";
+                    "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                    Html(ReportFileTitle(document)) + "</title>\n<style>" + Styles(paper) +
+                    "</style>\n</head>\n<body>\n";
     h += "<h1>" + Html(document.title) + "</h1>\n";
     for (const ReportSection& section : document.sections) {
         h += "<h2>" + Html(section.title) + "</h2>\n";

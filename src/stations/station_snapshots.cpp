@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stations/station_snapshots.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -17,8 +18,10 @@ constexpr char kKindColumn[] = "Kind";
 constexpr char kValuesColumn[] = "ParameterValues";
 constexpr char kDownloadColumn[] = "DownloadCheck";
 
-constexpr std::array<std::string_view, 6> kKindWords = {"upload", "download", "compare",
-                                                        "backup", "fault",    "read"};
+constexpr std::array<std::string_view, 7> kKindWords = {"upload", "download", "compare", "backup",
+                                                        "fault",  "read",     "edit"};
+// The row that notes, in its Taken, the newest snapshot of a station dropped; not a snapshot.
+constexpr std::string_view kDroppedWord = "dropped";
 
 std::vector<Column> SnapshotColumns() {
     return {Column::Text(kStationColumn, 50), Column::Text(kTakenColumn, 19),
@@ -131,11 +134,16 @@ struct Stored {
     Snapshot snapshot;
 };
 
-// The station's rows, oldest first; none when the table does not exist yet.
-Result<std::vector<Stored>> RowsOf(Database& user, const std::string& table) {
+struct StationRows {
+    std::vector<Stored> snapshots;  // oldest first
+    std::optional<Stored> dropped;  // the note of the snapshots dropped (its time only)
+};
+
+// The station's rows; none when the table does not exist yet.
+Result<StationRows> RowsOf(Database& user, const std::string& table) {
     Result<bool> exists = user.HasTable(kSnapshotTable);
     if (!exists) return Error{exists.error()};
-    std::vector<Stored> rows;
+    StationRows rows;
     if (!*exists) return rows;
     Result<TableData> data = user.ReadTable(kSnapshotTable);
     if (!data) return Error{data.error()};
@@ -152,6 +160,13 @@ Result<std::vector<Stored>> RowsOf(Database& user, const std::string& table) {
     for (const Row& row : data->rows) {
         if (row.cells[static_cast<std::size_t>(station)].IsNull() || text(row, station) != table)
             continue;
+        if (text(row, kind) == kDroppedWord) {
+            rows.dropped.emplace();
+            rows.dropped->rowid = row.rowid;
+            rows.dropped->snapshot.station = table;
+            rows.dropped->snapshot.taken = text(row, taken);
+            continue;
+        }
         std::optional<SnapshotKind> k = SnapshotKindOfWord(text(row, kind));
         if (!k) continue;  // a kind of a later program: not ours to read
         Stored s;
@@ -161,9 +176,31 @@ Result<std::vector<Stored>> RowsOf(Database& user, const std::string& table) {
         s.snapshot.kind = *k;
         s.snapshot.values = DecodeValues(text(row, values));
         if (*k == SnapshotKind::Download) s.snapshot.download = DecodeCheck(text(row, check));
-        rows.push_back(std::move(s));
+        rows.snapshots.push_back(std::move(s));
     }
     return rows;
+}
+
+// The snapshot's values with those of `newer` put in: a code's value replaced, a new code added.
+std::vector<SnapshotValue> Merged(std::vector<SnapshotValue> values,
+                                  const std::vector<SnapshotValue>& newer) {
+    for (const SnapshotValue& v : newer) {
+        auto same = std::find_if(values.begin(), values.end(),
+                                 [&](const SnapshotValue& o) { return o.code == v.code; });
+        if (same != values.end())
+            same->value = v.value;
+        else
+            values.push_back(v);
+    }
+    return values;
+}
+
+// Whether the latest snapshot already holds every value of the read.
+bool NothingNew(const Snapshot& latest, const Snapshot& read) {
+    return std::all_of(read.values.begin(), read.values.end(), [&](const SnapshotValue& v) {
+        const std::string* held = latest.ValueOf(v.code);
+        return held && *held == v.value;
+    });
 }
 
 }  // namespace
@@ -201,6 +238,26 @@ Status KeepSnapshot(Database& user, Snapshot snapshot) {
     if (!exists) return Error{exists.error()};
     if (!*exists)
         if (Status s = user.CreateTable(kSnapshotTable, SnapshotColumns()); !s) return s;
+    Result<StationRows> before = RowsOf(user, snapshot.station);
+    if (!before) return Error{before.error()};
+    if (!before->snapshots.empty()) {
+        const Stored& latest = before->snapshots.back();
+        if (snapshot.kind == SnapshotKind::Read && NothingNew(latest.snapshot, snapshot))
+            return Status::Ok();
+        const bool merges =
+            snapshot.kind == SnapshotKind::OnlineEdit || snapshot.kind == SnapshotKind::FaultRecord;
+        if (merges && latest.snapshot.kind == snapshot.kind &&
+            latest.snapshot.taken.substr(0, 10) == snapshot.taken.substr(0, 10)) {
+            if (Status s = user.UpdateRow(
+                    kSnapshotTable, latest.rowid,
+                    {{kTakenColumn, Cell::Text(snapshot.taken)},
+                     {kValuesColumn,
+                      Cell::Text(EncodeValues(Merged(latest.snapshot.values, snapshot.values)))}});
+                !s)
+                return s;
+            return tx->Commit();
+        }
+    }
     std::vector<Field> fields = {
         {kStationColumn, Cell::Text(snapshot.station)},
         {kTakenColumn, Cell::Text(snapshot.taken)},
@@ -210,10 +267,28 @@ Status KeepSnapshot(Database& user, Snapshot snapshot) {
         fields.push_back({kDownloadColumn, Cell::Text(EncodeCheck(*snapshot.download))});
     Result<long long> added = user.InsertRow(kSnapshotTable, fields);
     if (!added) return Error{added.error()};
-    Result<std::vector<Stored>> rows = RowsOf(user, snapshot.station);
+    Result<StationRows> rows = RowsOf(user, snapshot.station);
     if (!rows) return Error{rows.error()};
-    for (std::size_t k = 0; k + kSnapshotsKept < rows->size(); ++k)
-        if (Status s = user.DeleteRow(kSnapshotTable, (*rows)[k].rowid); !s) return s;
+    const std::vector<Stored>& kept = rows->snapshots;
+    if (kept.size() <= kSnapshotsKept) return tx->Commit();
+    const std::size_t drop = kept.size() - kSnapshotsKept;
+    for (std::size_t k = 0; k < drop; ++k)
+        if (Status s = user.DeleteRow(kSnapshotTable, kept[k].rowid); !s) return s;
+    // A report whose period began before the oldest snapshot kept must be able to say so.
+    const Cell until = Cell::Text(kept[drop - 1].snapshot.taken);
+    if (rows->dropped) {
+        if (Status s =
+                user.UpdateRow(kSnapshotTable, rows->dropped->rowid, {{kTakenColumn, until}});
+            !s)
+            return s;
+    } else {
+        Result<long long> noted =
+            user.InsertRow(kSnapshotTable, {{kStationColumn, Cell::Text(snapshot.station)},
+                                            {kTakenColumn, until},
+                                            {kKindColumn, Cell::Text(std::string(kDroppedWord))},
+                                            {kValuesColumn, Cell::Text("")}});
+        if (!noted) return Error{noted.error()};
+    }
     return tx->Commit();
 }
 
@@ -229,22 +304,32 @@ Status KeepTableSnapshot(Database& user, const std::string& table, SnapshotKind 
 }
 
 Result<std::vector<Snapshot>> Snapshots(Database& user, const std::string& table) {
-    Result<std::vector<Stored>> rows = RowsOf(user, table);
+    Result<StationRows> rows = RowsOf(user, table);
     if (!rows) return Error{rows.error()};
     std::vector<Snapshot> snapshots;
-    for (Stored& s : *rows)
+    for (Stored& s : rows->snapshots)
         snapshots.push_back(std::move(s.snapshot));
     return snapshots;
 }
 
-Status ForgetSnapshots(Database& user, const std::string& table) {
-    Result<std::vector<Stored>> rows = RowsOf(user, table);
+Result<std::string> SnapshotsDroppedUntil(Database& user, const std::string& table) {
+    Result<StationRows> rows = RowsOf(user, table);
     if (!rows) return Error{rows.error()};
-    if (rows->empty()) return Status::Ok();
+    return rows->dropped ? rows->dropped->snapshot.taken : std::string();
+}
+
+Status ForgetSnapshots(Database& user, const std::string& table) {
+    Result<StationRows> rows = RowsOf(user, table);
+    if (!rows) return Error{rows.error()};
+    std::vector<long long> ids;
+    for (const Stored& s : rows->snapshots)
+        ids.push_back(s.rowid);
+    if (rows->dropped) ids.push_back(rows->dropped->rowid);
+    if (ids.empty()) return Status::Ok();
     Result<Transaction> tx = Transaction::Begin(user);
     if (!tx) return Error{tx.error()};
-    for (const Stored& s : *rows)
-        if (Status st = user.DeleteRow(kSnapshotTable, s.rowid); !st) return st;
+    for (long long id : ids)
+        if (Status st = user.DeleteRow(kSnapshotTable, id); !st) return st;
     return tx->Commit();
 }
 

@@ -7,7 +7,12 @@
 //
 //     after an upload stored its values:      KeepSnapshot(user, {table, "", Upload, read})
 //     a plant backup, after its upload:       KeepTableSnapshot(user, table, SnapshotKind::Backup)
+//     a value the converter took on line:     KeepSnapshot(user, {table, "", OnlineEdit, {code}})
 //     station deleted (in its transaction):   ForgetSnapshots(user, table)
+//
+// Looks at the converter that change nothing do not use up the 50 snapshots kept: on-line edits
+// and fault-record reads go into the station's latest snapshot when it is one of theirs, taken
+// the same day, and a read that finds the values of the latest snapshot is not kept.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +30,8 @@ inline constexpr char kSnapshotTable[] = "StationSnapshots";
 // The snapshots kept per station; the oldest go first.
 inline constexpr std::size_t kSnapshotsKept = 50;
 
-enum class SnapshotKind { Upload, Download, Compare, Backup, FaultRecord, Read };
+// OnlineEdit: the values the converter acknowledged while edited on line, only those.
+enum class SnapshotKind { Upload, Download, Compare, Backup, FaultRecord, Read, OnlineEdit };
 // The word stored for a kind ("upload", "download", ...) and back; none for a word of no kind.
 std::string_view SnapshotKindWord(SnapshotKind kind);
 std::optional<SnapshotKind> SnapshotKindOfWord(std::string_view word);
@@ -70,14 +76,21 @@ struct Snapshot {
 // The present local time as snapshots keep it.
 std::string SnapshotTimeNow();
 
-// Appends the snapshot and drops the station's oldest beyond kSnapshotsKept, in one transaction
-// (a snapshot is kept whole or not at all); creates the table when it is missing.
+// Appends the snapshot and drops the station's oldest beyond kSnapshotsKept, noting the time of
+// the newest one dropped, in one transaction (a snapshot is kept whole or not at all); creates
+// the table when it is missing. An on-line edit or a fault-record read whose station's latest
+// snapshot is of its kind and of the same day is merged into that one instead (its values
+// replace those of their codes, its time becomes the snapshot's); a Read that holds exactly the
+// values the latest snapshot holds for its codes is not kept.
 Status KeepSnapshot(Database& user, Snapshot snapshot);
 // A snapshot of every value the station's table holds now.
 Status KeepTableSnapshot(Database& user, const std::string& table, SnapshotKind kind);
 // The station's snapshots, oldest first.
 Result<std::vector<Snapshot>> Snapshots(Database& user, const std::string& table);
-// Removes every snapshot of the station.
+// The time of the newest snapshot of the station dropped to keep kSnapshotsKept; empty while none
+// has been dropped.
+Result<std::string> SnapshotsDroppedUntil(Database& user, const std::string& table);
+// Removes every snapshot of the station, and the note of those dropped.
 Status ForgetSnapshots(Database& user, const std::string& table);
 
 }  // namespace velmora

@@ -8,16 +8,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "base/text.h"
 #include "comm/com_settings.h"
 #include "data/store_fixture.h"
 #include "pages/parameter_list.h"
 #include "program/language.h"
 #include "report/report.h"
 #include "report/report_html.h"
+#include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "support/cli_process.h"
 #include "support/line_fixture.h"
@@ -187,6 +190,7 @@ TEST_F(ReportTest, VelmoraCliWritesTheReportAsHtmlAndPdfInEnglishAndChinese) {
     const std::string check =
         "/usr/bin/python3 " VELMORA_SOURCE_DIR "/tests/report/check_html.py '" + html + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_NE(ReadAll(html).find("<title>Commissioning Report – Pump</title>"), std::string::npos);
     EXPECT_NE(ReadAll(html).find(
                   "<td>b1.08</td><td>Acceleration time 1</td><td>10.0</td><td>25.5</td><td>s</td>"),
               std::string::npos);
@@ -200,6 +204,12 @@ TEST_F(ReportTest, VelmoraCliWritesTheReportAsHtmlAndPdfInEnglishAndChinese) {
         EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
     EXPECT_TRUE(std::regex_search(text, std::regex("Page 1 of [1-9]"))) << text;
 
+    // A date that is none is refused with its reason alone, not the whole usage.
+    made =
+        test::RunCli({"report", kStation, "--since", "2026-02-30", "--html", html}, dir_.string());
+    EXPECT_EQ(made.exit, 2);
+    EXPECT_EQ(made.err, "velmora-cli: report: \"2026-02-30\" is no date of the form YYYY-MM-DD.\n");
+
     // In Chinese: the group names and the parameter names of the Chinese file and table.
     VELMORA_ASSERT_OK(StoreLanguageForNextStart("中文", paths_));
     made = test::RunCli({"report", kStation, "--pdf", pdf}, dir_.string());
@@ -209,14 +219,17 @@ TEST_F(ReportTest, VelmoraCliWritesTheReportAsHtmlAndPdfInEnglishAndChinese) {
         EXPECT_NE(chinese.find(shown), std::string::npos) << shown << "\n" << chinese;
 }
 
-// --read takes "as left" from the converter on the line of the line settings: a value changed
-// at the keypad after the download is a change of the visit too, and the read is kept.
+// --read takes "as left" from the converter on the station's own line, not on the line settings
+// in force: a value changed at the keypad after the download is a change of the visit too, and
+// the read is kept.
 TEST_F(ReportTest, ReadingTheConverterTakesAsLeftFromIt) {
     ASSERT_NO_FATAL_FAILURE(Visit());
     test::Control(*sim_, "set b1.09 300");  // at the keypad: 30.0 s
     SerialPort().Close();
-    MapPorts({{1, sim_->slavePath()}});
+    // The line settings stay on COM1, which leads nowhere; the station is on COM2.
+    MapPorts({{2, sim_->slavePath()}});
     VELMORA_ASSERT_OK(WriteComOption(*user_, {1, 0, 0}));
+    VELMORA_ASSERT_OK(SetStationLine(*user_, kTable, {"COM2", 9600, 0}));
     const std::string html = (dir_ / "read.html").string();
     test::Outcome made =
         test::RunCli({"report", kStation, "--read", "--html", html}, dir_.string());
@@ -227,6 +240,7 @@ TEST_F(ReportTest, ReadingTheConverterTakesAsLeftFromIt) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find("read from the converter at"), std::string::npos);
+    EXPECT_NE(report.find("COM2, 9600 bit/s"), std::string::npos) << report;
     Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
     ASSERT_TRUE(kept.ok()) << kept.error();
     EXPECT_EQ(kept->back().kind, SnapshotKind::Read);
@@ -236,6 +250,78 @@ TEST_F(ReportTest, ReadingTheConverterTakesAsLeftFromIt) {
     made = test::RunCli({"report", kStation, "--read", "--html", html}, dir_.string());
     EXPECT_EQ(made.exit, 1);
     EXPECT_NE(made.err.find("model code 222"), std::string::npos) << made.err;
+
+    // A station's line that cannot be opened is named, and no report is made.
+    std::filesystem::remove(html);
+    VELMORA_ASSERT_OK(SetStationLine(*user_, kTable, {"/dev/velmora-no-such-port", 9600, 0}));
+    made = test::RunCli({"report", kStation, "--read", "--html", html}, dir_.string());
+    EXPECT_EQ(made.exit, 1);
+    EXPECT_NE(made.err.find("/dev/velmora-no-such-port,9600,0 could not be opened"),
+              std::string::npos)
+        << made.err;
+    EXPECT_FALSE(std::filesystem::exists(html));
+}
+
+// Values the converter took on line are changes of the visit without a download or a read; an
+// edit made off line and never downloaded is not what the converter holds. The on-line edits
+// share one snapshot.
+TEST_F(ReportTest, OnLineEditsAreChangesWithoutADownload) {
+    sim_ = StartSim({"--address", "1", "--version", "01V03"});
+    ASSERT_TRUE(sim_);
+    OpenLine(*sim_, 9600, 0);
+    StationOnline = true;
+    Transfer(true);
+    Edit("b1.08", "25.5");
+    Edit("b1.00", "Multi-speed", 4);
+    NetworkConnected = false;
+    Edit("E3.00", "12.50");
+    NetworkConnected = true;
+
+    ReportRequest request;
+    request.station = kStation;
+    Result<CommissioningReport> report = BuildReport(*user_, *default_, request);
+    ASSERT_TRUE(report.ok()) << report.error();
+    const std::vector<ReportChange> expected = {
+        {"b1", "b1.00", "Main frequency source", "Keypad digital setting", "Multi-speed", ""},
+        {"b1", "b1.08", "Acceleration time 1", "10.0", "25.5", "s"},
+    };
+    EXPECT_EQ(report->changes, expected);
+    Result<std::vector<Snapshot>> kept = Snapshots(*user_, kTable);
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ(kept->back().kind, SnapshotKind::OnlineEdit);
+}
+
+// Once older snapshots were dropped to keep the last 50, a report whose period reaches back
+// past the oldest one kept says that its as found is not the period's start.
+TEST_F(ReportTest, APeriodWhoseStartWasDroppedSaysSo) {
+    for (std::size_t n = 0; n <= kSnapshotsKept; ++n) {
+        Snapshot s;
+        s.station = kTable;
+        s.taken = Format("2026-12-10 10:%02zu:00", n);
+        s.values = {{"b1.08", std::to_string(10 + n) + ".0"}};
+        VELMORA_ASSERT_OK(KeepSnapshot(*user_, s));
+    }
+    const struct {
+        const char* since;
+        bool dropped;
+    } periods[] = {{"2026-12-10", true}, {"2026-12-01", true}, {"2026-12-11", false}};
+    for (const auto& period : periods) {
+        SCOPED_TRACE(period.since);
+        ReportRequest request;
+        request.station = kStation;
+        request.since = period.since;
+        request.madeAt = "2026-12-11 12:00:00";
+        Result<CommissioningReport> report = BuildReport(*user_, *default_, request);
+        ASSERT_TRUE(report.ok()) << report.error();
+        EXPECT_EQ(report->startDropped, period.dropped ? "2026-12-10 10:00:00" : "");
+        const ReportDocument doc = ComposeReport(*report);
+        const std::vector<std::string>& notes = doc.sections.at(1).notes;
+        const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+            return n.find("no longer kept") != std::string::npos;
+        });
+        EXPECT_EQ(said, period.dropped);
+    }
 }
 
 TEST_F(ReportTest, DownloadsShowTheirReadBackAsThePageShowsValues) {
@@ -273,7 +359,7 @@ TEST_F(ReportTest, DownloadsShowTheirReadBackAsThePageShowsValues) {
     ASSERT_TRUE(downloads.table);
     ASSERT_EQ(downloads.table->rows.size(), 1u);
     EXPECT_EQ(downloads.table->rows[0].cells.at(2),
-              "1 values differ\nb1.08: sent 25.5 s, read 10.0 s");
+              "values differing: 1\nb1.08: sent 25.5 s, read 10.0 s");
 }
 
 TEST(ReportDate, OnlyRealDatesOfTheFormStartAPeriod) {

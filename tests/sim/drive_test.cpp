@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "comm/modbus.h"
 #include "comm/serial_port.h"
@@ -161,6 +162,24 @@ TEST_F(SimDrive, TripStopsAtOnceAndFaultResetLeavesTheMotorStopped) {
     EXPECT_TRUE(StatusHas(kStatusRunning));
 
     EXPECT_EQ(Control("trip 0"), "error bad fault code '0' (1..255)");
+}
+
+TEST_F(SimDrive, EachTripEntersTheFaultRecordLatestFirst) {
+    const auto record = [&] {
+        return std::vector<int>{Read(RegisterOfCode("E4.20")), Read(RegisterOfCode("E4.21")),
+                                Read(RegisterOfCode("E4.22"))};
+    };
+    const struct {
+        int code;
+        std::vector<int> record;
+    } trips[] = {{21, {21, 0, 0}}, {7, {7, 21, 0}}, {12, {12, 7, 21}}, {30, {30, 12, 7}}};
+    for (const auto& trip : trips) {
+        EXPECT_EQ(Control("trip " + std::to_string(trip.code)), "ok");
+        EXPECT_EQ(record(), trip.record) << trip.code;
+        // The reset clears the fault, not its record.
+        Write(kRegControlCommand, kControlFaultReset);
+        EXPECT_EQ(record(), trip.record) << trip.code;
+    }
 }
 
 TEST_F(SimDrive, InputsAndHandSetRegisters) {

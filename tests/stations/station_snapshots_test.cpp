@@ -84,6 +84,13 @@ TEST_F(SnapshotTest, KeepsTheLatestPerStationAndGoesWithItsStation) {
     ASSERT_EQ(kept.size(), kSnapshotsKept);
     EXPECT_EQ(*kept.front().ValueOf("b0.00"), "4");  // the three oldest went
     EXPECT_EQ(*kept.back().ValueOf("b0.00"), std::to_string(many));
+    // The newest of those dropped is noted, so that a report can say its period's start is gone.
+    Result<std::string> dropped = SnapshotsDroppedUntil(*user_, pump);
+    ASSERT_TRUE(dropped.ok()) << dropped.error();
+    EXPECT_EQ(*dropped, Numbered(pump, 3).taken);
+    dropped = SnapshotsDroppedUntil(*user_, fan);
+    ASSERT_TRUE(dropped.ok()) << dropped.error();
+    EXPECT_EQ(*dropped, "");
 
     // A table snapshot holds every value the table holds, in table order.
     const std::vector<Snapshot> backup = Of(fan);
@@ -96,7 +103,84 @@ TEST_F(SnapshotTest, KeepsTheLatestPerStationAndGoesWithItsStation) {
 
     VELMORA_ASSERT_OK(registry_->DeleteStation(pump));
     EXPECT_TRUE(Of(pump).empty());
+    dropped = SnapshotsDroppedUntil(*user_, pump);
+    ASSERT_TRUE(dropped.ok()) << dropped.error();
+    EXPECT_EQ(*dropped, "");
     EXPECT_EQ(Of(fan).size(), 1u);
+}
+
+// On-line edits and fault-record reads go into the latest snapshot while it is one of theirs of
+// the same day; a read that finds nothing new is not kept. Other looks are always kept.
+TEST_F(SnapshotTest, LooksThatChangeNothingDoNotUseUpTheSnapshots) {
+    using K = SnapshotKind;
+    const auto at = [](K kind, const char* taken, std::vector<SnapshotValue> values) {
+        Snapshot s;
+        s.kind = kind;
+        s.taken = taken;
+        s.values = std::move(values);
+        return s;
+    };
+    const Snapshot upload =
+        at(K::Upload, "2026-12-13 09:00:00", {{"b1.08", "10.0"}, {"E4.20", "0"}});
+    const struct {
+        const char* name;
+        std::vector<Snapshot> after;  // kept after the upload, in order
+        std::size_t count;            // snapshots then held
+        Snapshot latest;              // the latest of them (kind, time, values)
+    } cases[] = {
+        {"edits merge",
+         {at(K::OnlineEdit, "2026-12-13 10:00:00", {{"b1.08", "25.5"}}),
+          at(K::OnlineEdit, "2026-12-13 10:05:00", {{"b1.00", "4"}}),
+          at(K::OnlineEdit, "2026-12-13 10:07:00", {{"b1.08", "30.0"}})},
+         2,
+         at(K::OnlineEdit, "2026-12-13 10:07:00", {{"b1.08", "30.0"}, {"b1.00", "4"}})},
+        {"an edit of another day is a snapshot of its own",
+         {at(K::OnlineEdit, "2026-12-12 18:00:00", {{"b1.08", "25.5"}}),
+          at(K::OnlineEdit, "2026-12-13 10:00:00", {{"b1.00", "4"}})},
+         3,
+         at(K::OnlineEdit, "2026-12-13 10:00:00", {{"b1.00", "4"}})},
+        {"an edit after another look starts a new snapshot",
+         {at(K::OnlineEdit, "2026-12-13 10:00:00", {{"b1.08", "25.5"}}),
+          at(K::FaultRecord, "2026-12-13 10:01:00", {{"E4.20", "21"}}),
+          at(K::OnlineEdit, "2026-12-13 10:02:00", {{"b1.08", "30.0"}})},
+         4,
+         at(K::OnlineEdit, "2026-12-13 10:02:00", {{"b1.08", "30.0"}})},
+        {"fault records merge",
+         {at(K::FaultRecord, "2026-12-13 10:00:00", {{"E4.20", "21"}}),
+          at(K::FaultRecord, "2026-12-13 11:00:00", {{"E4.20", "7"}})},
+         2,
+         at(K::FaultRecord, "2026-12-13 11:00:00", {{"E4.20", "7"}})},
+        {"a read finding the latest values adds nothing",
+         {at(K::Read, "2026-12-13 10:00:00", {{"b1.08", "10.0"}, {"E4.20", "0"}}),
+          at(K::Read, "2026-12-13 10:05:00", {{"b1.08", "10.0"}})},
+         1,
+         upload},
+        {"a read finding a changed value is kept",
+         {at(K::Read, "2026-12-13 10:00:00", {{"b1.08", "30.0"}, {"E4.20", "0"}})},
+         2,
+         at(K::Read, "2026-12-13 10:00:00", {{"b1.08", "30.0"}, {"E4.20", "0"}})},
+        {"uploads are always kept",
+         {at(K::Upload, "2026-12-13 10:00:00", {{"b1.08", "10.0"}, {"E4.20", "0"}})},
+         2,
+         at(K::Upload, "2026-12-13 10:00:00", {{"b1.08", "10.0"}, {"E4.20", "0"}})},
+    };
+    int station = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = Format("Station%d_01V03", ++station);
+        Snapshot first = upload;
+        first.station = table;
+        VELMORA_ASSERT_OK(KeepSnapshot(*user_, first));
+        for (Snapshot s : c.after) {
+            s.station = table;
+            VELMORA_ASSERT_OK(KeepSnapshot(*user_, s));
+        }
+        const std::vector<Snapshot> kept = Of(table);
+        ASSERT_EQ(kept.size(), c.count);
+        EXPECT_EQ(kept.back().kind, c.latest.kind);
+        EXPECT_EQ(kept.back().taken, c.latest.taken);
+        EXPECT_EQ(kept.back().values, c.latest.values);
+    }
 }
 
 // A program killed while it writes snapshots leaves each one whole or absent, and the store

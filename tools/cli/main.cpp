@@ -51,8 +51,8 @@ const CommandEntry kCommands[] = {
      "                               the day given (default today) until now, in the language\n"
      "                               of setting.ini: as found (the period's first snapshot),\n"
      "                               as left (--read: read from the converter at the station's\n"
-     "                               address on the line of the line settings; else the last\n"
-     "                               snapshot), written as HTML and/or PDF (replaced whole);\n"
+     "                               address on the station's line; else the last snapshot),\n"
+     "                               written as HTML and/or PDF (replaced whole);\n"
      "                               prints the summary\n",
      "       velmora-cli report NAME [--since YYYY-MM-DD] [--read] [--html PATH] [--pdf PATH]\n"},
     {"stats", RunStats, nullptr,

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // report: a station's commissioning report as HTML and/or PDF, from its snapshots and, with
-// --read, from its converter read now on the line of the stored line settings.
+// --read, from its converter read now on the station's own line.
 #include <cstdio>
 #include <optional>
 
 #include "base/text.h"
-#include "comm/com_settings.h"
 #include "commands.h"
 #include "data/parameter_table.h"
 #include "filetools/converter_compare.h"
@@ -14,6 +13,7 @@
 #include "report/report.h"
 #include "report/report_html.h"
 #include "stations/online_check.h"
+#include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "workflows/transfer.h"
 #ifdef VELMORA_PDF_REPORTS
@@ -28,14 +28,18 @@ Result<Snapshot> ReadAsLeft(const std::string& name) {
     StationRegistry registry(UserDb(), DefaultDb());
     if (!registry.SelectStation(name)) return Error{"there is no slave named \"" + name + "\"."};
     const SelectedStation station = AppState::Get().Selected();
-    Result<ComOption> stored = ReadComOption(UserDb());
-    if (!stored) return Error{stored.error()};
+    // The station's port (a COM name of ports.ini, a device path or tcp://host:port), its baud
+    // rate and format; the line settings in force for a station without a line of its own.
+    Result<StationLine> stationLine = ReadStationLine(UserDb(), station.table);
+    if (!stationLine) return Error{stationLine.error()};
     LineOptions options;
-    options.port = "COM" + std::to_string(stored->interfaceNumber);
-    options.baud = BaudRateOfIndex(stored->baudIndex);
-    options.format = stored->format;
+    options.port = stationLine->port;
+    options.baud = stationLine->baudRate;
+    options.format = stationLine->format;
     OpenLine line(options);
-    if (!line.ok()) return Error{"the line " + options.port + " could not be opened."};
+    if (!line.ok())
+        return Error{"the station's line " + StationLineText(*stationLine) +
+                     " could not be opened."};
     Result<std::vector<std::string>> versions = LoadVersionList(DefaultDb());
     if (!versions) return Error{versions.error()};
     const int address = static_cast<int>(LeadingInt(station.address));
@@ -58,16 +62,11 @@ Result<Snapshot> ReadAsLeft(const std::string& name) {
     if (ReadCount(read) < entries->size())
         std::fprintf(stderr, "%zu of %zu parameters read; the others are as last recorded.\n",
                      ReadCount(read), entries->size());
-    // What was read is kept like any other look at the converter.
-    if (Status kept =
-            KeepConverterSnapshot(UserDb(), station.table, *entries, read, SnapshotKind::Read);
-        !kept)
-        return Error{kept.error()};
-    Result<std::vector<Snapshot>> snapshots = Snapshots(UserDb(), station.table);
-    if (!snapshots) return Error{snapshots.error()};
-    if (snapshots->empty() || snapshots->back().kind != SnapshotKind::Read)
-        return Error{"the values read were not kept."};
-    return snapshots->back();
+    // What was read is kept like any other look at the converter (not again when it finds the
+    // values of the latest snapshot); it is as left either way.
+    Snapshot now = ConverterSnapshot(station.table, *entries, read, SnapshotKind::Read);
+    if (Status kept = KeepSnapshot(UserDb(), now); !kept) return Error{kept.error()};
+    return now;
 }
 
 }  // namespace
@@ -93,7 +92,11 @@ int RunReport(const Args& args) {
             return UsageError("report: missing value after " + std::string(option));
         const std::string value(args[++i]);
         if (option == "--since") {
-            if (Status s = CheckReportDate(value); !s) return UsageError("report: " + s.error());
+            // The date is wrong, not the call: the reason alone, without the whole usage.
+            if (Status s = CheckReportDate(value); !s) {
+                Failure("report: " + s.error());
+                return kExitUsage;
+            }
             request.since = value;
         } else {
             (option == "--html" ? html : pdf) = value;

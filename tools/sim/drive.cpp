@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include "comm/modbus.h"
 #include "status/converter_words.h"
@@ -138,6 +140,17 @@ void Drive::SetInput(int number, bool on, Clock::time_point now) {
 void Drive::Trip(int code, Clock::time_point now, bool rampDown) {
     Advance(now);
     fault_ = code;
+    // The fault record, latest first: the older entries move down and the oldest is lost.
+    constexpr std::string_view kRecord[] = {"E4.20", "E4.21", "E4.22"};
+    for (std::size_t k = std::size(kRecord) - 1; k > 0; --k) {
+        const auto older = static_cast<std::uint16_t>(RegisterOfCode(kRecord[k]));
+        const auto newer = static_cast<std::uint16_t>(RegisterOfCode(kRecord[k - 1]));
+        if (registers_.Has(older) && registers_.Has(newer))
+            registers_.Set(older, *registers_.Get(newer));
+    }
+    if (const auto latest = static_cast<std::uint16_t>(RegisterOfCode(kRecord[0]));
+        registers_.Has(latest))
+        registers_.Set(latest, static_cast<std::uint16_t>(code));
     run_ = jog_ = jogRamp_ = false;
     if (!rampDown) outputHz_ = 0;
     Publish();

@@ -38,8 +38,9 @@ class Drive {
     void SetInput(int number, bool on, Clock::time_point now);
     // A converter fault: the output stops at once (running cleared, output frequency 0), or
     // with `rampDown` runs down on the deceleration ramp (reported running with the fault bit
-    // until it is at rest); the status word carries the fault bit and the code. Fault Reset
-    // clears it; the motor stays stopped until the next Run.
+    // until it is at rest); the status word carries the fault bit and the code, and the code
+    // enters the fault record (E4.20, the older entries moving down to E4.21 and E4.22). Fault
+    // Reset clears the fault, not the record; the motor stays stopped until the next Run.
     void Trip(int code, Clock::time_point now, bool rampDown = false);
 
     // The writes to the command and set-point registers received since the last call, oldest

@@ -78,6 +78,7 @@ TEST_F(ReportDialogTest, PreviewsTheReportAndSavesItAsPdfAndHtml) {
     dialog->saveHtmlButton()->click();
     ASSERT_EQ(questions_.size(), 2u);
     EXPECT_EQ(questions_[0].defaultSuffix, "pdf");
+    // The station's name and the date, in the folder the chooser starts in.
     EXPECT_EQ(QFileInfo(questions_[0].proposed).fileName(),
               FileChooser::ProposedName("Pump", "pdf"));
     EXPECT_EQ(questions_[1].defaultSuffix, "html");
