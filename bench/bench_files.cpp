@@ -24,6 +24,7 @@
 #include "filetools/file_import.h"
 #include "program/app_state.h"
 #include "ratio_line.h"
+#include "scratch_program.h"
 #include "sqlite_floor.h"
 #include "stations/station_registry.h"
 
@@ -88,18 +89,12 @@ Result<Timing> Time(int n, const std::function<Status(int)>& step) {
 }  // namespace
 
 int main() {
-    std::string pattern = (fs::temp_directory_path() / "velmora-bench-files-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Fail("cannot make a temporary folder");
-    const fs::path dir = pattern;
+    std::string why;
+    const std::optional<fs::path> made = bench::MakeScratchProgram("files", why);
+    if (!made) return Fail(why);
+    const fs::path dir = *made;
     std::error_code ec;
-    fs::create_directory(dir / "config", ec);
-    for (const char* name :
-         {"config/Default Database.db", "config/User Database.db", "KVD7700_Module.ini"}) {
-        fs::copy_file(fs::path(VELMORA_BIN_DIR) / name, dir / name, ec);
-        if (ec) return Fail("cannot copy " + std::string(name) + ": " + ec.message());
-    }
-    const AppPaths paths = MakePaths(dir.string());
-    AppState::Get().SetPaths(paths);
+    const AppPaths paths = AppState::Get().Paths();
 
     {
         Result<Database> factory = Database::Open(paths.defaultDb, DatabaseKind::Default);

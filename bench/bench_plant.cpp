@@ -20,6 +20,7 @@
 #include "line_limit.h"
 #include "plant/plant_backup.h"
 #include "program/app_state.h"
+#include "scratch_program.h"
 #include "stations/station_registry.h"
 #include "support/sim_process.h"
 
@@ -74,17 +75,14 @@ Run Backup(Database& user, Database& factory, const std::string& folder,
 }  // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bench-plant-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    const std::filesystem::path dir = pattern;
-    std::filesystem::create_directories(dir / "config");
-    for (const char* db : {"Default Database.db", "User Database.db"})
-        std::filesystem::copy_file(std::filesystem::path(VELMORA_BIN_DIR) / "config" / db,
-                                   dir / "config" / db);
-    std::filesystem::copy_file(std::filesystem::path(VELMORA_BIN_DIR) / "KVD7700_Module.ini",
-                               dir / "KVD7700_Module.ini");
-    AppPaths paths = MakePaths(dir.string());
-    AppState::Get().SetPaths(paths);
+    std::string why;
+    const std::optional<std::filesystem::path> made = bench::MakeScratchProgram("plant", why);
+    if (!made) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    const std::filesystem::path dir = *made;
+    const AppPaths paths = AppState::Get().Paths();
 
     bool ok = false;
     {

@@ -22,6 +22,7 @@
 #include "program/app_state.h"
 #include "report/ReportPrinter.h"
 #include "report/report.h"
+#include "scratch_program.h"
 #include "stations/station_registry.h"
 #include "stations/station_snapshots.h"
 
@@ -84,18 +85,12 @@ Status MakeStation(Database& user, Database& factory) {
 }  // namespace
 
 int main() {
-    std::string pattern = (fs::temp_directory_path() / "velmora-bench-report-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Fail("cannot make a temporary folder");
-    const fs::path dir = pattern;
+    std::string why;
+    const std::optional<fs::path> made = bench::MakeScratchProgram("report", why);
+    if (!made) return Fail(why);
+    const fs::path dir = *made;
     std::error_code ec;
-    fs::create_directory(dir / "config", ec);
-    for (const char* name :
-         {"config/Default Database.db", "config/User Database.db", "KVD7700_Module.ini"}) {
-        fs::copy_file(fs::path(VELMORA_BIN_DIR) / name, dir / name, ec);
-        if (ec) return Fail("cannot copy " + std::string(name) + ": " + ec.message());
-    }
-    const AppPaths paths = MakePaths(dir.string());
-    AppState::Get().SetPaths(paths);
+    const AppPaths paths = AppState::Get().Paths();
     ReportPrinting printing;
 
     {

@@ -27,6 +27,7 @@
 #include "data/parameter_table.h"
 #include "line_limit.h"
 #include "program/app_state.h"
+#include "scratch_program.h"
 #include "support/sim_process.h"
 #include "workflows/transfer.h"
 
@@ -132,16 +133,14 @@ std::optional<Figures> Run(Database& user, Database& factory, const Direction& d
 int main(int argc, char** argv) {
     const bool recording = !(argc > 1 && std::string(argv[1]) == "--no-recording");
     std::printf("recording %s\n", recording ? "on" : "off");
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bench-transfer-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    const std::filesystem::path dir = pattern;
-    std::filesystem::create_directories(dir / "config");
-    for (const char* db : {"Default Database.db", "User Database.db"})
-        std::filesystem::copy_file(std::filesystem::path(VELMORA_BIN_DIR) / "config" / db,
-                                   dir / "config" / db);
-    AppPaths paths = MakePaths(dir.string());
-    AppState::Get().SetPaths(paths);
+    std::string why;
+    const std::optional<std::filesystem::path> made = bench::MakeScratchProgram("transfer", why);
+    if (!made) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    const std::filesystem::path dir = *made;
+    const AppPaths paths = AppState::Get().Paths();
 
     bool ok = false;
     {

@@ -15,6 +15,7 @@
 
 #include "app/MainWindow.h"
 #include "base/text.h"
+#include "comm/line_port.h"
 #include "comm/serial_port.h"
 #include "pages/ParameterPage.h"
 #include "program/app_state.h"
@@ -24,6 +25,7 @@
 #include "stations/station_line.h"
 #include "stations/station_registry.h"
 #include "status/StatusPage.h"
+#include "widgets/FileChooser.h"
 #include "widgets/ReportList.h"
 #include "widgets/WindowTexts.h"
 
@@ -94,6 +96,13 @@ void StationView::OnSelectionChanged(bool root, const QString& station) {
     if (!root) {
         lastStation_ = station;
         checkedStation_ = AppState::Get().Selected();
+        checkedLine_.reset();
+        otherLineTold_ = false;
+        if (registry_)
+            if (Result<std::optional<StationLine>> own =
+                    StoredStationLine(registry_->userDb(), checkedStation_.table);
+                own)
+                checkedLine_ = *own;
         versionsCompared_ = false;
         ++selectionCount_;
         checkFailures_ = 0;  // a newly selected station starts offline
@@ -272,8 +281,29 @@ StationView::OnlineCheck StationView::StationOnlineCheck() {
             }};
 }
 
+// True unless the station has a line of its own and the line open is another one.
+static bool OnTheOpenLine(const std::optional<StationLine>& own) {
+    if (!own) return true;
+    const OpenedLine open = ProgramLine().Opened();
+    return SamePort(open.port, own->port) && open.baudRate == own->baudRate &&
+           open.format == own->format;
+}
+
 void StationView::OnlineCheckTick() {
     if (!StationConfirmed) versionsCompared_ = false;
+    if (SerialPort::IsOpen() && !OnTheOpenLine(checkedLine_)) {
+        StationOnline = false;
+        StationConfirmed = false;
+        ConverterRunning = false;
+        if (!otherLineTold_) {
+            otherLineTold_ = true;
+            ShowStatusNote(
+                this, WindowText("ID_OTHER_LINE")
+                          .replace("%s", QString::fromStdString(checkedStation_.node))
+                          .replace("%l", QString::fromStdString(StationLineShown(*checkedLine_))));
+        }
+        return;
+    }
     // Connected without an open port there is nothing to poll.
     if (PollWorkerIdle && SerialPort::IsOpen() && ClaimOnlineCheck()) {
         JoinCheckWorker();

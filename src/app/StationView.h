@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "program/app_state.h"
+#include "stations/station_line.h"
 
 class QTabWidget;
 class QTableWidget;
@@ -107,6 +109,10 @@ class StationView : public QWidget {
     // The station the online check polls: the one selected most recently (the check goes on
     // with it while the tree's root is selected).
     SelectedStation checkedStation_;
+    // Its own line, when it has one: while another line is open it is not polled there (a
+    // converter at the same address on that line is not this station's), and it is told once.
+    std::optional<StationLine> checkedLine_;
+    bool otherLineTold_ = false;
     std::thread checkWorker_;
     std::atomic<int> checkFailures_{0};
     // Counts selection changes, so that a pass can tell it ended after its station was left.

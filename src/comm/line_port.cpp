@@ -42,6 +42,10 @@ bool LinePort::Open(const std::string& device, int baudRate, int format, const s
         statistics_.Reset();
         open_ = true;
     }
+    {
+        std::lock_guard lock(notesMutex_);
+        opened_ = {name.empty() ? device : name, baudRate, format};
+    }
     std::string note;
     if (device.rfind("tcp://", 0) != 0) {
         if (std::optional<int> timer = AdapterLatencyTimerMs(device))
@@ -128,6 +132,11 @@ LineBinding::LineBinding(LinePort& line) : previous_(t_bound) {
 
 LineBinding::~LineBinding() {
     t_bound = previous_;
+}
+
+OpenedLine LinePort::Opened() const {
+    std::lock_guard lock(notesMutex_);
+    return opened_;
 }
 
 }  // namespace velmora

@@ -22,6 +22,14 @@
 
 namespace velmora {
 
+// How a line was opened: the name it goes by (a COM name, a device path, tcp://host:port), its
+// baud rate and format.
+struct OpenedLine {
+    std::string port;
+    int baudRate = 0;
+    int format = 0;
+};
+
 class LinePort {
   public:
     // A line with its own answer wait, 100 ms as a connected line has.
@@ -69,6 +77,8 @@ class LinePort {
     void NoteFailure(std::string reason, bool tell = true);
     // The reason once after the line failed, then nothing until it fails again.
     std::string TakeFailureNotice();
+    // How the line was opened last; readable without the lock, as timers ask it.
+    OpenedLine Opened() const;
     // The note on a slow USB adapter's latency timer, for the line opened last.
     std::string AdapterNote() const;
     void NoteAdapter(std::string note);
@@ -86,6 +96,7 @@ class LinePort {
     std::string failure_;
     bool failureUntold_ = false;
     std::string adapterNote_;
+    OpenedLine opened_;
 };
 
 // The window program's line (and the command-line tool's for its one-line commands).

@@ -112,7 +112,9 @@ class StationBackup {
                                      SafeFileNamePart(row.version) + ".kvp";
         const std::string path = folder + "/" + relative;
         std::lock_guard lock(db_);
-        if (Status stored = StoreUploadedValues(user_, defaultDb_, settings, *entries, read);
+        // Kept as a backup's snapshot, which the commissioning report names as such.
+        if (Status stored = StoreUploadedValues(user_, defaultDb_, settings, *entries, read,
+                                                SnapshotKind::Backup);
             !stored)
             return stored.error();
         if (Checked<Done> exported = ExportStation(user_, row, path, ExportFormat::ParameterFile);
@@ -147,6 +149,16 @@ BackupEntry EntryOf(const PlantLine& line, const StationRow& row) {
     return e;
 }
 
+// Why a station registered at other settings than its line's is not read there; empty when
+// its settings are the line's.
+std::string OtherSettings(const PlantLine& line, std::size_t station) {
+    if (station >= line.stationLines.size()) return {};
+    const StationLine& own = line.stationLines[station];
+    if (own.baudRate == line.line.baudRate && own.format == line.line.format) return {};
+    return "the station is registered at " + StationLineText(own) + ", the line is read at " +
+           StationLineText(line.line) + "; register the stations of one port at one setting";
+}
+
 }  // namespace
 
 bool PlantBackupResult::complete() const {
@@ -175,6 +187,12 @@ PlantBackupResult RunPlantBackup(Database& user, Database& defaultDb, const std:
     };
 
     std::error_code error;
+    // The manifest of an earlier backup into this folder goes first: a run cut short must never
+    // leave a manifest that names files this run has since replaced.
+    std::filesystem::remove(folder + "/" + kManifestName, error);
+    if (error)
+        return failAll("The manifest of the earlier backup in " + folder +
+                       " cannot be removed: " + error.message() + ".");
     std::filesystem::create_directories(folder, error);
     for (const PlantLine& line : lines)
         if (!error) std::filesystem::create_directories(folder + "/" + line.folder, error);
@@ -194,7 +212,9 @@ PlantBackupResult RunPlantBackup(Database& user, Database& defaultDb, const std:
             for (std::size_t s = 0; s < lines[i].stations.size(); ++s) {
                 BackupEntry& e = byLine[i][s];
                 e.start = UtcNowText();
+                const std::string otherSettings = OtherSettings(lines[i], s);
                 e.result = Cancelled(control.cancel) ? kBackupCancelled
+                           : !otherSettings.empty()  ? otherSettings
                                                      : backup.Run(lines[i], i, s, folder, e);
                 finish(i, e);
             }
@@ -245,7 +265,7 @@ Result<PlantCheckResult> CheckPlantBackup(Database& defaultDb, const std::string
         auto same = std::find_if(lines.begin(), lines.end(),
                                  [&](const PlantLine& p) { return SamePort(p.line.port, e.line); });
         if (same == lines.end()) {
-            lines.push_back(PlantLine{line, LineFolderName(e.line), {}});
+            lines.push_back(PlantLine{line, LineFolderName(e.line), {}, {}});
             byLine.emplace_back();
             same = lines.end() - 1;
         }

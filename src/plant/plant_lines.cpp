@@ -85,6 +85,7 @@ Result<std::vector<PlantLine>> PlantLines(Database& user, Database& defaultDb,
             same = plant.end() - 1;
         }
         same->stations.push_back(s);
+        same->stationLines.push_back(line);
     }
     for (const std::string& port : only) {
         bool used = std::any_of(plant.begin(), plant.end(),

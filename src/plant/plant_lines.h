@@ -20,6 +20,9 @@ struct PlantLine {
     StationLine line;
     std::string folder;                // the line's folder in a backup (LineFolderName)
     std::vector<StationRow> stations;  // in table order
+    // Each station's own baud rate and format, beside `stations`: a station registered at other
+    // settings than the line's first is not reached at the line's, and is reported, not read.
+    std::vector<StationLine> stationLines;
 };
 
 // The registered stations by line, lines in the order of their first station. With `only`

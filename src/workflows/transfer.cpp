@@ -499,7 +499,7 @@ TransferResults RunTransfer(const std::vector<TransferEntry>& entries,
 
 Status StoreUploadedValues(Database& userDb, Database& defaultDb, const TransferSettings& settings,
                            const std::vector<TransferEntry>& entries,
-                           const TransferResults& results) {
+                           const TransferResults& results, SnapshotKind kind) {
     Result<TableData> data = userDb.ReadTable(settings.table);
     if (!data) return Error{data.error()};
     const int codeAt = data->ColumnIndex("Code");
@@ -511,7 +511,7 @@ Status StoreUploadedValues(Database& userDb, Database& defaultDb, const Transfer
     // What the converter held, as read: the values of this upload and nothing else.
     Snapshot snapshot;
     snapshot.station = settings.table;
-    snapshot.kind = SnapshotKind::Upload;
+    snapshot.kind = kind;
     for (std::size_t i = 0; i < entries.size() && i < results.done.size(); ++i) {
         if (!results.done[i]) continue;
         const TransferEntry& e = entries[i];

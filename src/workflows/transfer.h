@@ -16,6 +16,7 @@
 
 #include "base/result.h"
 #include "data/store.h"
+#include "stations/station_snapshots.h"
 
 namespace velmora {
 
@@ -180,10 +181,11 @@ TransferResults RunTransfer(const std::vector<TransferEntry>& entries,
 // text (with gap handling, an option value the station's version lacks leaves the row as it
 // was). Rows whose read failed keep their value. All rows are written in one transaction;
 // UploadFinished is set afterwards. The values stored are kept as an upload snapshot in the same
-// transaction.
+// transaction, as made by `kind` (an upload; a plant backup's upload is a backup).
 Status StoreUploadedValues(Database& userDb, Database& defaultDb, const TransferSettings& settings,
                            const std::vector<TransferEntry>& entries,
-                           const TransferResults& results);
+                           const TransferResults& results,
+                           SnapshotKind kind = SnapshotKind::Upload);
 
 // After a download: a snapshot (stations/station_snapshots.h) of the values the converter now
 // holds, those written and, where the read-back found another value, the value read, with how

@@ -4,6 +4,7 @@
 // found again, and a replacement converter made equal to its backup.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include "filetools/parameter_file.h"
 #include "plant/plant_restore.h"
 #include "plant_fixture.h"
+#include "stations/station_snapshots.h"
 
 namespace velmora {
 namespace {
@@ -117,6 +119,14 @@ TEST_F(PlantBackupTest, TwoLinesAtOnceGiveOneFilePerConverterEqualToItsRegisters
         EXPECT_EQ((*manifest)[i].address, r.entries[i].address);
         EXPECT_EQ((*manifest)[i].line, r.entries[i].line);
     }
+    // Each station keeps what its converter held, as a backup's snapshot for the report.
+    for (const PlantLine& line : Plant())
+        for (const StationRow& row : line.stations) {
+            Result<std::vector<Snapshot>> kept = Snapshots(*user_, row.nodeName);
+            ASSERT_TRUE(kept.ok()) << kept.error();
+            ASSERT_EQ(kept->size(), 1u) << row.nodeName;
+            EXPECT_EQ(kept->back().kind, SnapshotKind::Backup) << row.nodeName;
+        }
 }
 
 TEST_F(PlantBackupTest, AConverterLostHalfWayIsReportedAndTheOthersAreComplete) {
@@ -178,6 +188,38 @@ TEST_F(PlantBackupTest, TheCheckShowsExactlyWhatChangedAndWhatCouldNotBeRead) {
     EXPECT_EQ(unread.differences.size(), 1u);
     EXPECT_NE(why["B1"].find("Can't find target"), std::string::npos) << why["B1"];
     EXPECT_NE(why["B2"].find("SHA-256"), std::string::npos) << why["B2"];
+}
+
+// A second backup into the same folder: while it replaces the files, the earlier manifest that
+// names them is gone, so a run cut short (Ctrl+C) never leaves a manifest beside other files.
+TEST_F(PlantBackupTest, ABackupIntoAnEarlierOnesFolderFirstRemovesItsManifest) {
+    ASSERT_TRUE(Backup().complete());
+    const std::string manifest = backup_ + "/" + kManifestName;
+    ASSERT_TRUE(std::filesystem::exists(manifest));
+    std::atomic<int> done{0}, besideOldManifest{0};
+    PlantControl control;
+    control.stationDone = [&](std::size_t, const BackupEntry&) {
+        ++done;
+        if (std::filesystem::exists(manifest)) ++besideOldManifest;
+    };
+    ASSERT_TRUE(Backup(control).complete());
+    EXPECT_EQ(done.load(), 5);
+    EXPECT_EQ(besideOldManifest.load(), 0);
+    EXPECT_TRUE(std::filesystem::exists(manifest));  // the new one, written last
+}
+
+// A station registered at other settings than the first station of its port is not reached at
+// the line's settings: it is reported, not backed up as if it were.
+TEST_F(PlantBackupTest, AStationRegisteredAtOtherSettingsThanItsLineIsReportedNotRead) {
+    const std::string a2 = Plant()[0].stations[1].nodeName;
+    ASSERT_TRUE(SetStationLine(*user_, a2, {lines_[0]->slavePath(), 19200, 1}).ok());
+    const PlantBackupResult r = Backup();
+    EXPECT_FALSE(r.complete());
+    std::map<std::string, BackupEntry> by = ByName(r.entries);
+    EXPECT_NE(by["A2"].result.find("registered at"), std::string::npos) << by["A2"].result;
+    EXPECT_TRUE(by["A2"].file.empty());
+    for (const char* name : {"A1", "A3", "B1", "B2"})
+        EXPECT_EQ(by[name].result, kBackupOk) << name;
 }
 
 TEST_F(PlantBackupTest, ARestoredReplacementConverterEqualsItsBackup) {

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 
 #include "app/gui/main_window_fixture.h"
 #include "comm/com_settings.h"
@@ -330,6 +332,45 @@ TEST_F(MainWindowLine, ConnectionOpensTheSelectedStationsOwnLineWithoutAsking) {
     EXPECT_TRUE(Eventually([] { return StationConfirmed.load(); }));
     // The settings stored for the other stations are left as they were.
     EXPECT_EQ(Stored().baudIndex, 0);
+}
+
+// Connected on one station's line, another station on a line of its own is selected: a converter
+// at its address on the open line is another station's, so it is neither polled nor shown online
+// there (an upload would otherwise store that converter's values), and the operator is told.
+TEST_F(MainWindowLine, AStationOnAnotherLineIsNotTakenForTheConverterOnTheOpenLine) {
+    const std::vector<std::string> args = {"--address", "5",
+                                           "--version", "01V03",
+                                           "--model",   std::to_string(ModelCodeOfPower(kFourKw))};
+    auto simA = test::StartQuietSim(args);
+    auto simB = test::StartQuietSim(args);
+    ASSERT_TRUE(simA->ok() && simB->ok());
+    {
+        StationRegistry registry(UserDb(), DefaultDb());
+        for (auto [name, sim] : {std::pair{"Pump", simA.get()}, {"Fan", simB.get()}}) {
+            NewStation s{
+                name, "01V03", kFourKw, "5", "", {}, StationLine{sim->slavePath(), 9600, 0}};
+            ASSERT_TRUE(registry.AddStation(s).ok());
+        }
+    }
+    OpenMainWindow();
+    Select(StationItem("Pump"));
+    {
+        BoxAnswers boxes = Answers({});
+        mainWindow_->RunCommand(kCmdConnection);
+    }
+    ASSERT_TRUE(Eventually([] { return StationOnline.load() && StationConfirmed.load(); }));
+
+    Select(StationItem("Fan"));
+    EXPECT_TRUE(Eventually([&] {
+        return mainWindow_->statusBar()->currentMessage().startsWith("Fan is on another line");
+    }));
+    QTest::qWait(1000);  // ten polls of the online check
+    EXPECT_FALSE(StationOnline.load());
+    EXPECT_FALSE(StationConfirmed.load());
+    EXPECT_FALSE(mainWindow_->action(kCmdUpload)->isEnabled());
+
+    Select(StationItem("Pump"));  // back on the open line's own station
+    EXPECT_TRUE(Eventually([] { return StationOnline.load() && StationConfirmed.load(); }));
 }
 
 TEST_F(MainWindowLine, APortThatCannotBeOpenedIsReportedAndTheLineStaysClosed) {
