@@ -87,6 +87,26 @@ Result<std::vector<PlantLine>> PlantLines(Database& user, Database& defaultDb,
         same->stations.push_back(s);
         same->stationLines.push_back(line);
     }
+    // A port is read at the settings most of its stations are registered at (the first of them
+    // on a tie): one station registered wrongly must not leave the others unread.
+    for (PlantLine& p : plant) {
+        std::size_t best = 0, bestCount = 0;
+        for (std::size_t i = 0; i < p.stationLines.size(); ++i) {
+            const std::size_t count = static_cast<std::size_t>(std::count_if(
+                p.stationLines.begin(), p.stationLines.end(), [&](const StationLine& l) {
+                    return l.baudRate == p.stationLines[i].baudRate &&
+                           l.format == p.stationLines[i].format;
+                }));
+            if (count > bestCount) {
+                best = i;
+                bestCount = count;
+            }
+        }
+        if (!p.stationLines.empty()) {
+            p.line.baudRate = p.stationLines[best].baudRate;
+            p.line.format = p.stationLines[best].format;
+        }
+    }
     for (const std::string& port : only) {
         bool used = std::any_of(plant.begin(), plant.end(),
                                 [&](const PlantLine& p) { return SamePort(p.line.port, port); });

@@ -20,8 +20,8 @@ struct PlantLine {
     StationLine line;
     std::string folder;                // the line's folder in a backup (LineFolderName)
     std::vector<StationRow> stations;  // in table order
-    // Each station's own baud rate and format, beside `stations`: a station registered at other
-    // settings than the line's first is not reached at the line's, and is reported, not read.
+    // Each station's own line, beside `stations`. The line is read at the settings most of its
+    // stations are registered at; a station registered at others is reported, not read.
     std::vector<StationLine> stationLines;
 };
 

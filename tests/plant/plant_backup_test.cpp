@@ -210,16 +210,28 @@ TEST_F(PlantBackupTest, ABackupIntoAnEarlierOnesFolderFirstRemovesItsManifest) {
 
 // A station registered at other settings than the first station of its port is not reached at
 // the line's settings: it is reported, not backed up as if it were.
+// The port is read at the settings most of its stations have, whichever station came first.
 TEST_F(PlantBackupTest, AStationRegisteredAtOtherSettingsThanItsLineIsReportedNotRead) {
-    const std::string a2 = Plant()[0].stations[1].nodeName;
-    ASSERT_TRUE(SetStationLine(*user_, a2, {lines_[0]->slavePath(), 19200, 1}).ok());
-    const PlantBackupResult r = Backup();
-    EXPECT_FALSE(r.complete());
-    std::map<std::string, BackupEntry> by = ByName(r.entries);
-    EXPECT_NE(by["A2"].result.find("registered at"), std::string::npos) << by["A2"].result;
-    EXPECT_TRUE(by["A2"].file.empty());
-    for (const char* name : {"A1", "A3", "B1", "B2"})
-        EXPECT_EQ(by[name].result, kBackupOk) << name;
+    for (std::size_t odd : {1u, 0u}) {  // A2, then A1, the port's first station
+        const std::vector<PlantLine> plant = Plant();
+        for (std::size_t k = 0; k < plant[0].stations.size(); ++k)
+            ASSERT_TRUE(
+                SetStationLine(*user_, plant[0].stations[k].nodeName,
+                               {lines_[0]->slavePath(), k == odd ? 19200 : 9600, k == odd ? 1 : 0})
+                    .ok());
+        const std::string oddName = "A" + std::to_string(odd + 1);
+        SCOPED_TRACE(oddName);
+        const PlantBackupResult r = Backup();
+        EXPECT_FALSE(r.complete());
+        std::map<std::string, BackupEntry> by = ByName(r.entries);
+        EXPECT_NE(by[oddName].result.find("registered at"), std::string::npos)
+            << by[oddName].result;
+        EXPECT_TRUE(by[oddName].file.empty());
+        for (const char* name : {"A1", "A2", "A3", "B1", "B2"})
+            if (name != oddName) {
+                EXPECT_EQ(by[name].result, kBackupOk) << name;
+            }
+    }
 }
 
 TEST_F(PlantBackupTest, ARestoredReplacementConverterEqualsItsBackup) {
