@@ -98,12 +98,9 @@ void ConverterCompareDialog::StopRead() {
 }
 
 int ConverterCompareDialog::exec() {
-    TransferRunning = true;
-    StopBackgroundPolling();
-    Result<std::vector<TransferEntry>> list = BuildTransferList(user_, defaultDb_, upload_);
+    Result<std::vector<TransferEntry>> list =
+        TransferDialog::BeginForegroundRead(user_, defaultDb_, upload_);
     if (!list) {
-        TransferDialog::ResumePolling();
-        TransferRunning = false;
         ShowError(list.error());
         return Rejected;
     }

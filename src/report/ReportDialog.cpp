@@ -123,12 +123,9 @@ void ReportDialog::Update() {
         Make();
         return;
     }
-    TransferRunning = true;
-    StopBackgroundPolling();
-    Result<std::vector<TransferEntry>> list = BuildTransferList(user_, defaultDb_, upload_);
+    Result<std::vector<TransferEntry>> list =
+        TransferDialog::BeginForegroundRead(user_, defaultDb_, upload_);
     if (!list) {
-        TransferDialog::ResumePolling();
-        TransferRunning = false;
         ShowError(list.error());
         return;
     }

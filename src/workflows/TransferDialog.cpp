@@ -73,6 +73,18 @@ void TransferDialog::ResumePolling() {
     ReconnectIfOpen();
 }
 
+Result<std::vector<TransferEntry>> TransferDialog::BeginForegroundRead(
+    Database& user, Database& defaultDb, const TransferSettings& settings) {
+    TransferRunning = true;
+    StopBackgroundPolling();
+    Result<std::vector<TransferEntry>> list = BuildTransferList(user, defaultDb, settings);
+    if (!list) {
+        ResumePolling();
+        TransferRunning = false;
+    }
+    return list;
+}
+
 int TransferDialog::exec() {
     // A motor running under line control keeps running while the transfer holds the line; if
     // the converter is lost meanwhile, the report says so.

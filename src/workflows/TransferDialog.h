@@ -64,6 +64,13 @@ class TransferDialog : public QDialog {
     // line was closed meanwhile (polling a closed line would only count failures).
     static void ResumePolling();
 
+    // A read of the converter in the foreground (a comparison, a report's "as left"): marks a
+    // transfer running, stops background polling and builds the list to read. When the list
+    // cannot be built, polling resumes and the mark is cleared before the error is returned.
+    static Result<std::vector<TransferEntry>> BeginForegroundRead(Database& user,
+                                                                  Database& defaultDb,
+                                                                  const TransferSettings& settings);
+
     const TransferSettings& settings() const { return settings_; }
     const std::vector<TransferEntry>& entries() const { return entries_; }
     const TransferResults& results() const { return results_; }
